@@ -1,0 +1,24 @@
+// Placeholders for the run modes that are not built yet: each says so and fails. A mode's
+// placeholder goes away when the mode itself is written.
+#include <cstdio>
+
+#include "msgprobe/driver/modes.h"
+
+// Reports that the mode is missing. Returns 1.
+static int mode_not_available(void)
+{
+    fputs("msgprobe: this mode is not available yet\n", stderr);
+    return 1;
+}
+
+int PutFromCmdLine(ArgParam *, MQHCONN) { return mode_not_available(); }
+int PutFromFile(ArgParam *, MQHCONN) { return mode_not_available(); }
+int PutFromDir(ArgParam *, MQHCONN) { return mode_not_available(); }
+int PutFromPcfDef(ArgParam *, MQHCONN) { return mode_not_available(); }
+int GetToFile(ArgParam *, MQHCONN) { return mode_not_available(); }
+int GetToDir(ArgParam *, MQHCONN) { return mode_not_available(); }
+int GetMQMessage(ArgParam *, MQHCONN) { return mode_not_available(); }
+int CallMQSET(ArgParam *, MQHCONN) { return mode_not_available(); }
+int CallMQINQ(ArgParam *, MQHCONN) { return mode_not_available(); }
+int Queue2Queue(ArgParam *, MQHCONN, ArgParam *) { return mode_not_available(); }
+int SendReceive(ArgParam *, MQHCONN, ArgParam *) { return mode_not_available(); }
