@@ -79,3 +79,23 @@ struct QmCreateOptions {
 // SYSTEM.DEAD.LETTER.QUEUE, SYSTEM.DEF.SVRCONN and the other default channels, the default TCP
 // listener, default namelist and process). Returns 0, or 1 with *err.
 int qmobj_create_defaults(QmObjectStore* store, const QmCreateOptions& opts, std::string* err);
+
+// Runs fn(store, arg) inside one database transaction, so that a batch of puts and deletes
+// costs one commit; fn uses the ordinary qmobj_ calls. Returns 0 when fn returned 0 and the
+// commit succeeded; otherwise rolls back, reloads the cache from the database and returns 1
+// (reason in *err when the database failed).
+int qmobj_batch(QmObjectStore* store, int (*fn)(QmObjectStore*, void*), void* arg, std::string* err);
+
+// Sets the alteration date and time (MQCA_ALTERATION_DATE "YYYY-MM-DD", MQCA_ALTERATION_TIME
+// "HH.MM.SS", local time) of an object, and with created non-zero also its creation date and
+// time where the object type has them (queues, the queue manager).
+void qmobj_stamp(QmObject* obj, int created);
+
+// The name of the SYSTEM.DEFAULT object whose attributes a new object of this type and
+// subtype takes when it is defined without LIKE, or nullptr when the fixed defaults of
+// qmobj_defaults apply (listeners, and types without a default object).
+const char* qmobj_default_object_name(MQLONG type, MQLONG subtype);
+
+// The character attribute that holds an object's name for its type (MQCA_Q_NAME, MQCA_NAMELIST_NAME,
+// MQCA_PROCESS_NAME, MQCACH_CHANNEL_NAME, MQCACH_LISTENER_NAME, MQCA_Q_MGR_NAME), 0 if unknown.
+MQLONG qmobj_name_selector(MQLONG type);

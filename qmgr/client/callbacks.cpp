@@ -1,0 +1,360 @@
+// MQCB and MQCTL: the event handler of a connection and its message consumers.
+//
+// Event handler: registering one opens a second stream to the queue manager (WIRE_EVENTS) read
+// by a thread of the library. An event frame (MQRC_Q_MGR_QUIESCING in a controlled stop) and
+// the end of that stream (MQRC_CONNECTION_BROKEN: the queue manager ended) call the handler.
+// Message consumers: registered per object handle, driven by MQCTL START (a library thread) or
+// START_WAIT (the caller's thread), each message delivered by a get of the connection.
+#include "qmgr/client/client.h"
+#include "qmgr/wire/paths.h"
+
+#include <cstring>
+
+struct ClConsumer {
+    MQHOBJ hobj = MQHO_NONE;
+    MQCBD cbd = {MQCBD_DEFAULT};
+    MQMD md = {MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    int suspended = 0;
+};
+
+struct ClCallbacks {
+    std::mutex lock;
+    // The event handler.
+    MQCBD eventCbd = {MQCBD_DEFAULT};
+    int eventRegistered = 0;
+    int eventSuspended = 0;
+    ClTransport evT;
+    std::thread evThread;
+    std::atomic<int> evStop{0};
+    // Message consumers and their dispatcher.
+    std::vector<ClConsumer> consumers;
+    std::atomic<int> running{0};
+    std::thread dispatcher;
+    std::thread::id dispatcherId;
+    MQPTR connectionArea = nullptr;
+};
+
+static std::shared_ptr<ClCallbacks> cl_cb_of(ClConn* c)
+{
+    if (!c->cb)
+        c->cb = std::make_shared<ClCallbacks>();
+    return c->cb;
+}
+
+// Calls an event handler.
+static void cl_event_call(MQHCONN hconn, const MQCBD& cbd, MQPTR connArea, MQLONG cc, MQLONG reason)
+{
+    MQCBC ctx;
+    memset(&ctx, 0, sizeof ctx);
+    memcpy(ctx.StrucId, MQCBC_STRUC_ID, 4);
+    ctx.Version = MQCBC_VERSION_2;
+    ctx.CallType = MQCBCT_EVENT_CALL;
+    ctx.Hobj = MQHO_NONE;
+    ctx.CallbackArea = cbd.CallbackArea;
+    ctx.ConnectionArea = connArea;
+    ctx.CompCode = cc;
+    ctx.Reason = reason;
+    ctx.State = reason == MQRC_CONNECTION_BROKEN ? MQCS_STOPPED : MQCS_NONE;
+    ctx.ReconnectDelay = 0;
+    MQCB_FUNCTION* fn = reinterpret_cast<MQCB_FUNCTION*>(cbd.CallbackFunction);
+    fn(hconn, nullptr, nullptr, nullptr, &ctx);
+}
+
+static void cl_event_thread(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbacks> cb)
+{
+    for (;;) {
+        WireHeader h;
+        std::span<const uint8_t> payload;
+        int st = cb->evT.ops->recv(&cb->evT, &h, &payload);
+        if (cb->evStop.load())
+            return;
+        MQLONG cc = MQCC_FAILED, reason = MQRC_CONNECTION_BROKEN;
+        if (st == WIRE_OK && h.code == WIRE_EVENT) {
+            WireReader r;
+            wire_reader_init(&r, payload);
+            int32_t vcc = 0, vrc = 0;
+            wire_get_i32(&r, &vcc);
+            wire_get_i32(&r, &vrc);
+            if (r.bad)
+                continue;
+            cc = vcc, reason = vrc;
+        }
+        MQCBD cbd;
+        int call;
+        {
+            std::lock_guard<std::mutex> lock(cb->lock);
+            cbd = cb->eventCbd;
+            call = cb->eventRegistered && !cb->eventSuspended;
+        }
+        if (call)
+            cl_event_call(c->hconn, cbd, cb->connectionArea, cc, reason);
+        if (reason == MQRC_CONNECTION_BROKEN)
+            return;
+    }
+}
+
+// Stops the event thread (the caller does not hold cb->lock).
+static void cl_event_stop(ClCallbacks* cb)
+{
+    cb->evStop = 1;
+    if (cb->evT.ops != nullptr)
+        cb->evT.ops->abort(&cb->evT);
+    if (cb->evThread.joinable())
+        cb->evThread.join();
+    if (cb->evT.ops != nullptr)
+        cb->evT.ops->close(&cb->evT);
+    cb->evT = ClTransport();
+}
+
+// Opens the event channel of a connection. Returns MQRC_NONE or the reason.
+static MQLONG cl_event_start(const std::shared_ptr<ClConn>& c, const std::shared_ptr<ClCallbacks>& cb)
+{
+    if (cl_transport_unix_connect(qmpath_socket(c->qmName), &cb->evT) != 0)
+        return MQRC_CONNECTION_BROKEN;
+    WireWriter w;
+    wire_begin(&w, WIRE_EVENTS, 1);
+    wire_put_i64(&w, c->id);
+    WireHeader h;
+    std::span<const uint8_t> payload;
+    int st = cb->evT.ops->send(&cb->evT, wire_finish(&w));
+    if (st == WIRE_OK)
+        st = cb->evT.ops->recv(&cb->evT, &h, &payload);
+    WireReader r;
+    int32_t cc = MQCC_FAILED, rc = MQRC_CONNECTION_BROKEN;
+    if (st == WIRE_OK) {
+        wire_reader_init(&r, payload);
+        wire_get_i32(&r, &cc);
+        wire_get_i32(&r, &rc);
+    }
+    if (st != WIRE_OK || cc != MQCC_OK) {
+        cb->evT.ops->close(&cb->evT);
+        cb->evT = ClTransport();
+        return rc != MQRC_NONE ? rc : MQRC_CONNECTION_BROKEN;
+    }
+    cb->evStop = 0;
+    cb->evThread = std::thread(cl_event_thread, c, cb);
+    return MQRC_NONE;
+}
+
+// Runs the consumers until MQCTL STOP, the end of the consumers or of the connection.
+static void cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbacks> cb)
+{
+    std::vector<uint8_t> buf(65536);
+    while (cb->running.load()) {
+        std::vector<ClConsumer> list;
+        {
+            std::lock_guard<std::mutex> lock(cb->lock);
+            list = cb->consumers;
+        }
+        int active = 0;
+        for (ClConsumer& k : list) {
+            if (k.suspended || !cb->running.load())
+                continue;
+            active++;
+            MQMD md = k.md;
+            MQGMO gmo = k.gmo;
+            // Waits are taken in short slices, so that MQCTL STOP is seen soon.
+            if (gmo.Options & MQGMO_WAIT)
+                gmo.WaitInterval = (gmo.WaitInterval < 0 || gmo.WaitInterval > 200) ? 200 : gmo.WaitInterval;
+            MQLONG len = 0, cc = MQCC_OK, rc = MQRC_NONE;
+            {
+                ClCall call;
+                rc = cl_claim_any_thread(c, &call);
+                if (rc != MQRC_NONE) {
+                    cb->running = 0;
+                    break;
+                }
+                cl_get_claimed(c.get(), k.hobj, &md, &gmo, static_cast<MQLONG>(buf.size()), buf.data(), &len, &cc,
+                               &rc);
+            }
+            if (rc == MQRC_TRUNCATED_MSG_FAILED && len > static_cast<MQLONG>(buf.size())) {
+                buf.resize(static_cast<size_t>(len));
+                continue;
+            }
+            if (rc == MQRC_NO_MSG_AVAILABLE)
+                continue;
+            MQCBC ctx;
+            memset(&ctx, 0, sizeof ctx);
+            memcpy(ctx.StrucId, MQCBC_STRUC_ID, 4);
+            ctx.Version = MQCBC_VERSION_2;
+            ctx.CallType = cc == MQCC_FAILED ? MQCBCT_MSG_NOT_REMOVED : MQCBCT_MSG_REMOVED;
+            ctx.Hobj = k.hobj;
+            ctx.CallbackArea = k.cbd.CallbackArea;
+            ctx.ConnectionArea = cb->connectionArea;
+            ctx.CompCode = cc;
+            ctx.Reason = rc;
+            ctx.DataLength = len;
+            ctx.BufferLength = static_cast<MQLONG>(buf.size());
+            MQCB_FUNCTION* fn = reinterpret_cast<MQCB_FUNCTION*>(k.cbd.CallbackFunction);
+            fn(c->hconn, &md, &gmo, buf.data(), &ctx);
+            if (rc == MQRC_CONNECTION_BROKEN || rc == MQRC_Q_MGR_STOPPING)
+                cb->running = 0;
+        }
+        if (active == 0)
+            cb->running = 0;
+    }
+}
+
+CL_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHOBJ Hobj, PMQVOID pMsgDesc,
+                    PMQVOID pGetMsgOpts, PMQLONG pCompCode, PMQLONG pReason)
+{
+    ClCall call;
+    MQLONG rc = cl_call_begin(Hconn, &call);
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    std::shared_ptr<ClConn> c = call.c;
+    std::shared_ptr<ClCallbacks> cb = cl_cb_of(c.get());
+    call.lock.unlock();
+    MQLONG op = Operation & (MQOP_REGISTER | MQOP_DEREGISTER | MQOP_SUSPEND | MQOP_RESUME);
+    if (op == 0 || (op & (op - 1)) != 0 || (Operation & ~op) != 0)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_OPERATION_ERROR);
+    PMQCBD cbd = static_cast<PMQCBD>(pCallbackDesc);
+    size_t len = 0;
+    int event = 0;
+    if (op == MQOP_REGISTER) {
+        rc = cl_check_struc(cbd, CL_CBD, &len);
+        if (rc != MQRC_NONE)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+        if (cbd->CallbackType != MQCBT_MESSAGE_CONSUMER && cbd->CallbackType != MQCBT_EVENT_HANDLER)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_CALLBACK_TYPE_ERROR);
+        if (cbd->CallbackFunction == nullptr)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_CALLBACK_ROUTINE_ERROR);
+        event = cbd->CallbackType == MQCBT_EVENT_HANDLER;
+    } else {
+        // Without a descriptor the operation applies to the consumer of Hobj, or with
+        // MQHO_NONE to the event handler.
+        event = Hobj == MQHO_NONE;
+    }
+    if (event) {
+        if (op == MQOP_REGISTER) {
+            std::unique_lock<std::mutex> lock(cb->lock);
+            cb->eventCbd = *cbd;
+            if (cb->eventRegistered)
+                return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+            cb->eventRegistered = 1;
+            cb->eventSuspended = 0;
+            lock.unlock();
+            rc = cl_event_start(c, cb);
+            if (rc != MQRC_NONE) {
+                std::lock_guard<std::mutex> relock(cb->lock);
+                cb->eventRegistered = 0;
+                return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+            }
+            return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+        }
+        std::unique_lock<std::mutex> lock(cb->lock);
+        if (!cb->eventRegistered)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_CALLBACK_NOT_REGISTERED);
+        if (op == MQOP_SUSPEND || op == MQOP_RESUME) {
+            cb->eventSuspended = op == MQOP_SUSPEND;
+            return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+        }
+        cb->eventRegistered = 0;
+        lock.unlock();
+        cl_event_stop(cb.get());
+        return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+    }
+    if (Hobj == MQHO_NONE || Hobj == MQHO_UNUSABLE_HOBJ)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HOBJ_ERROR);
+    std::lock_guard<std::mutex> lock(cb->lock);
+    auto it = cb->consumers.begin();
+    while (it != cb->consumers.end() && it->hobj != Hobj)
+        ++it;
+    if (op == MQOP_REGISTER) {
+        ClConsumer k;
+        k.hobj = Hobj;
+        k.cbd = *cbd;
+        size_t mdLen = 0, gmoLen = 0;
+        if (pMsgDesc != nullptr) {
+            rc = cl_check_struc(pMsgDesc, CL_MD, &mdLen);
+            if (rc != MQRC_NONE)
+                return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+            memcpy(&k.md, pMsgDesc, mdLen);
+        }
+        if (pGetMsgOpts != nullptr) {
+            rc = cl_check_struc(pGetMsgOpts, CL_GMO, &gmoLen);
+            if (rc != MQRC_NONE)
+                return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+            memcpy(&k.gmo, pGetMsgOpts, gmoLen);
+        }
+        if (it != cb->consumers.end())
+            *it = k;
+        else
+            cb->consumers.push_back(k);
+        return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+    }
+    if (it == cb->consumers.end())
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_CALLBACK_NOT_REGISTERED);
+    if (op == MQOP_DEREGISTER)
+        cb->consumers.erase(it);
+    else
+        it->suspended = op == MQOP_SUSPEND;
+    cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+}
+
+CL_EXPORT void MQCTL(MQHCONN Hconn, MQLONG Operation, PMQVOID pControlOpts, PMQLONG pCompCode, PMQLONG pReason)
+{
+    ClCall call;
+    MQLONG rc = cl_call_begin(Hconn, &call);
+    if (rc != MQRC_NONE && !(rc == MQRC_HCONN_ERROR && call.c && call.c->cb &&
+                             call.c->cb->dispatcherId == std::this_thread::get_id()))
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    std::shared_ptr<ClConn> c = call.c;
+    std::shared_ptr<ClCallbacks> cb = cl_cb_of(c.get());
+    if (call.lock.owns_lock())
+        call.lock.unlock();
+    size_t len = 0;
+    if (Operation == MQOP_START || Operation == MQOP_START_WAIT) {
+        rc = cl_check_struc(pControlOpts, CL_CTLO, &len);
+        if (rc != MQRC_NONE)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+        cb->connectionArea = static_cast<PMQCTLO>(pControlOpts)->ConnectionArea;
+    }
+    switch (Operation) {
+    case MQOP_START:
+        if (cb->running.load())
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HCONN_ASYNC_ACTIVE);
+        if (cb->dispatcher.joinable())
+            cb->dispatcher.join();
+        cb->running = 1;
+        cb->dispatcher = std::thread([c, cb] {
+            cb->dispatcherId = std::this_thread::get_id();
+            cl_dispatch_loop(c, cb);
+        });
+        return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+    case MQOP_START_WAIT:
+        if (cb->running.load())
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HCONN_ASYNC_ACTIVE);
+        cb->running = 1;
+        cb->dispatcherId = std::this_thread::get_id();
+        cl_dispatch_loop(c, cb);
+        cb->dispatcherId = std::thread::id();
+        return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+    case MQOP_STOP:
+        cb->running = 0;
+        if (cb->dispatcher.joinable() && cb->dispatcher.get_id() != std::this_thread::get_id())
+            cb->dispatcher.join();
+        return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+    case MQOP_SUSPEND:
+    case MQOP_RESUME: {
+        std::lock_guard<std::mutex> lock(cb->lock);
+        for (ClConsumer& k : cb->consumers)
+            k.suspended = Operation == MQOP_SUSPEND;
+        return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+    }
+    default:
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_OPERATION_ERROR);
+    }
+}
+
+void cl_callbacks_end(ClConn* c)
+{
+    std::shared_ptr<ClCallbacks> cb = c->cb;
+    if (!cb)
+        return;
+    cb->running = 0;
+    if (cb->dispatcher.joinable() && cb->dispatcher.get_id() != std::this_thread::get_id())
+        cb->dispatcher.join();
+    cl_event_stop(cb.get());
+}

@@ -1,0 +1,79 @@
+// MQGET: the data is copied from the reply frame straight into the application's buffer;
+// properties of the message go into the application's message handle.
+#include "qmgr/client/client.h"
+#include "qmgr/wire/props_codec.h"
+
+#include <cstring>
+
+void cl_get_claimed(ClConn* c, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpts, MQLONG BufferLength,
+                    PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason)
+{
+    MQLONG rc = MQRC_NONE;
+    PMQMD md = static_cast<PMQMD>(pMsgDesc);
+    PMQGMO gmo = static_cast<PMQGMO>(pGetMsgOpts);
+    size_t mdLen = 0, gmoLen = 0;
+    rc = cl_check_struc(md, CL_MD, &mdLen);
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(gmo, CL_GMO, &gmoLen);
+    if (rc == MQRC_NONE && BufferLength < 0)
+        rc = MQRC_BUFFER_LENGTH_ERROR;
+    if (rc == MQRC_NONE && pBuffer == nullptr && BufferLength > 0)
+        rc = MQRC_BUFFER_ERROR;
+    if (rc == MQRC_NONE && pDataLength == nullptr)
+        rc = MQRC_DATA_LENGTH_ERROR;
+    MQMD fullMd = {MQMD_DEFAULT};
+    MQGMO fullGmo = {MQGMO_DEFAULT};
+    if (rc == MQRC_NONE) {
+        memcpy(&fullMd, md, mdLen);
+        memcpy(&fullGmo, gmo, gmoLen);
+    }
+    MQHMSG hmsg = fullGmo.Version >= MQGMO_VERSION_4 ? fullGmo.MsgHandle : MQHM_NONE;
+    if (rc == MQRC_NONE && hmsg != MQHM_NONE && !cl_msgh_valid(hmsg))
+        rc = MQRC_HMSG_ERROR;
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    cl_request(c, WIRE_GET);
+    wire_put_i32(&c->w, Hobj);
+    wire_put_block(&c->w, &fullMd, sizeof fullMd);
+    wire_put_block(&c->w, &fullGmo, sizeof fullGmo);
+    wire_put_i32(&c->w, BufferLength);
+    wire_put_i32(&c->w, hmsg != MQHM_NONE);
+    WireReader r;
+    MQLONG cc;
+    if (cl_exchange(c, &r, &cc, &rc) != 0)
+        return cl_set(pCompCode, pReason, cc, rc);
+    MQMD replyMd;
+    MQGMO replyGmo;
+    int32_t dataLength = 0;
+    std::span<const uint8_t> data;
+    wire_get_struct(&r, &replyMd, sizeof replyMd);
+    wire_get_struct(&r, &replyGmo, sizeof replyGmo);
+    wire_get_i32(&r, &dataLength);
+    wire_get_block(&r, &data, static_cast<size_t>(BufferLength));
+    std::vector<ClProp> props;
+    wire_get_props(&r, &props);
+    if (r.bad) {
+        c->broken = 1;
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_CONNECTION_BROKEN);
+    }
+    memcpy(md, &replyMd, mdLen);
+    if (gmoLen >= MQGMO_LENGTH_4)
+        replyGmo.MsgHandle = hmsg;
+    memcpy(gmo, &replyGmo, gmoLen);
+    if (!data.empty())
+        memcpy(pBuffer, data.data(), data.size());
+    *pDataLength = dataLength;
+    if (hmsg != MQHM_NONE && cc != MQCC_FAILED)
+        cl_msgh_set_props(hmsg, std::move(props));
+    cl_set(pCompCode, pReason, cc, rc);
+}
+
+CL_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpts, MQLONG BufferLength,
+                     PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason)
+{
+    ClCall call;
+    MQLONG rc = cl_call_begin(Hconn, &call);
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    cl_get_claimed(call.c.get(), Hobj, pMsgDesc, pGetMsgOpts, BufferLength, pBuffer, pDataLength, pCompCode, pReason);
+}

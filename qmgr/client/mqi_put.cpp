@@ -1,0 +1,179 @@
+// MQPUT and MQPUT1: descriptor and options checked and sent in full, the message handle's
+// properties beside the data, the put-message and response records of distribution lists.
+#include "qmgr/client/client.h"
+#include "qmgr/wire/props_codec.h"
+
+#include <cstring>
+
+// Size of one packed put-message record for these fields.
+static size_t cl_pmr_size(MQLONG fields)
+{
+    static const struct {
+        MQLONG flag;
+        size_t size;
+    } PMR_FIELDS[] = {{MQPMRF_MSG_ID, 24}, {MQPMRF_CORREL_ID, 24}, {MQPMRF_GROUP_ID, 24},
+                      {MQPMRF_FEEDBACK, 4}, {MQPMRF_ACCOUNTING_TOKEN, 32}, {0, 0}};
+    size_t n = 0;
+    for (int i = 0; PMR_FIELDS[i].flag != 0; i++)
+        if (fields & PMR_FIELDS[i].flag)
+            n += PMR_FIELDS[i].size;
+    return n;
+}
+
+// Everything a put sends, prepared from the application's arguments.
+struct ClPut {
+    PMQMD md = nullptr;
+    PMQPMO pmo = nullptr;
+    size_t mdLen = 0, pmoLen = 0;
+    MQMD fullMd = {MQMD_DEFAULT};
+    MQPMO fullPmo = {MQPMO_DEFAULT};
+    std::vector<ClProp> props;
+    uint8_t* packedRecs = nullptr;   // the application's put-message records
+    size_t packedLen = 0;
+    MQRR* resp = nullptr;            // the application's response records
+    MQLONG recs = 0;
+};
+
+static const void* cl_put_array(const void* base, const void* ptr, MQLONG offset)
+{
+    if (ptr != nullptr)
+        return ptr;
+    return offset > 0 ? static_cast<const char*>(base) + offset : nullptr;
+}
+
+// Checks and prepares a put. Returns MQRC_NONE or the reason.
+static MQLONG cl_prepare_put(PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQLONG BufferLength, PMQVOID pBuffer, ClPut* p)
+{
+    p->md = static_cast<PMQMD>(pMsgDesc);
+    p->pmo = static_cast<PMQPMO>(pPutMsgOpts);
+    MQLONG rc = cl_check_struc(p->md, CL_MD, &p->mdLen);
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(p->pmo, CL_PMO, &p->pmoLen);
+    if (rc != MQRC_NONE)
+        return rc;
+    if (BufferLength < 0)
+        return MQRC_BUFFER_LENGTH_ERROR;
+    if (pBuffer == nullptr && BufferLength > 0)
+        return MQRC_BUFFER_ERROR;
+    memcpy(&p->fullMd, p->md, p->mdLen);
+    memcpy(&p->fullPmo, p->pmo, p->pmoLen);
+    MQPMO* f = &p->fullPmo;
+    if (f->Version >= MQPMO_VERSION_3 && f->OriginalMsgHandle != MQHM_NONE) {
+        if (cl_msgh_get_props(f->OriginalMsgHandle, &p->props) != MQRC_NONE)
+            return MQRC_HMSG_ERROR;
+    }
+    if (f->Version >= MQPMO_VERSION_3 && f->NewMsgHandle != MQHM_NONE && !cl_msgh_valid(f->NewMsgHandle))
+        return MQRC_HMSG_ERROR;
+    if (f->Version >= MQPMO_VERSION_2 && f->RecsPresent != 0) {
+        if (f->RecsPresent < 0 || static_cast<uint32_t>(f->RecsPresent) > WIRE_MAX_RECORDS)
+            return MQRC_RECS_PRESENT_ERROR;
+        p->recs = f->RecsPresent;
+        size_t stride = cl_pmr_size(f->PutMsgRecFields);
+        if (stride > 0) {
+            p->packedRecs = static_cast<uint8_t*>(
+                const_cast<void*>(cl_put_array(p->pmo, f->PutMsgRecPtr, f->PutMsgRecOffset)));
+            if (p->packedRecs == nullptr)
+                return MQRC_PUT_MSG_RECORDS_ERROR;
+            p->packedLen = stride * static_cast<size_t>(f->RecsPresent);
+        }
+        p->resp = static_cast<MQRR*>(const_cast<void*>(cl_put_array(p->pmo, f->ResponseRecPtr, f->ResponseRecOffset)));
+    }
+    f->PutMsgRecPtr = nullptr;
+    f->ResponseRecPtr = nullptr;
+    return MQRC_NONE;
+}
+
+// Appends the put items from the MQMD on.
+static void cl_put_items(ClConn* c, ClPut* p, MQLONG BufferLength, PMQVOID pBuffer)
+{
+    wire_put_block(&c->w, &p->fullMd, sizeof p->fullMd);
+    wire_put_block(&c->w, &p->fullPmo, sizeof p->fullPmo);
+    wire_put_block(&c->w, pBuffer, static_cast<size_t>(BufferLength));
+    wire_put_props(&c->w, &p->props);
+    wire_put_block(&c->w, p->packedRecs, p->packedLen);
+    wire_put_i32(&c->w, p->resp != nullptr ? p->recs : 0);
+}
+
+// Copies the reply's MQMD, MQPMO and records back into the application's structures.
+static void cl_put_return(WireReader* r, ClPut* p)
+{
+    MQMD md;
+    MQPMO pmo;
+    if (wire_get_struct(r, &md, sizeof md) == 0)
+        memcpy(p->md, &md, p->mdLen);
+    if (wire_get_struct(r, &pmo, sizeof pmo) == 0) {
+        // The application's own pointers and handles stay as they were.
+        pmo.PutMsgRecPtr = p->pmo->Version >= MQPMO_VERSION_2 ? p->pmo->PutMsgRecPtr : nullptr;
+        pmo.ResponseRecPtr = p->pmo->Version >= MQPMO_VERSION_2 ? p->pmo->ResponseRecPtr : nullptr;
+        if (p->pmo->Version >= MQPMO_VERSION_3) {
+            pmo.OriginalMsgHandle = p->pmo->OriginalMsgHandle;
+            pmo.NewMsgHandle = p->pmo->NewMsgHandle;
+        }
+        memcpy(p->pmo, &pmo, p->pmoLen);
+    }
+    std::span<const uint8_t> packed;
+    if (wire_get_block(r, &packed, static_cast<size_t>(WIRE_MAX_RECORDS) * 108) == 0 && p->packedRecs != nullptr &&
+        packed.size() == p->packedLen)
+        memcpy(p->packedRecs, packed.data(), packed.size());
+    cl_return_rrs(r, p->resp, p->recs);
+}
+
+CL_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQLONG BufferLength,
+                     PMQVOID pBuffer, PMQLONG pCompCode, PMQLONG pReason)
+{
+    ClCall call;
+    MQLONG rc = cl_call_begin(Hconn, &call);
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    ClPut p;
+    rc = cl_prepare_put(pMsgDesc, pPutMsgOpts, BufferLength, pBuffer, &p);
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    ClConn* c = call.c.get();
+    cl_request(c, WIRE_PUT);
+    wire_put_i32(&c->w, Hobj);
+    cl_put_items(c, &p, BufferLength, pBuffer);
+    WireReader r;
+    MQLONG cc;
+    if (cl_exchange(c, &r, &cc, &rc) == 0)
+        cl_put_return(&r, &p);
+    cl_set(pCompCode, pReason, cc, rc);
+}
+
+CL_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQLONG BufferLength,
+                      PMQVOID pBuffer, PMQLONG pCompCode, PMQLONG pReason)
+{
+    ClCall call;
+    MQLONG rc = cl_call_begin(Hconn, &call);
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    PMQOD od = static_cast<PMQOD>(pObjDesc);
+    MQOD fullOd;
+    size_t odLen = 0;
+    std::vector<MQOR> ors;
+    MQRR* odResp = nullptr;
+    rc = cl_prepare_od(od, &fullOd, &odLen, &ors, &odResp);
+    ClPut p;
+    if (rc == MQRC_NONE)
+        rc = cl_prepare_put(pMsgDesc, pPutMsgOpts, BufferLength, pBuffer, &p);
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    ClConn* c = call.c.get();
+    cl_request(c, WIRE_PUT1);
+    wire_put_block(&c->w, &fullOd, sizeof fullOd);
+    wire_put_block(&c->w, ors.data(), ors.size() * sizeof(MQOR));
+    cl_put_items(c, &p, BufferLength, pBuffer);
+    WireReader r;
+    MQLONG cc;
+    if (cl_exchange(c, &r, &cc, &rc) == 0) {
+        MQOD reply;
+        if (wire_get_struct(&r, &reply, sizeof reply) == 0)
+            cl_return_od(od, odLen, &reply);
+        if (p.resp == nullptr && odResp != nullptr) {
+            p.resp = odResp;
+            p.recs = static_cast<MQLONG>(ors.size());
+        }
+        cl_put_return(&r, &p);
+    }
+    cl_set(pCompCode, pReason, cc, rc);
+}

@@ -1,0 +1,325 @@
+// Message handles and their properties (MQCRTMH, MQDLTMH, MQSETMP, MQINQMP, MQDLTMP). They live
+// in the client: a put sends the properties of its OriginalMsgHandle beside the data, a get
+// with a MsgHandle replaces the handle's properties with the message's.
+//
+// Each handle keeps a property cursor for MQINQMP: MQIMPO_INQ_FIRST starts the walk over the
+// properties matching the name, MQIMPO_INQ_NEXT moves past the cursor, and
+// MQIMPO_INQ_PROP_UNDER_CURSOR returns the property under it again (after a too-small buffer).
+#include "qmgr/client/client.h"
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+struct ClMsgHandle {
+    MQHCONN hconn = MQHC_UNASSOCIATED_HCONN;
+    std::vector<ClProp> props;
+    long cursor = -1;  // index of the property last returned by MQINQMP, -1 before the first
+};
+
+std::mutex cl_msgh_lock;  // guards the table and every handle's content
+std::map<MQHMSG, ClMsgHandle> cl_msgh_table;
+MQHMSG cl_msgh_next = 1;
+
+// Fixed value sizes of the property types (0: no value, -1: any length).
+struct ClPropType {
+    MQLONG type;
+    MQLONG size;
+};
+const ClPropType CL_PROP_TYPES[] = {
+    {MQTYPE_NULL, 0},     {MQTYPE_BOOLEAN, 4},  {MQTYPE_BYTE_STRING, -1}, {MQTYPE_INT8, 1},
+    {MQTYPE_INT16, 2},    {MQTYPE_INT32, 4},    {MQTYPE_INT64, 8},        {MQTYPE_FLOAT32, 4},
+    {MQTYPE_FLOAT64, 8},  {MQTYPE_STRING, -1},  {0, 0},
+};
+
+const ClPropType* cl_prop_type(MQLONG type)
+{
+    for (const ClPropType* t = CL_PROP_TYPES; t->type != 0; t++)
+        if (t->type == type)
+            return t;
+    return nullptr;
+}
+
+// Reads a property name from an MQCHARV. Returns MQRC_NONE or the reason.
+MQLONG cl_charv_name(const void* pName, std::string* out)
+{
+    if (pName == nullptr)
+        return MQRC_PROPERTY_NAME_ERROR;
+    const MQCHARV* v = static_cast<const MQCHARV*>(pName);
+    const char* text = static_cast<const char*>(v->VSPtr);
+    if (text == nullptr && v->VSOffset > 0)
+        text = static_cast<const char*>(pName) + v->VSOffset;
+    if (text == nullptr)
+        return MQRC_PROPERTY_NAME_ERROR;
+    size_t n;
+    if (v->VSLength == MQVS_NULL_TERMINATED)
+        n = strnlen(text, MQ_MAX_PROPERTY_NAME_LENGTH + 1);
+    else if (v->VSLength <= 0)
+        return MQRC_PROPERTY_NAME_LENGTH_ERR;
+    else
+        n = static_cast<size_t>(v->VSLength);
+    if (n == 0 || n > MQ_MAX_PROPERTY_NAME_LENGTH)
+        return MQRC_PROPERTY_NAME_LENGTH_ERR;
+    out->assign(text, n);
+    return MQRC_NONE;
+}
+
+// A name pattern matches a property name: "%" alone matches every name; a trailing "%" matches
+// any tail; otherwise the names must be equal.
+int cl_name_matches(const std::string& pattern, const std::string& name)
+{
+    if (!pattern.empty() && pattern.back() == '%')
+        return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    return pattern == name;
+}
+
+ClMsgHandle* cl_msgh_find(MQHMSG hmsg)
+{
+    auto it = cl_msgh_table.find(hmsg);
+    return it == cl_msgh_table.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+MQLONG cl_msgh_get_props(MQHMSG hmsg, std::vector<ClProp>* out)
+{
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    ClMsgHandle* h = cl_msgh_find(hmsg);
+    if (h == nullptr)
+        return MQRC_HMSG_ERROR;
+    *out = h->props;
+    return MQRC_NONE;
+}
+
+MQLONG cl_msgh_set_props(MQHMSG hmsg, std::vector<ClProp>&& props)
+{
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    ClMsgHandle* h = cl_msgh_find(hmsg);
+    if (h == nullptr)
+        return MQRC_HMSG_ERROR;
+    h->props = std::move(props);
+    h->cursor = -1;
+    return MQRC_NONE;
+}
+
+int cl_msgh_valid(MQHMSG hmsg)
+{
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    return cl_msgh_find(hmsg) != nullptr;
+}
+
+void cl_msgh_drop_conn(MQHCONN hconn)
+{
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    for (auto it = cl_msgh_table.begin(); it != cl_msgh_table.end();)
+        it = it->second.hconn == hconn ? cl_msgh_table.erase(it) : std::next(it);
+}
+
+CL_EXPORT void MQCRTMH(MQHCONN Hconn, PMQVOID pCrtMsgHOpts, PMQHMSG pHmsg, PMQLONG pCompCode, PMQLONG pReason)
+{
+    MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
+    size_t len = 0;
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pCrtMsgHOpts, CL_CMHO, &len);
+    if (rc == MQRC_NONE) {
+        MQLONG opts = static_cast<PMQCMHO>(pCrtMsgHOpts)->Options;
+        if ((opts & ~(MQCMHO_VALIDATE | MQCMHO_NO_VALIDATION)) != 0 ||
+            (opts & (MQCMHO_VALIDATE | MQCMHO_NO_VALIDATION)) == (MQCMHO_VALIDATE | MQCMHO_NO_VALIDATION))
+            rc = MQRC_OPTIONS_ERROR;
+    }
+    if (rc == MQRC_NONE && pHmsg == nullptr)
+        rc = MQRC_HMSG_ERROR;
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    MQHMSG h = cl_msgh_next++;
+    cl_msgh_table[h].hconn = Hconn;
+    *pHmsg = h;
+    cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+}
+
+CL_EXPORT void MQDLTMH(MQHCONN Hconn, PMQHMSG pHmsg, PMQVOID pDltMsgHOpts, PMQLONG pCompCode, PMQLONG pReason)
+{
+    MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
+    size_t len = 0;
+    if (rc == MQRC_NONE && pHmsg == nullptr)
+        rc = MQRC_HMSG_ERROR;
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pDltMsgHOpts, CL_DMHO, &len);
+    if (rc == MQRC_NONE && static_cast<PMQDMHO>(pDltMsgHOpts)->Options != MQDMHO_NONE)
+        rc = MQRC_OPTIONS_ERROR;
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    if (cl_msgh_table.erase(*pHmsg) == 0)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HMSG_ERROR);
+    *pHmsg = MQHM_UNUSABLE_HMSG;
+    cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+}
+
+CL_EXPORT void MQSETMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pSetPropOpts, PMQVOID pName, PMQVOID pPropDesc,
+                       MQLONG Type, MQLONG ValueLength, PMQVOID pValue, PMQLONG pCompCode, PMQLONG pReason)
+{
+    MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
+    size_t len = 0;
+    if (rc == MQRC_NONE && !cl_msgh_valid(Hmsg))
+        rc = MQRC_HMSG_ERROR;
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pSetPropOpts, CL_SMPO, &len);
+    ClProp p;
+    if (rc == MQRC_NONE)
+        rc = cl_charv_name(pName, &p.name);
+    if (rc == MQRC_NONE && p.name.find('%') != std::string::npos)
+        rc = MQRC_PROPERTY_NAME_ERROR;
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pPropDesc, CL_PD, &len);
+    const ClPropType* t = cl_prop_type(Type);
+    if (rc == MQRC_NONE && t == nullptr)
+        rc = MQRC_PROPERTY_TYPE_ERROR;
+    if (rc == MQRC_NONE) {
+        if (Type == MQTYPE_STRING && ValueLength == MQVL_NULL_TERMINATED && pValue != nullptr)
+            ValueLength = static_cast<MQLONG>(strlen(static_cast<const char*>(pValue)));
+        if (ValueLength < 0 || (t->size >= 0 && Type != MQTYPE_NULL && ValueLength != t->size))
+            rc = MQRC_BUFFER_LENGTH_ERROR;
+        else if (Type == MQTYPE_NULL && ValueLength != 0)
+            rc = MQRC_BUFFER_LENGTH_ERROR;
+        else if (ValueLength > 0 && pValue == nullptr)
+            rc = MQRC_BUFFER_ERROR;
+    }
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    PMQPD pd = static_cast<PMQPD>(pPropDesc);
+    p.type = Type;
+    p.value.assign(static_cast<const uint8_t*>(pValue), static_cast<const uint8_t*>(pValue) + ValueLength);
+    p.support = pd->Support;
+    p.context = pd->Context;
+    p.copyOptions = pd->CopyOptions;
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    ClMsgHandle* h = cl_msgh_find(Hmsg);
+    if (h == nullptr)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HMSG_ERROR);
+    // A property set again replaces the value it had, in its place.
+    for (ClProp& old : h->props) {
+        if (old.name == p.name) {
+            old = std::move(p);
+            return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+        }
+    }
+    h->props.push_back(std::move(p));
+    cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+}
+
+CL_EXPORT void MQINQMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pInqPropOpts, PMQVOID pName, PMQVOID pPropDesc,
+                       PMQLONG pType, MQLONG ValueLength, PMQVOID pValue, PMQLONG pDataLength, PMQLONG pCompCode,
+                       PMQLONG pReason)
+{
+    MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
+    size_t len = 0;
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pInqPropOpts, CL_IMPO, &len);
+    std::string pattern;
+    if (rc == MQRC_NONE)
+        rc = cl_charv_name(pName, &pattern);
+    if (rc == MQRC_NONE && pPropDesc != nullptr)
+        rc = cl_check_struc(pPropDesc, CL_PD, &len);
+    if (rc == MQRC_NONE && pType == nullptr)
+        rc = MQRC_PROPERTY_TYPE_ERROR;
+    if (rc == MQRC_NONE && ValueLength < 0)
+        rc = MQRC_BUFFER_LENGTH_ERROR;
+    if (rc == MQRC_NONE && ValueLength > 0 && pValue == nullptr)
+        rc = MQRC_BUFFER_ERROR;
+    if (rc == MQRC_NONE && pDataLength == nullptr)
+        rc = MQRC_DATA_LENGTH_ERROR;
+    PMQIMPO impo = static_cast<PMQIMPO>(pInqPropOpts);
+    MQLONG walk = rc == MQRC_NONE ? impo->Options & (MQIMPO_INQ_NEXT | MQIMPO_INQ_PROP_UNDER_CURSOR) : 0;
+    if (rc == MQRC_NONE && walk == (MQIMPO_INQ_NEXT | MQIMPO_INQ_PROP_UNDER_CURSOR))
+        rc = MQRC_OPTIONS_ERROR;
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    ClMsgHandle* h = cl_msgh_find(Hmsg);
+    if (h == nullptr)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HMSG_ERROR);
+    long found = -1;
+    if (walk == MQIMPO_INQ_PROP_UNDER_CURSOR) {
+        if (h->cursor < 0 || h->cursor >= static_cast<long>(h->props.size()))
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_PROPERTY_NOT_AVAILABLE);
+        found = h->cursor;
+    } else {
+        long from = walk == MQIMPO_INQ_NEXT ? h->cursor + 1 : 0;
+        for (long i = from; i < static_cast<long>(h->props.size()); i++) {
+            if (cl_name_matches(pattern, h->props[static_cast<size_t>(i)].name)) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_PROPERTY_NOT_AVAILABLE);
+    }
+    h->cursor = found;
+    const ClProp& p = h->props[static_cast<size_t>(found)];
+    if (*pType != MQTYPE_AS_SET && *pType != p.type && !(impo->Options & MQIMPO_CONVERT_TYPE))
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_PROPERTY_TYPE_ERROR);
+    *pType = p.type;
+    if (pPropDesc != nullptr) {
+        PMQPD pd = static_cast<PMQPD>(pPropDesc);
+        pd->Support = p.support;
+        pd->Context = p.context;
+        pd->CopyOptions = p.copyOptions;
+    }
+    impo->ReturnedEncoding = MQENC_NATIVE;
+    impo->ReturnedCCSID = 1208;
+    // The name is returned where ReturnedName points; too small a buffer gives the length needed.
+    MQLONG reason = MQRC_NONE;
+    MQCHARV* rn = &impo->ReturnedName;
+    if (rn->VSPtr != nullptr || rn->VSOffset > 0) {
+        char* dst = rn->VSPtr != nullptr ? static_cast<char*>(rn->VSPtr) : reinterpret_cast<char*>(impo) + rn->VSOffset;
+        size_t room = rn->VSBufSize > 0 ? static_cast<size_t>(rn->VSBufSize) : 0;
+        if (p.name.size() > room) {
+            memcpy(dst, p.name.data(), room);
+            reason = MQRC_PROPERTY_NAME_TOO_BIG;
+        } else {
+            memcpy(dst, p.name.data(), p.name.size());
+        }
+        rn->VSLength = static_cast<MQLONG>(p.name.size());
+        rn->VSCCSID = 1208;
+    }
+    size_t n = p.value.size();
+    *pDataLength = static_cast<MQLONG>(n);
+    if (n > static_cast<size_t>(ValueLength)) {
+        n = static_cast<size_t>(ValueLength);
+        if (reason == MQRC_NONE)
+            reason = MQRC_PROPERTY_VALUE_TOO_BIG;
+    }
+    if (n > 0)
+        memcpy(pValue, p.value.data(), n);
+    cl_set(pCompCode, pReason, reason == MQRC_NONE ? MQCC_OK : MQCC_WARNING, reason);
+}
+
+CL_EXPORT void MQDLTMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pDltPropOpts, PMQVOID pName, PMQLONG pCompCode,
+                       PMQLONG pReason)
+{
+    MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
+    size_t len = 0;
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pDltPropOpts, CL_DMPO, &len);
+    std::string name;
+    if (rc == MQRC_NONE)
+        rc = cl_charv_name(pName, &name);
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    ClMsgHandle* h = cl_msgh_find(Hmsg);
+    if (h == nullptr)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HMSG_ERROR);
+    for (size_t i = 0; i < h->props.size(); i++) {
+        if (cl_name_matches(name, h->props[i].name)) {
+            h->props.erase(h->props.begin() + static_cast<long>(i));
+            if (h->cursor >= static_cast<long>(i))
+                h->cursor--;
+            return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+        }
+    }
+    cl_set(pCompCode, pReason, MQCC_WARNING, MQRC_PROPERTY_NOT_AVAILABLE);
+}

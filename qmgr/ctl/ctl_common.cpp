@@ -1,0 +1,58 @@
+// Helpers shared by qmgrctl's commands: name checks, the running-process check, numbers,
+// directories.
+#include "qmgr/ctl/ctl.h"
+#include "qmgr/wire/paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int ctl_check_qm(const std::string& name, int mustExist)
+{
+    if (!qmpath_name_valid(name))
+        return ctl_usage_error("'%s' is not a valid queue manager name", name.c_str());
+    if (!mustExist) return CTL_OK;
+    struct stat st;
+    if (stat(qmpath_db(name).c_str(), &st) != 0)
+        return ctl_error(CTL_NOT_FOUND, "queue manager %s does not exist", name.c_str());
+    return CTL_OK;
+}
+
+pid_t ctl_running_pid(const std::string& name)
+{
+    std::ifstream in(qmpath_pid(name));
+    long pid = 0;
+    if (!(in >> pid) || pid <= 1 || pid > 0x3fffffff) return 0;
+    if (kill((pid_t)pid, 0) != 0 && errno != EPERM) return 0;
+    // A pid file left by a crash may name a pid now used by another program.
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string prog;
+    if (comm && std::getline(comm, prog) && prog != "qmgrd") return 0;
+    return (pid_t)pid;
+}
+
+int ctl_parse_int(const char* text, long lo, long hi, long* v)
+{
+    if (!text || !*text) return 1;
+    char* end = nullptr;
+    errno = 0;
+    long n = strtol(text, &end, 10);
+    if (errno || *end != '\0' || n < lo || n > hi) return 1;
+    *v = n;
+    return 0;
+}
+
+int ctl_mkdirs(const std::string& path)
+{
+    if (path.empty()) return 1;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : 1;
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && ctl_mkdirs(path.substr(0, slash))) return 1;
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 1;
+    return 0;
+}

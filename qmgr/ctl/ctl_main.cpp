@@ -1,0 +1,35 @@
+// qmgrctl: creates, starts, stops, deletes and lists stand-in queue managers, runs MQSC
+// against them and sets their users' passwords. One table from command word to handler.
+#include "qmgr/ctl/ctl.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct CtlCommand {
+    const char* word;
+    CtlHandler handler;
+};
+
+const CtlCommand COMMANDS[] = {
+    {"create", ctl_create}, {"start", ctl_start},   {"stop", ctl_stop},     {"delete", ctl_delete},
+    {"status", ctl_status}, {"mqsc", ctl_mqsc},     {"passwd", ctl_passwd}, {nullptr, nullptr},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        ctl_usage(stderr);
+        return CTL_USAGE;
+    }
+    if (strcmp(argv[1], "help") == 0 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+        ctl_usage(stdout);
+        return CTL_OK;
+    }
+    for (const CtlCommand* c = COMMANDS; c->word; c++)
+        if (strcmp(argv[1], c->word) == 0) return c->handler(argc - 2, argv + 2);
+    return ctl_usage_error("unknown command '%s'", argv[1]);
+}

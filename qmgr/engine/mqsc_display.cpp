@@ -1,0 +1,337 @@
+// MQSC DISPLAY: object definitions and live status rows shown as KEYWORD(value) items, two
+// to a line, behind one header line per object, as an administrator's MQSC console lays
+// them out: three blanks, the left item padded to 40 columns, the right item.
+#include "qmgr/engine/mqsc_internal.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kIndent = 3;
+constexpr size_t kColumn = 40;
+
+// Keywords valid as selection words of a display of these kinds.
+int selectable(const std::string& kw, unsigned kinds)
+{
+    return mqsc_find_attr(kw.c_str(), kinds) != nullptr;
+}
+
+// Parses the parameters of a DISPLAY after the object: ALL, a TYPE or CHLTYPE filter, and
+// attribute keywords to show. Returns 0, or 1 after appending the error line.
+int parse_display_params(const MqscCommand& cmd, const MqscObjWord* w, int* all,
+                         std::vector<std::string>* selected, MQLONG* typeFilter,
+                         std::string* out)
+{
+    *typeFilter = -1;
+    for (size_t i = 2; i < cmd.tokens.size(); i++) {
+        const MqscToken& t = cmd.tokens[i];
+        if (t.keyword == "ALL" && !t.hasValue) {
+            *all = 1;
+            continue;
+        }
+        if (t.keyword == "TYPE" && t.hasValue) {
+            const MqscEnum* words = nullptr;
+            if (w->type == MQOT_Q && w->subtype == 0) words = MQSC_QTYPE_WORDS;
+            if (w->status == MQSC_STATUS_QUEUE || w->status == MQSC_STATUS_HANDLE) {
+                if (t.value == "QUEUE") *typeFilter = MQSC_STATUS_QUEUE;
+                else if (t.value == "HANDLE") *typeFilter = MQSC_STATUS_HANDLE;
+                else {
+                    mqsc_msg(out, MSG_BAD_VALUE, t.value.c_str(), "TYPE");
+                    return 1;
+                }
+                continue;
+            }
+            if (!words) {
+                mqsc_msg(out, MSG_BAD_KEYWORD, t.keyword.c_str());
+                return 1;
+            }
+            if (t.value == "ALL") continue;
+            if (mqsc_enum_value(words, t.value, typeFilter) || *typeFilter == MQQT_CLUSTER) {
+                mqsc_msg(out, MSG_BAD_VALUE, t.value.c_str(), "TYPE");
+                return 1;
+            }
+            continue;
+        }
+        if (t.keyword == "CHLTYPE" && t.hasValue && w->type == MQOT_CHANNEL) {
+            if (t.value == "ALL") continue;
+            if (mqsc_enum_value(MQSC_CHLTYPE_WORDS, t.value, typeFilter)) {
+                mqsc_msg(out, MSG_BAD_VALUE, t.value.c_str(), "CHLTYPE");
+                return 1;
+            }
+            continue;
+        }
+        if (t.hasValue || !selectable(t.keyword, w->kinds)) {
+            mqsc_msg(out, MSG_BAD_KEYWORD, t.keyword.c_str());
+            return 1;
+        }
+        selected->push_back(t.keyword);
+    }
+    return 0;
+}
+
+void display_header(std::string* out, const char* noun)
+{
+    mqsc_msg(out, MSG_DISPLAY_HEADER, noun);
+}
+
+// Adds the live attributes of a local queue (depth and open counts) to a copy of its record.
+void add_live_queue_state(MqscSession* s, QmObject* q)
+{
+    const MqscRuntime* rt = s->runtime;
+    MQLONG depth = 0, ipprocs = 0, opprocs = 0;
+    if (rt && rt->queue_depth) depth = rt->queue_depth(rt->ctx, q->name);
+    if (rt && rt->status_rows) {
+        std::vector<QmObject> rows;
+        if (rt->status_rows(rt->ctx, MQSC_STATUS_QUEUE, q->name, &rows) == 0) {
+            for (const QmObject& r : rows) {
+                if (r.name != q->name) continue;
+                auto in = r.ints.find(MQIA_OPEN_INPUT_COUNT);
+                auto ou = r.ints.find(MQIA_OPEN_OUTPUT_COUNT);
+                if (in != r.ints.end()) ipprocs = in->second;
+                if (ou != r.ints.end()) opprocs = ou->second;
+            }
+        }
+    }
+    q->ints[MQIA_CURRENT_Q_DEPTH] = depth;
+    q->ints[MQIA_OPEN_INPUT_COUNT] = ipprocs;
+    q->ints[MQIA_OPEN_OUTPUT_COUNT] = opprocs;
+}
+
+// The object words whose display lists objects of one stored type, for the name item.
+const char* name_keyword_of(const QmObject& obj)
+{
+    struct Row {
+        MQLONG type;
+        const char* keyword;
+        const char* noun;
+    };
+    static const Row ROWS[] = {
+        {MQOT_Q, "QUEUE", "Queue"},           {MQOT_NAMELIST, "NAMELIST", "Namelist"},
+        {MQOT_PROCESS, "PROCESS", "Process"}, {MQOT_CHANNEL, "CHANNEL", "Channel"},
+        {MQOT_LISTENER, "LISTENER", "Listener"}, {MQOT_Q_MGR, "QMNAME", "Queue manager"},
+        {0, nullptr, nullptr},
+    };
+    for (const Row* r = ROWS; r->keyword; r++)
+        if (r->type == obj.type) return r->keyword;
+    return "NAME";
+}
+
+}  // namespace
+
+std::string mqsc_format_attr(const MqscAttr* a, const QmObject& obj)
+{
+    char num[32];
+    if (a->vkind == V_NAMES) {
+        std::string v = std::string(a->keyword) + "(";
+        for (size_t i = 0; i < obj.names.size(); i++) {
+            if (i) v.push_back(',');
+            v += obj.names[i];
+        }
+        if (obj.names.empty()) v.push_back(' ');
+        return v + ")";
+    }
+    if (a->vkind == V_STR) {
+        auto it = obj.strs.find(a->selector);
+        if (it == obj.strs.end()) return "";
+        return std::string(a->keyword) + "(" + (it->second.empty() ? " " : it->second) + ")";
+    }
+    auto it = obj.ints.find(a->selector);
+    if (it == obj.ints.end()) return "";
+    MQLONG v = it->second;
+    if (a->vkind == V_FLAG) return v == a->min ? a->keyword : "";
+    if (a->vkind == V_ENUM) {
+        const char* w = mqsc_enum_word(a->words, v);
+        if (w) return std::string(a->keyword) + "(" + w + ")";
+    }
+    snprintf(num, sizeof num, "%d", (int)v);
+    return std::string(a->keyword) + "(" + num + ")";
+}
+
+void mqsc_layout(std::string* out, const std::vector<std::string>& items)
+{
+    size_t i = 0;
+    while (i < items.size()) {
+        out->append(kIndent, ' ');
+        const std::string& left = items[i++];
+        out->append(left);
+        if (left.size() < kColumn && i < items.size()) {
+            out->append(kColumn - left.size(), ' ');
+            out->append(items[i++]);
+        }
+        out->push_back('\n');
+    }
+}
+
+void mqsc_display_object(std::string* out, const QmObject& obj, unsigned kind,
+                         const std::string& nameItem, const std::vector<std::string>& lead,
+                         int all, const std::vector<std::string>& selected)
+{
+    std::vector<std::string> items;
+    items.push_back(nameItem);
+    for (const auto& l : lead) items.push_back(l);
+    // Rows marked lead first, then the rest in table order.
+    for (int pass = 0; pass < 2; pass++) {
+        for (const MqscAttr* a = mqsc_attrs(); a->keyword; a++) {
+            if (!(a->kinds & kind)) continue;
+            if ((a->readOnly == 2) != (pass == 0)) continue;
+            if (pass == 1 && !all) {
+                int wanted = 0;
+                for (const auto& k : selected) {
+                    // A flag is selected by either of its keywords (HARDENBO, NOHARDENBO).
+                    const MqscAttr* s = mqsc_find_attr(k.c_str(), kind);
+                    if (k == a->keyword || (s && s->selector == a->selector && s->vkind == V_FLAG &&
+                                            a->vkind == V_FLAG))
+                        wanted = 1;
+                }
+                if (!wanted) continue;
+            }
+            std::string item = mqsc_format_attr(a, obj);
+            if (!item.empty()) items.push_back(item);
+        }
+    }
+    mqsc_layout(out, items);
+}
+
+int mqsc_cmd_display(MqscSession* s, const MqscCommand& cmd, std::string* out)
+{
+    const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
+    const MqscToken& obj = cmd.tokens[1];
+    int all = 0;
+    std::vector<std::string> selected;
+    MQLONG typeFilter = -1;
+    if (w->type == MQOT_Q_MGR) {
+        if (obj.hasValue) {
+            mqsc_msg(out, MSG_NO_VALUE, obj.keyword.c_str());
+            return 1;
+        }
+    } else if (!obj.hasValue) {
+        mqsc_msg(out, MSG_NEEDS_VALUE, obj.keyword.c_str());
+        return 1;
+    } else if (mqsc_check_name(w, obj.value, 1, out)) {
+        return 1;
+    }
+    if (parse_display_params(cmd, w, &all, &selected, &typeFilter, out)) return 1;
+
+    if (w->type == MQOT_Q_MGR) {
+        QmObject qm;
+        if (qmobj_find(s->store, MQOT_Q_MGR, s->qmName, &qm)) {
+            mqsc_msg(out, MSG_NOT_FOUND, "Queue manager", s->qmName.c_str());
+            return 1;
+        }
+        // The queue manager shows everything unless attributes were named.
+        display_header(out, "Queue manager");
+        mqsc_display_object(out, qm, K_QMGR, "QMNAME(" + qm.name + ")", {},
+                            selected.empty() ? 1 : all, selected);
+        return 0;
+    }
+
+    std::vector<QmObject> objs;
+    qmobj_list(s->store, w->type, obj.value, &objs);
+    int shown = 0;
+    for (QmObject& o : objs) {
+        unsigned kind = mqsc_kind_of(o);
+        if (!(kind & w->kinds)) continue;
+        if (typeFilter >= 0) {
+            MQLONG sel = w->type == MQOT_Q ? MQIA_Q_TYPE : MQIACH_CHANNEL_TYPE;
+            if (o.ints[sel] != typeFilter) continue;
+        }
+        if (kind == K_QLOCAL) add_live_queue_state(s, &o);
+        display_header(out, w->noun);
+        mqsc_display_object(out, o, kind, std::string(name_keyword_of(o)) + "(" + o.name + ")",
+                            {}, all, selected);
+        shown++;
+    }
+    if (!shown) {
+        mqsc_msg(out, MSG_NOT_FOUND, w->noun, obj.value.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int mqsc_cmd_display_status(MqscSession* s, const MqscCommand& cmd, std::string* out)
+{
+    const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
+    const MqscToken& obj = cmd.tokens[1];
+    std::string generic = "*";
+    if (w->status == MQSC_STATUS_QMGR) {
+        if (obj.hasValue) {
+            mqsc_msg(out, MSG_NO_VALUE, obj.keyword.c_str());
+            return 1;
+        }
+        generic = s->qmName;
+    } else if (!obj.hasValue) {
+        mqsc_msg(out, MSG_NEEDS_VALUE, obj.keyword.c_str());
+        return 1;
+    } else {
+        generic = obj.value;
+        if (w->status != MQSC_STATUS_CONN && mqsc_check_name(w, generic, 1, out)) return 1;
+    }
+    int all = 0;
+    std::vector<std::string> selected;
+    MQLONG typeFilter = -1;
+    if (parse_display_params(cmd, w, &all, &selected, &typeFilter, out)) return 1;
+    MqscStatusKind kind = w->status;
+    if (kind == MQSC_STATUS_QUEUE && typeFilter == MQSC_STATUS_HANDLE) kind = MQSC_STATUS_HANDLE;
+
+    // Queue status is about local queues that exist.
+    if (kind == MQSC_STATUS_QUEUE || kind == MQSC_STATUS_HANDLE) {
+        std::vector<QmObject> qs;
+        qmobj_list(s->store, MQOT_Q, generic, &qs);
+        int locals = 0;
+        for (const auto& q : qs) locals += mqsc_kind_of(q) == K_QLOCAL;
+        if (!locals) {
+            mqsc_msg(out, MSG_NOT_FOUND, "Queue", generic.c_str());
+            return 1;
+        }
+    }
+    const MqscRuntime* rt = s->runtime;
+    if (!rt || !rt->status_rows) {
+        mqsc_msg(out, MSG_NOT_RUNNING);
+        return 1;
+    }
+    std::vector<QmObject> rows;
+    MQLONG rc = rt->status_rows(rt->ctx, kind, generic, &rows);
+    if (rc) {
+        mqsc_msg(out, MSG_REASON, (int)rc);
+        return 1;
+    }
+    struct KindRow {
+        MqscStatusKind kind;
+        unsigned bit;
+        const char* noun;
+        const char* nameKeyword;
+    };
+    static const KindRow KINDS[] = {
+        {MQSC_STATUS_QUEUE, K_S_QUEUE, "Queue status", "QUEUE"},
+        {MQSC_STATUS_HANDLE, K_S_HANDLE, "Handle status", "QUEUE"},
+        {MQSC_STATUS_CONN, K_S_CONN, "Connection", "CONN"},
+        {MQSC_STATUS_CHANNEL, K_S_CHANNEL, "Channel status", "CHANNEL"},
+        {MQSC_STATUS_LISTENER, K_S_LISTENER, "Listener status", "LISTENER"},
+        {MQSC_STATUS_QMGR, K_S_QMGR, "Queue manager status", "QMNAME"},
+        {(MqscStatusKind)0, 0, nullptr, nullptr},
+    };
+    const KindRow* k = KINDS;
+    while (k->noun && k->kind != kind) k++;
+    if (!k->noun) return 1;
+    if (rows.empty()) {
+        // No running instance: nothing to show for channels and listeners.
+        // A generic name matching nothing is an answer; a specific one is a failure.
+        if (kind == MQSC_STATUS_CHANNEL || kind == MQSC_STATUS_LISTENER) {
+            const char* what = kind == MQSC_STATUS_CHANNEL ? "channel status" : "listener status";
+            int isGeneric = !generic.empty() && generic.back() == '*';
+            mqsc_msg(out, isGeneric ? MSG_NO_STATUS : MSG_NONE_MATCH, what, generic.c_str());
+            return isGeneric ? 0 : 1;
+        }
+        return 0;
+    }
+    for (QmObject r : rows) {
+        if (kind == MQSC_STATUS_QUEUE) r.ints[MQIACF_Q_STATUS_TYPE] = MQIACF_Q_STATUS;
+        if (kind == MQSC_STATUS_HANDLE) r.ints[MQIACF_Q_STATUS_TYPE] = MQIACF_Q_HANDLE;
+        display_header(out, k->noun);
+        // Status rows show every attribute they carry unless attributes were named.
+        mqsc_display_object(out, r, k->bit, std::string(k->nameKeyword) + "(" + r.name + ")", {},
+                            selected.empty() ? 1 : all, selected);
+    }
+    return 0;
+}

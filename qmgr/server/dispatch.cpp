@@ -1,0 +1,53 @@
+// The one table from request code to handler, and the reply helpers every handler uses.
+#include "qmgr/server/server.h"
+#include "qmgr/wire/requests.h"
+
+#include <cstring>
+
+struct QsHandlerRow {
+    uint32_t code;
+    int (*handler)(QsSession* s, WireReader* r);
+    int needsConn;  // 1: only after a successful WIRE_CONN
+};
+
+static const QsHandlerRow QS_HANDLERS[] = {
+    {WIRE_CONN, qs_handle_conn, 0},     {WIRE_DISC, qs_handle_disc, 1},
+    {WIRE_OPEN, qs_handle_open, 1},     {WIRE_CLOSE, qs_handle_close, 1},
+    {WIRE_PUT, qs_handle_put, 1},       {WIRE_PUT1, qs_handle_put1, 1},
+    {WIRE_GET, qs_handle_get, 1},       {WIRE_INQ, qs_handle_inq, 1},
+    {WIRE_SET, qs_handle_set, 1},       {WIRE_CMIT, qs_handle_cmit, 1},
+    {WIRE_BACK, qs_handle_back, 1},     {WIRE_EVENTS, qs_handle_events, 0},
+    {WIRE_CTL_PING, qs_handle_ping, 0}, {WIRE_CTL_MQSC, qs_handle_mqsc, 0},
+    {0, nullptr, 0},
+};
+
+int qs_dispatch(QsSession* s, uint32_t code, WireReader* r)
+{
+    for (const QsHandlerRow* row = QS_HANDLERS; row->handler != nullptr; row++) {
+        if (row->code != code)
+            continue;
+        if (s->isEventChannel)
+            return QS_PROTOCOL_ERROR;  // an event channel carries no requests
+        if (row->needsConn && s->conn == nullptr) {
+            qs_reply_codes(s, MQCC_FAILED, MQRC_HCONN_ERROR);
+            return QS_CONTINUE;
+        }
+        try {
+            return row->handler(s, r);
+        } catch (const std::bad_alloc&) {
+            // The reply built so far is dropped: start it again with the failure alone.
+            uint32_t seq = 0;
+            memcpy(&seq, s->out.buf.data() + 8, 4);
+            wire_begin(&s->out, code, seq);
+            qs_reply_codes(s, MQCC_FAILED, MQRC_STORAGE_NOT_AVAILABLE);
+            return QS_CONTINUE;
+        }
+    }
+    return QS_PROTOCOL_ERROR;
+}
+
+void qs_reply_codes(QsSession* s, MQLONG cc, MQLONG rc)
+{
+    wire_put_i32(&s->out, cc);
+    wire_put_i32(&s->out, rc);
+}

@@ -1,0 +1,36 @@
+// Handlers of qmgrctl's administrative requests: ping and MQSC scripts.
+#include "qmgr/server/log.h"
+#include "qmgr/server/server.h"
+#include "qmgr/wire/requests.h"
+
+int qs_handle_ping(QsSession* s, WireReader* r)
+{
+    if (!wire_reader_done(r))
+        return QS_PROTOCOL_ERROR;
+    qs_reply_codes(s, MQCC_OK, MQRC_NONE);
+    return QS_END_AFTER_REPLY;
+}
+
+int qs_handle_mqsc(QsSession* s, WireReader* r)
+{
+    std::string script;
+    wire_get_string(r, &script, WIRE_MAX_DATA);
+    if (!wire_reader_done(r))
+        return QS_PROTOCOL_ERROR;
+    QsServer* srv = s->server;
+    std::string out;
+    int failed = 0;
+    {
+        std::lock_guard<std::mutex> lock(srv->mqscLock);
+        MqscSession ms;
+        ms.store = srv->store;
+        ms.runtime = &srv->runtime;
+        ms.qmName = srv->qmName;
+        mqsc_run_script(&ms, script, &out, &failed);
+    }
+    qs_log("MQSC script run: %d command(s) failed", failed);
+    qs_reply_codes(s, MQCC_OK, MQRC_NONE);
+    wire_put_i32(&s->out, failed);
+    wire_put_string(&s->out, out);
+    return QS_END_AFTER_REPLY;
+}

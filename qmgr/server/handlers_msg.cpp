@@ -1,0 +1,220 @@
+// Handlers of the object and message requests: open, close, put, put1 and get.
+// Structures arrive in their full current layout; the pointer fields inside them are cleared
+// before the engine sees them (the arrays they point to in the application travel as blocks).
+#include "qmgr/server/server.h"
+#include "qmgr/wire/props_codec.h"
+#include "qmgr/wire/requests.h"
+
+#include <cstring>
+
+static void qs_clear_od_pointers(MQOD* od)
+{
+    od->ObjectRecPtr = nullptr;
+    od->ResponseRecPtr = nullptr;
+    od->ObjectString.VSPtr = nullptr;
+    od->SelectionString.VSPtr = nullptr;
+    od->ResObjectString.VSPtr = nullptr;
+}
+
+static void qs_clear_pmo_pointers(MQPMO* pmo)
+{
+    pmo->PutMsgRecPtr = nullptr;
+    pmo->ResponseRecPtr = nullptr;
+}
+
+// Reads a block of count fixed-size records into *out. Returns 0, or 1 when malformed.
+template <typename Rec>
+static int qs_get_records(WireReader* r, std::vector<Rec>* out)
+{
+    std::span<const uint8_t> b;
+    if (wire_get_block(r, &b, static_cast<size_t>(WIRE_MAX_RECORDS) * sizeof(Rec)) != 0)
+        return 1;
+    if (b.size() % sizeof(Rec) != 0) {
+        r->bad = 1;
+        return 1;
+    }
+    out->resize(b.size() / sizeof(Rec));
+    if (!b.empty())
+        memcpy(out->data(), b.data(), b.size());
+    return 0;
+}
+
+template <typename Rec>
+static void qs_put_records(QsSession* s, const std::vector<Rec>& recs)
+{
+    wire_put_block(&s->out, recs.data(), recs.size() * sizeof(Rec));
+}
+
+int qs_handle_open(QsSession* s, WireReader* r)
+{
+    MQOD od;
+    int32_t options = 0;
+    std::vector<MQOR> objectRecs;
+    wire_get_struct(r, &od, sizeof od);
+    wire_get_i32(r, &options);
+    qs_get_records(r, &objectRecs);
+    if (!wire_reader_done(r))
+        return QS_PROTOCOL_ERROR;
+    qs_clear_od_pointers(&od);
+    std::vector<MQRR> responseRecs;
+    MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
+    MQLONG cc = MQCC_OK, rc = MQRC_NONE;
+    int list = od.Version >= MQOD_VERSION_2 && od.RecsPresent > 0;
+    if (list && objectRecs.size() != static_cast<size_t>(od.RecsPresent)) {
+        cc = MQCC_FAILED, rc = MQRC_OBJECT_RECORDS_ERROR;
+    } else {
+        qe_open(s->conn, &od, options, list ? &objectRecs : nullptr, list ? &responseRecs : nullptr, &hobj, &cc,
+                &rc);
+    }
+    qs_reply_codes(s, cc, rc);
+    wire_put_i32(&s->out, hobj);
+    wire_put_block(&s->out, &od, sizeof od);
+    qs_put_records(s, responseRecs);
+    return QS_CONTINUE;
+}
+
+int qs_handle_close(QsSession* s, WireReader* r)
+{
+    int32_t hobj = 0, options = 0;
+    wire_get_i32(r, &hobj);
+    wire_get_i32(r, &options);
+    if (!wire_reader_done(r))
+        return QS_PROTOCOL_ERROR;
+    MQLONG cc = MQCC_OK, rc = MQRC_NONE;
+    MQHOBJ h = hobj;
+    qe_close(s->conn, &h, options, &cc, &rc);
+    qs_reply_codes(s, cc, rc);
+    return QS_CONTINUE;
+}
+
+// The part of a put request shared by WIRE_PUT and WIRE_PUT1, from the MQMD on.
+struct QsPutArgs {
+    MQMD md;
+    MQPMO pmo;
+    std::span<const uint8_t> data;
+    std::span<const uint8_t> packedRecs;
+    int32_t responseCount = 0;
+    std::vector<QePutMsgRec> putMsgRecs;
+    std::vector<MQRR> responseRecs;
+};
+
+// Reads the put items. Returns 0, or 1 when malformed.
+static int qs_get_put_args(QsSession* s, WireReader* r, QsPutArgs* a)
+{
+    wire_get_struct(r, &a->md, sizeof a->md);
+    wire_get_struct(r, &a->pmo, sizeof a->pmo);
+    wire_get_block(r, &a->data, WIRE_MAX_DATA);
+    wire_get_props(r, &s->props);
+    wire_get_block(r, &a->packedRecs, static_cast<size_t>(WIRE_MAX_RECORDS) * 108);
+    wire_get_i32(r, &a->responseCount);
+    if (!wire_reader_done(r) || a->responseCount < 0 || a->responseCount > static_cast<int32_t>(WIRE_MAX_RECORDS))
+        return 1;
+    qs_clear_pmo_pointers(&a->pmo);
+    return 0;
+}
+
+// Checks and unpacks the put-message records. Returns 0, or an MQRC_* reason.
+static MQLONG qs_unpack_put_recs(QsPutArgs* a)
+{
+    if (a->packedRecs.empty())
+        return MQRC_NONE;
+    if (a->pmo.Version < MQPMO_VERSION_2 || a->pmo.RecsPresent <= 0)
+        return MQRC_PUT_MSG_RECORDS_ERROR;
+    if (qe_pmr_unpack(a->pmo.PutMsgRecFields, a->packedRecs, static_cast<size_t>(a->pmo.RecsPresent),
+                      &a->putMsgRecs) != 0)
+        return MQRC_PUT_MSG_RECORDS_ERROR;
+    return MQRC_NONE;
+}
+
+static void qs_put_put_reply(QsSession* s, QsPutArgs* a)
+{
+    wire_put_block(&s->out, &a->md, sizeof a->md);
+    wire_put_block(&s->out, &a->pmo, sizeof a->pmo);
+    std::vector<uint8_t> packed;
+    if (!a->putMsgRecs.empty())
+        qe_pmr_pack(a->pmo.PutMsgRecFields, a->putMsgRecs, &packed);
+    wire_put_block(&s->out, packed.data(), packed.size());
+    qs_put_records(s, a->responseRecs);
+}
+
+int qs_handle_put(QsSession* s, WireReader* r)
+{
+    int32_t hobj = 0;
+    wire_get_i32(r, &hobj);
+    QsPutArgs a;
+    if (qs_get_put_args(s, r, &a) != 0)
+        return QS_PROTOCOL_ERROR;
+    MQLONG cc = MQCC_OK, rc = qs_unpack_put_recs(&a);
+    if (rc != MQRC_NONE)
+        cc = MQCC_FAILED;
+    else
+        qe_put(s->conn, hobj, &a.md, &a.pmo, a.data, &s->props, a.putMsgRecs.empty() ? nullptr : &a.putMsgRecs,
+               a.responseCount > 0 ? &a.responseRecs : nullptr, &cc, &rc);
+    qs_reply_codes(s, cc, rc);
+    qs_put_put_reply(s, &a);
+    return QS_CONTINUE;
+}
+
+int qs_handle_put1(QsSession* s, WireReader* r)
+{
+    MQOD od;
+    std::vector<MQOR> objectRecs;
+    wire_get_struct(r, &od, sizeof od);
+    qs_get_records(r, &objectRecs);
+    QsPutArgs a;
+    if (qs_get_put_args(s, r, &a) != 0)
+        return QS_PROTOCOL_ERROR;
+    qs_clear_od_pointers(&od);
+    int list = od.Version >= MQOD_VERSION_2 && od.RecsPresent > 0;
+    MQLONG cc = MQCC_OK, rc = qs_unpack_put_recs(&a);
+    if (rc == MQRC_NONE && list && objectRecs.size() != static_cast<size_t>(od.RecsPresent))
+        rc = MQRC_OBJECT_RECORDS_ERROR;
+    if (rc != MQRC_NONE)
+        cc = MQCC_FAILED;
+    else
+        qe_put1(s->conn, &od, list ? &objectRecs : nullptr, &a.md, &a.pmo, a.data, &s->props,
+                a.putMsgRecs.empty() ? nullptr : &a.putMsgRecs, a.responseCount > 0 ? &a.responseRecs : nullptr,
+                &cc, &rc);
+    qs_reply_codes(s, cc, rc);
+    wire_put_block(&s->out, &od, sizeof od);
+    qs_put_put_reply(s, &a);
+    return QS_CONTINUE;
+}
+
+int qs_handle_get(QsSession* s, WireReader* r)
+{
+    int32_t hobj = 0, bufferLength = 0, wantProps = 0;
+    MQMD md;
+    MQGMO gmo;
+    wire_get_i32(r, &hobj);
+    wire_get_struct(r, &md, sizeof md);
+    wire_get_struct(r, &gmo, sizeof gmo);
+    wire_get_i32(r, &bufferLength);
+    wire_get_i32(r, &wantProps);
+    if (!wire_reader_done(r))
+        return QS_PROTOCOL_ERROR;
+    MQLONG cc = MQCC_OK, rc = MQRC_NONE, dataLength = 0;
+    s->data.clear();
+    s->props.clear();
+    if (bufferLength < 0 || static_cast<uint32_t>(bufferLength) > WIRE_MAX_DATA) {
+        // The reply could not carry more: a larger buffer is as good as this one.
+        if (bufferLength < 0) {
+            cc = MQCC_FAILED, rc = MQRC_BUFFER_LENGTH_ERROR;
+        } else {
+            bufferLength = static_cast<int32_t>(WIRE_MAX_DATA);
+        }
+    }
+    if (rc == MQRC_NONE)
+        qe_get(s->conn, hobj, &md, &gmo, bufferLength, &s->data, &dataLength, wantProps ? &s->props : nullptr, &cc,
+               &rc);
+    qs_reply_codes(s, cc, rc);
+    wire_put_block(&s->out, &md, sizeof md);
+    wire_put_block(&s->out, &gmo, sizeof gmo);
+    wire_put_i32(&s->out, dataLength);
+    size_t n = s->data.size();
+    if (n > static_cast<size_t>(bufferLength))
+        n = static_cast<size_t>(bufferLength);
+    wire_put_block(&s->out, s->data.data(), n);
+    wire_put_props(&s->out, &s->props);
+    return QS_CONTINUE;
+}

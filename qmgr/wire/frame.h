@@ -1,0 +1,107 @@
+// The frame format of every request and reply between the client library, qmgrctl and qmgrd.
+//
+// A frame is a 16-byte header followed by a payload:
+//
+//   offset 0   u32  magic   WIRE_MAGIC ("QMW1" read as little-endian bytes)
+//   offset 4   u32  code    request code (WireCode); a reply carries the code of its request
+//   offset 8   u32  seq     sequence number chosen by the sender of a request, echoed in its reply
+//   offset 12  u32  length  payload bytes that follow (at most WIRE_MAX_PAYLOAD)
+//
+// The payload is a sequence of items in machine byte order (client and server always run on
+// the same machine or the same architecture):
+//   i32 / i64     4 or 8 bytes
+//   block         u32 length, then that many bytes: text, message data, or an MQ structure as
+//                 the raw bytes of its full current layout (pointer fields zeroed: a pointer is
+//                 never sent; what it points to travels as a block or a counted list of its own)
+//
+// Readers never trust a length: every item is checked against what is left of the payload, and
+// a structure block must have exactly the size the reader expects. A frame whose header is bad
+// (wrong magic, length above the cap) ends that connection.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+constexpr uint32_t WIRE_MAGIC = 0x31574D51u;  // 'Q' 'M' 'W' '1'
+constexpr size_t WIRE_HEADER_SIZE = 16;
+// Messages may be up to 100 MB; the rest leaves room for descriptors and properties.
+constexpr uint32_t WIRE_MAX_PAYLOAD = 100u * 1024u * 1024u + 1024u * 1024u;
+
+struct WireHeader {
+    uint32_t magic = WIRE_MAGIC;
+    uint32_t code = 0;
+    uint32_t seq = 0;
+    uint32_t length = 0;
+};
+
+// Statuses of the frame functions.
+enum WireStatus {
+    WIRE_OK = 0,
+    WIRE_EOF = 1,        // the peer closed the stream cleanly between frames
+    WIRE_IO_ERROR = 2,   // read or write failed, or the stream ended inside a frame
+    WIRE_BAD_FRAME = 3   // wrong magic or an oversized length
+};
+
+// Builds one frame in a reusable buffer: wire_begin, then the item writers, then wire_finish.
+struct WireWriter {
+    std::vector<uint8_t> buf;
+};
+
+// Starts a frame with the given code and sequence number (keeps the buffer's capacity).
+void wire_begin(WireWriter* w, uint32_t code, uint32_t seq);
+void wire_put_i32(WireWriter* w, int32_t v);
+void wire_put_i64(WireWriter* w, int64_t v);
+// Appends a block of n bytes (a null pointer with n == 0 is an empty block).
+void wire_put_block(WireWriter* w, const void* data, size_t n);
+void wire_put_string(WireWriter* w, const std::string& s);
+// Reserves a block of n bytes and returns where its bytes go (valid until the next put).
+uint8_t* wire_put_block_space(WireWriter* w, size_t n);
+// Writes the payload length into the header. Returns the whole frame.
+std::span<const uint8_t> wire_finish(WireWriter* w);
+
+// Reads the items of one payload. Every getter returns 0 on success or 1 when the item is
+// missing or malformed; after the first failure every later getter fails too (bad is set),
+// so a handler may read all items and test once.
+struct WireReader {
+    const uint8_t* p = nullptr;
+    size_t len = 0;
+    size_t pos = 0;
+    int bad = 0;
+};
+
+void wire_reader_init(WireReader* r, std::span<const uint8_t> payload);
+int wire_get_i32(WireReader* r, int32_t* v);
+int wire_get_i64(WireReader* r, int64_t* v);
+// A block of at most maxLen bytes, returned as a view into the payload.
+int wire_get_block(WireReader* r, std::span<const uint8_t>* out, size_t maxLen);
+int wire_get_string(WireReader* r, std::string* out, size_t maxLen);
+// A block that must be exactly size bytes long, copied into dst.
+int wire_get_struct(WireReader* r, void* dst, size_t size);
+// Returns 1 when every byte of the payload has been read and nothing failed.
+int wire_reader_done(const WireReader* r);
+
+// Parses a 16-byte header. Returns WIRE_OK or WIRE_BAD_FRAME.
+int wire_parse_header(const uint8_t* bytes, WireHeader* h);
+
+// Buffered frame input from a stream file descriptor: the buffer is reused between frames, and
+// one read() usually brings a whole frame.
+struct WireInput {
+    int fd = -1;
+    std::vector<uint8_t> buf;
+    size_t start = 0;  // first unconsumed byte
+    size_t end = 0;    // one past the last byte read
+};
+
+// Reads the next frame. On WIRE_OK, *h is its header and *payload views its payload (valid
+// until the next call). Returns a WireStatus.
+int wire_read_frame(WireInput* in, WireHeader* h, std::span<const uint8_t>* payload);
+
+// Writes all bytes to fd (retrying on EINTR and short writes; SIGPIPE is suppressed for
+// sockets). Returns WIRE_OK or WIRE_IO_ERROR.
+int wire_write_all(int fd, std::span<const uint8_t> bytes);
+
+// Connects a stream socket to a Unix socket path. Returns the descriptor, or -1 with errno set.
+int wire_connect_unix(const std::string& path);

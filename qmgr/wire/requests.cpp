@@ -1,0 +1,24 @@
+// Names of the request codes, for the queue manager's log.
+#include "qmgr/wire/requests.h"
+
+struct WireCodeName {
+    uint32_t code;
+    const char* name;
+};
+
+static const WireCodeName WIRE_CODE_NAMES[] = {
+    {WIRE_CONN, "CONN"},   {WIRE_DISC, "DISC"},     {WIRE_OPEN, "OPEN"},
+    {WIRE_CLOSE, "CLOSE"}, {WIRE_PUT, "PUT"},       {WIRE_PUT1, "PUT1"},
+    {WIRE_GET, "GET"},     {WIRE_INQ, "INQ"},       {WIRE_SET, "SET"},
+    {WIRE_CMIT, "CMIT"},   {WIRE_BACK, "BACK"},     {WIRE_EVENTS, "EVENTS"},
+    {WIRE_EVENT, "EVENT"}, {WIRE_CTL_PING, "PING"}, {WIRE_CTL_MQSC, "MQSC"},
+    {0, nullptr},
+};
+
+const char* wire_code_name(uint32_t code)
+{
+    for (const WireCodeName* row = WIRE_CODE_NAMES; row->name != nullptr; row++)
+        if (row->code == code)
+            return row->name;
+    return "?";
+}

@@ -1,0 +1,65 @@
+// The request codes of the frame format and the items each request and reply carries.
+//
+// Every reply starts with i32 CompCode, i32 Reason. Structures travel as blocks of their full
+// current layout (MQOD 424, MQMD 364, MQPMO 184, MQGMO 112, MQCNO is never sent); the Version
+// field inside tells the queue manager which fields the application really supplied.
+//
+//   WIRE_CONN     req: block qmName, i32 cnoOptions, block applName, i32 pid, i32 tid
+//                 rep: cc, rc, i64 connectionId, block qmName (the queue manager's own name)
+//   WIRE_DISC     req: -                              rep: cc, rc      (commits, ends the session)
+//   WIRE_OPEN     req: block MQOD, i32 options, block MQOR[n]
+//                 rep: cc, rc, i32 hobj, block MQOD, block MQRR[n]
+//   WIRE_CLOSE    req: i32 hobj, i32 options          rep: cc, rc
+//   WIRE_PUT      req: i32 hobj, block MQMD, block MQPMO, block data, props, block putMsgRecs,
+//                      i32 responseRecCount
+//                 rep: cc, rc, block MQMD, block MQPMO, block putMsgRecs, block MQRR[n]
+//   WIRE_PUT1     req: block MQOD, block MQOR[n], then as WIRE_PUT from MQMD on
+//                 rep: cc, rc, block MQOD, block MQMD, block MQPMO, block putMsgRecs, block MQRR[n]
+//   WIRE_GET      req: i32 hobj, block MQMD, block MQGMO, i32 bufferLength, i32 wantProps
+//                 rep: cc, rc, block MQMD, block MQGMO, i32 dataLength, block data, props
+//   WIRE_INQ      req: i32 hobj, block selectors (i32[n]), i32 intAttrCount, i32 charAttrLength
+//                 rep: cc, rc, block intAttrs (i32[IntAttrCount]), block charAttrs
+//   WIRE_SET      req: i32 hobj, block selectors, block intAttrs, block charAttrs   rep: cc, rc
+//   WIRE_CMIT, WIRE_BACK   req: -                     rep: cc, rc
+//   WIRE_EVENTS   first and only request on a second socket of a connection that registered an
+//                 event handler: req: i64 connectionId   rep: cc, rc; afterwards the queue
+//                 manager sends WIRE_EVENT frames (seq 0) on it: i32 cc, i32 reason. The end of
+//                 that socket means the connection to the queue manager is broken.
+//   WIRE_CTL_PING req: -                              rep: cc, rc
+//   WIRE_CTL_MQSC req: block script                   rep: cc, rc, i32 failed, block replyText
+//
+// "props" is a counted list: i32 count, then per property: block name, i32 type (MQTYPE_*),
+// block value, i32 support, i32 context, i32 copyOptions (the MQPD fields that travel).
+#pragma once
+
+#include <cstdint>
+
+enum WireCode : uint32_t {
+    WIRE_CONN = 1,
+    WIRE_DISC = 2,
+    WIRE_OPEN = 3,
+    WIRE_CLOSE = 4,
+    WIRE_PUT = 5,
+    WIRE_PUT1 = 6,
+    WIRE_GET = 7,
+    WIRE_INQ = 8,
+    WIRE_SET = 9,
+    WIRE_CMIT = 10,
+    WIRE_BACK = 11,
+    WIRE_EVENTS = 12,
+    WIRE_EVENT = 13,
+    WIRE_CTL_PING = 100,
+    WIRE_CTL_MQSC = 101,
+    WIRE_CODE_LIMIT = 102  // codes are below this
+};
+
+// Upper bounds of the counted items, checked by both sides before use.
+constexpr uint32_t WIRE_MAX_NAME = 1024;            // names and short texts
+constexpr uint32_t WIRE_MAX_RECORDS = 100000;       // distribution-list records
+constexpr uint32_t WIRE_MAX_SELECTORS = 256;        // MQINQ/MQSET selectors
+constexpr uint32_t WIRE_MAX_CHAR_ATTRS = 1u << 20;  // MQINQ/MQSET character attributes
+constexpr uint32_t WIRE_MAX_PROPS = 65536;          // properties per message
+constexpr uint32_t WIRE_MAX_DATA = 100u * 1024u * 1024u;
+
+// The name of a request code for the log ("?" when unknown).
+const char* wire_code_name(uint32_t code);

@@ -1,0 +1,276 @@
+// The end-to-end test fixture: temporary QMGR_HOME, queue-manager creation, qmgrd start and
+// stop, and the output masks.
+#include "tests/support/qm_fixture.h"
+
+#include "qmgr/engine/objects.h"
+#include "qmgr/wire/ctl_request.h"
+#include "qmgr/wire/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <netinet/in.h>
+#include <regex>
+#include <signal.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// Sleeps for a short poll step (not a wait for an event: a step of a bounded poll loop).
+void fixture_poll_step()
+{
+    struct timespec ts = {0, 5 * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+}
+
+int fixture_remove_tree(const std::string& dir)
+{
+    if (dir.size() < 8 || dir.find("qmtest") == std::string::npos)
+        return 1;  // never remove anything we did not make
+    RunResult r;
+    RunOptions o;
+    return run_program("/bin/rm", {"-rf", dir}, o, &r);
+}
+
+int fixture_file_exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+QmFixture::QmFixture(const std::string& binDir) : binDir_(binDir)
+{
+    const char* tmp = getenv("TMPDIR");
+    std::string base = (tmp != nullptr && tmp[0] != '\0') ? tmp : "/tmp";
+    std::string templ = base + "/qmtest.XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) {
+        error_ = "mkdtemp failed: " + std::string(strerror(errno));
+        return;
+    }
+    home_ = buf.data();
+    chmod(home_.c_str(), 0700);
+    export_home();
+}
+
+QmFixture::~QmFixture()
+{
+    if (pid_ > 0)
+        stop();
+    if (::testing::Test::HasFailure() && !qmName_.empty()) {
+        std::string text = log();
+        fprintf(stderr, "---- qmgrd.log of %s ----\n%s---- end of log ----\n", qmName_.c_str(), text.c_str());
+    }
+    if (!home_.empty())
+        fixture_remove_tree(home_);
+}
+
+void QmFixture::export_home() const { setenv("QMGR_HOME", home_.c_str(), 1); }
+
+RunOptions QmFixture::run_options() const
+{
+    RunOptions o;
+    o.env.push_back("QMGR_HOME=" + home_);
+    o.unset = {"MQSERVER", "MQCHLLIB", "MQCHLTAB", "MQCCDTURL"};
+    return o;
+}
+
+int QmFixture::create(const std::string& qmName, int makeDefault, int listenerPort)
+{
+    if (home_.empty())
+        return 1;
+    export_home();
+    qmName_ = qmName;
+    std::string ctl = bin("qmgrctl");
+    if (access(ctl.c_str(), X_OK) == 0) {
+        std::vector<std::string> args = {"create", qmName};
+        if (listenerPort > 0) {
+            args.push_back("--port");
+            args.push_back(std::to_string(listenerPort));
+        }
+        RunResult r;
+        if (run_program(ctl, args, run_options(), &r) != 0 || r.status != 0) {
+            error_ = "qmgrctl create failed (" + std::to_string(r.status) + "): " + r.out + r.err;
+            return 1;
+        }
+    } else {
+        std::string dir = qmpath_dir(qmName);
+        if (mkdir(dir.c_str(), 0700) != 0) {
+            error_ = "mkdir " + dir + ": " + strerror(errno);
+            return 1;
+        }
+        QmObjectStore* store = nullptr;
+        std::string err;
+        if (qmobj_open(qmpath_db(qmName), 1, &store, &err) != 0) {
+            error_ = "qmobj_open: " + err;
+            return 1;
+        }
+        QmCreateOptions opts;
+        opts.qmName = qmName;
+        if (listenerPort > 0)
+            opts.listenerPort = listenerPort;
+        int rc = qmobj_create_defaults(store, opts, &err);
+        qmobj_close(store);
+        if (rc != 0) {
+            error_ = "qmobj_create_defaults: " + err;
+            return 1;
+        }
+    }
+    if (makeDefault) {
+        std::ofstream f(qmpath_default_file());
+        f << qmName << "\n";
+    }
+    return 0;
+}
+
+int QmFixture::start(const std::string& qmName, const std::vector<std::string>& extraArgs)
+{
+    std::string name = qmName.empty() ? qmName_ : qmName;
+    export_home();
+    qmName_ = name;
+    std::vector<std::string> args = {name};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::string out = qmpath_dir(name) + "/qmgrd.out";
+    pid_ = spawn_program(bin("qmgrd"), args, run_options(), out);
+    if (pid_ < 0) {
+        error_ = "cannot start qmgrd";
+        return 1;
+    }
+    // Poll until it answers on its socket, or ends, for at most 30 seconds.
+    for (int i = 0; i < 6000; i++) {
+        std::string err;
+        if (fixture_file_exists(qmpath_socket(name)) && wire_ctl_ping(name, &err) == 0)
+            return 0;
+        int st = wait_program(pid_, 1);
+        if (st >= 0) {
+            pid_ = -1;
+            std::ifstream f(out);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            error_ = "qmgrd ended with status " + std::to_string(st) + ": " + ss.str();
+            return 1;
+        }
+        fixture_poll_step();
+    }
+    error_ = "qmgrd did not accept connections";
+    kill9();
+    return 1;
+}
+
+void QmFixture::signal(int sig)
+{
+    if (pid_ > 0)
+        kill(pid_, sig);
+}
+
+int QmFixture::wait()
+{
+    if (pid_ <= 0)
+        return -1;
+    // Bounded: a controlled stop ends connections after its own time-out.
+    for (int i = 0; i < 12000; i++) {
+        int st = wait_program(pid_, 1);
+        if (st >= 0) {
+            pid_ = -1;
+            return st;
+        }
+        fixture_poll_step();
+    }
+    kill(pid_, SIGKILL);
+    int st = wait_program(pid_, 0);
+    pid_ = -1;
+    return st;
+}
+
+int QmFixture::stop()
+{
+    if (pid_ <= 0)
+        return -1;
+    kill(pid_, SIGTERM);
+    return wait();
+}
+
+int QmFixture::stop_now()
+{
+    if (pid_ <= 0)
+        return -1;
+    kill(pid_, SIGINT);
+    return wait();
+}
+
+int QmFixture::kill9()
+{
+    if (pid_ <= 0)
+        return -1;
+    kill(pid_, SIGKILL);
+    wait_program(pid_, 0);
+    pid_ = -1;
+    return 0;
+}
+
+std::string QmFixture::log() const
+{
+    if (qmName_.empty())
+        return "";
+    std::ifstream f(home_ + "/" + qmName_ + "/qmgrd.log");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::ifstream o(home_ + "/" + qmName_ + "/qmgrd.out");
+    std::stringstream so;
+    so << o.rdbuf();
+    return ss.str() + so.str();
+}
+
+int QmFixture::free_port()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    struct sockaddr_in a;
+    memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<struct sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<struct sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+std::string mask_regex(const std::string& text, const std::string& pattern, const std::string& replacement)
+{
+    return std::regex_replace(text, std::regex(pattern), replacement);
+}
+
+std::string mask_log_stamps(const std::string& text)
+{
+    return mask_regex(text, R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d{9})", "[TIMESTAMP");
+}
+
+std::string mask_hex_ids(const std::string& text) { return mask_regex(text, "[0-9A-Fa-f]{48}", "<ID48>"); }
+
+std::string mask_elapsed(const std::string& text)
+{
+    return mask_regex(text, R"(Elapsed time = [0-9.]+ sec)", "Elapsed time = <ELAPSED> sec");
+}
+
+std::string mask_pids(const std::string& text)
+{
+    std::string t = mask_regex(text, R"((pid[= ]|PID\())\d+)", "$1<PID>");
+    return mask_regex(t, R"(\[\d+\])", "[<PID>]");
+}
