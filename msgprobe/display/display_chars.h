@@ -1,0 +1,34 @@
+// Character lengths in the current locale for the text displays: how many bytes the character
+// at a position takes, read without looking past the bytes that exist.
+#pragma once
+
+#include <cwchar>
+#include <cstdlib>
+
+#include <cmqc.h>
+
+// Returns the number of bytes (2 or more) of the multibyte character that starts at p, or 1
+// when p holds a single-byte character, a zero byte, an invalid sequence or a sequence that
+// does not end within avail bytes. At most avail bytes (and the locale's longest character)
+// are read.
+inline int display_char_length(const MQBYTE* p, int avail)
+{
+    if (p == nullptr || avail < 2)
+        return 1;
+    std::size_t longest = MB_CUR_MAX;
+    if (longest < 2)
+        return 1;
+    std::size_t limit = static_cast<std::size_t>(avail) < longest
+                            ? static_cast<std::size_t>(avail) : longest;
+    std::mbstate_t state{};
+    std::size_t n = std::mbrlen(reinterpret_cast<const char*>(p), limit, &state);
+    if (n == 0 || n > limit)
+        return 1;
+    return static_cast<int>(n);
+}
+
+// The locale's longest character length (1 in single-byte locales).
+inline int display_longest_char()
+{
+    return static_cast<int>(MB_CUR_MAX);
+}

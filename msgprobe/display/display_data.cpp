@@ -1,0 +1,190 @@
+// Message bytes as console text: the put line of the put workers, the text/raw/hex conversion
+// used by every display, raw output, the number line of the verbose get styles and the
+// per-field printing in a display mode.
+#include "msgprobe/display/display.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/console.h"
+#include "common/log_stamp.h"
+#include "msgprobe/display/display_chars.h"
+
+namespace {
+
+// One row per dsp_message line kind: the header printed in front of the shown bytes.
+struct PutLineKind {
+    int kind;
+    const char* format;  // takes (length) or (partNo, length)
+    int withPartNo;      // non-zero: the format starts with the part number
+};
+
+const PutLineKind PUT_LINE_KINDS[] = {
+    {DSP_MESSAGE, "message length: %d put message: ", 0},
+    {DSP_LOGICAL, "logical message: %d length: %d put message: ", 1},
+    {DSP_SEGMENT, "segment: %d length: %d put message: ", 1},
+    {0, nullptr, 0},
+};
+
+// Returns the row of kind, or null.
+const PutLineKind* find_put_line_kind(int kind)
+{
+    for (const PutLineKind* row = PUT_LINE_KINDS; row->format != nullptr; row++)
+        if (row->kind == kind)
+            return row;
+    return nullptr;
+}
+
+// Prints the log time stamp and, when number is not -1, "%d: " with number + 1.
+void print_put_prefix(const ArgParam* block, FILE* out, int number)
+{
+    char stamp[LOG_STAMP_SIZE];
+    log_time_stamp(block, stamp, sizeof stamp);
+    fputs(stamp, out);
+    if (number != -1)
+        fprintf(out, "%d: ", number + 1);
+}
+
+const char HEX_DIGITS[] = "0123456789ABCDEF";
+
+} // namespace
+
+int dsp_message(ArgParam* block, const MQBYTE* data, int length, int kind, int partNo,
+                int number)
+{
+    ConsoleCtl ctl = console_ctl(block);
+    FILE* out = console_stream(&ctl);
+
+    if (kind == DSP_PUT_FROM_FILE) {
+        if (lock_section(block) != 0)
+            return 1;
+        print_put_prefix(block, out, number);
+        fprintf(out, "put from: %s\n", block->inputFile != nullptr ? block->inputFile : "");
+        return unlock_section(block) != 0 ? 1 : 0;
+    }
+
+    const PutLineKind* row = find_put_line_kind(kind);
+    if (row == nullptr)
+        return 1;
+    if (data == nullptr || length < 0)
+        length = 0;
+    int shown = length;
+    if (block->displaySize != -1 && shown > block->displaySize)
+        shown = block->displaySize < 0 ? 0 : block->displaySize;
+
+    if (lock_section(block) != 0)
+        return 1;
+    print_put_prefix(block, out, number);
+    std::size_t size = 2 * static_cast<std::size_t>(shown) + 3;
+    std::unique_ptr<char[]> text(new (std::nothrow) char[size]);
+    if (!text) {
+        perrinfo("malloc()", ENOMEM);
+        printf_d("dsp_message", __LINE__, ENOMEM, "malloc() failed. size=%d\n",
+                 static_cast<int>(size));
+        unlock_section(block);
+        return 1;
+    }
+    int mode = block->messageHex != nullptr ? DISPLAY_HEX : DISPLAY_TEXT;
+    cnvrtmsg(data, text.get(), shown, mode, length);
+    if (row->withPartNo)
+        fprintf(out, row->format, partNo, length);
+    else
+        fprintf(out, row->format, length);
+    fputs(text.get(), out);
+    fputc('\n', out);
+    return unlock_section(block) != 0 ? 1 : 0;
+}
+
+void cnvrtmsg(const MQBYTE* src, char* dst, int len, int mode, int avail)
+{
+    if (dst == nullptr)
+        return;
+    if (src == nullptr || len < 0)
+        len = 0;
+    if (avail < len)
+        avail = len;
+
+    if (mode == DISPLAY_RAW) {
+        if (len > 0)
+            std::memcpy(dst, src, static_cast<std::size_t>(len));
+        dst[len] = '\0';
+        return;
+    }
+    if (mode == DISPLAY_HEX) {
+        char* p = dst;
+        if (len > 0) {
+            *p++ = '0';
+            *p++ = 'x';
+        }
+        for (int i = 0; i < len; i++) {
+            *p++ = HEX_DIGITS[src[i] >> 4];
+            *p++ = HEX_DIGITS[src[i] & 0x0F];
+        }
+        *p = '\0';
+        return;
+    }
+
+    // Text: one output byte per input byte, so a character completed past len writes at most
+    // up to len + 3, inside the 2 * len + 3 bytes of dst.
+    int out = 0;
+    int i = 0;
+    while (i < len) {
+        int limit = avail - i;
+        if (limit > len + 3 - i)
+            limit = len + 3 - i;
+        int n = display_char_length(src + i, limit);
+        if (n >= 2) {
+            std::memcpy(dst + out, src + i, static_cast<std::size_t>(n));
+            out += n;
+            i += n;
+            continue;
+        }
+        unsigned char c = src[i];
+        dst[out++] = (c == '\r' || c == '\n' || std::isprint(c)) ? static_cast<char>(c) : '.';
+        i++;
+    }
+    dst[out] = '\0';
+}
+
+void printRaw(const MQBYTE* data, int len)
+{
+    if (data == nullptr || len <= 0)
+        return;
+    fwrite(data, 1, static_cast<std::size_t>(len), stdout);
+}
+
+void printMessageNumber(const ArgParam* block, int number)
+{
+    printf("message number: %d", number);
+    if (block->gmo.Version >= MQGMO_VERSION_3) {
+        fputs(" MsgToken[0x", stdout);
+        for (std::size_t i = 0; i < sizeof block->gmo.MsgToken; i++)
+            printf("%02X", block->gmo.MsgToken[i]);
+        fputs("]", stdout);
+    }
+    fputc('\n', stdout);
+}
+
+void printEachMode(const MQBYTE* bytes, int len, int mode)
+{
+    if (len < 0)
+        len = 0;
+    if (mode == DISPLAY_RAW) {
+        printRaw(bytes, len);
+        return;
+    }
+    std::size_t size = 2 * static_cast<std::size_t>(len) + 3;
+    std::unique_ptr<char[]> text(new (std::nothrow) char[size]);
+    if (!text) {
+        perrinfo("malloc()", ENOMEM);
+        printf_d("printEachMode", __LINE__, ENOMEM, "malloc() failed. size=%d\n",
+                 static_cast<int>(size));
+        return;
+    }
+    cnvrtmsg(bytes, text.get(), len, mode);
+    fputs(text.get(), stdout);
+}
