@@ -43,9 +43,9 @@ int dsp_message(ArgParam* block, const MQBYTE* data, int length, int kind, int p
 
 // Converts len bytes of src into a zero-terminated text at dst, which must hold 2 * len + 3
 // bytes. Mode 1 copies the bytes, mode 2 writes "0x" and two upper-case hex digits per byte
-// (nothing for len 0), any other mode writes text: printable characters of the current locale,
-// carriage return and line feed as they are, every other byte as ".", multibyte characters
-// whole. avail is the number of bytes readable at src (at least len; -1 means len): a multibyte
+// (nothing for len 0), any other mode sets the locale from the environment and writes text:
+// printable characters of that locale, carriage return and line feed as they are, every other
+// byte as ".", multibyte characters whole. avail is the number of bytes readable at src (at least len; -1 means len): a multibyte
 // character that starts before len is completed from them, and is never read past them.
 void cnvrtmsg(const MQBYTE* src, char* dst, int len, int mode, int avail = -1);
 
@@ -66,7 +66,8 @@ void printEachMode(const MQBYTE* bytes, int len, int mode);
 void printDumpFormat(const MQBYTE* data, int totalLength, int dumpLength);
 
 // Prints the dump of length bytes: lines of 16 columns with offset, hex groups and a text
-// column, multibyte characters of the current locale kept whole; ends with a newline.
+// column, multibyte characters kept whole in the locale the environment names (set on every
+// call); ends with a newline.
 void dumpmsg(const MQBYTE* data, int length);
 
 // ---- descriptors and fixed headers (display_md.cpp) ----

@@ -1,11 +1,21 @@
-// Character lengths in the current locale for the text displays: how many bytes the character
+// The locale of the text displays and character lengths in it: how many bytes the character
 // at a position takes, read without looking past the bytes that exist.
 #pragma once
 
+#include <clocale>
 #include <cwchar>
 #include <cstdlib>
 
 #include <cmqc.h>
+
+// Sets the process locale (all categories) from the environment, so that what the text
+// displays treat as printable and as one multibyte character is what the environment names.
+// Called by every text conversion and dump, not once at start, so that the environment's
+// locale is the one in force whenever message text is shown.
+inline void display_use_environment_locale()
+{
+    std::setlocale(LC_ALL, "");
+}
 
 // Returns the number of bytes (2 or more) of the multibyte character that starts at p, or 1
 // when p holds a single-byte character, a zero byte, an invalid sequence or a sequence that

@@ -130,6 +130,7 @@ void cnvrtmsg(const MQBYTE* src, char* dst, int len, int mode, int avail)
 
     // Text: one output byte per input byte, so a character completed past len writes at most
     // up to len + 3, inside the 2 * len + 3 bytes of dst.
+    display_use_environment_locale();
     int out = 0;
     int i = 0;
     while (i < len) {

@@ -41,6 +41,7 @@ void dumpmsg(const MQBYTE* data, int length)
 {
     if (data == nullptr || length < 0)
         length = 0;
+    display_use_environment_locale();
     const int longest = display_longest_char();
     // A line's text column: the filler, its 16 columns and a character's overflow (below 16).
     char text[3 * DUMP_COLUMNS];

@@ -164,6 +164,41 @@ TEST(DspMessage, MultibyteCharacterAtTheCutIsShownWhole)
     EXPECT_EQ(mask_stamp(out), "[TS] 1: message length: 5 put message: a\xE2\x82\xAC\n");
 }
 
+// A run starts in the "C" locale; the text displays switch to the locale the environment names
+// before they look at the bytes, so UTF-8 text shows as such under a UTF-8 environment.
+TEST(TextDisplays, TakeTheLocaleTheEnvironmentNames)
+{
+    const std::string text = "a\xC3\xA9z";
+    const MQBYTE* bytes = reinterpret_cast<const MQBYTE*>(text.data());
+    const struct {
+        const char* locale;
+        std::string converted;
+    } cases[] = {
+        {"C.UTF-8", "a\xC3\xA9z"},
+        {"C", "a..z"},
+    };
+    for (const auto& c : cases) {
+        {
+            EnvironmentLocale env(c.locale);
+            ASSERT_TRUE(env.ok()) << c.locale;
+            EXPECT_EQ(convert(text, 4, DISPLAY_TEXT), c.converted) << c.locale;
+        }
+        {
+            EnvironmentLocale env(c.locale);
+            EXPECT_EQ(stdout_of([&] { printEachMode(bytes, 4, DISPLAY_TEXT); }), c.converted)
+                << c.locale;
+        }
+        {
+            EnvironmentLocale env(c.locale);
+            ArgParam b = display_block();
+            std::string out = stdout_of([&] { dsp_message(&b, bytes, 4, DSP_MESSAGE, 0, 0); });
+            EXPECT_EQ(mask_stamp(out), "[TS] 1: message length: 4 put message: " +
+                                           c.converted + "\n")
+                << c.locale;
+        }
+    }
+}
+
 TEST(DspMessage, UnknownKindPrintsNothingAndFails)
 {
     ArgParam b = display_block();

@@ -83,6 +83,27 @@ TEST(DumpFormat, ExactLayout)
     }
 }
 
+// The dump takes the locale the environment names on every call, whatever the process
+// locale was before it.
+TEST(DumpFormat, TakesTheLocaleTheEnvironmentNames)
+{
+    const std::string data = "a\xC3\xA9z";
+    const struct {
+        const char* locale;
+        std::string expected;
+    } cases[] = {
+        {"C.UTF-8", "data length: 4\n00000000:  61C3 A97A" + blanks(30) + blanks(10) +
+                        " 'a\xC3\xA9z" + blanks(12) + "'\n"},
+        {"C", "data length: 4\n00000000:  61C3 A97A" + blanks(30) + " 'a..z" + blanks(12) +
+                  "'\n"},
+    };
+    for (const auto& c : cases) {
+        EnvironmentLocale env(c.locale);
+        ASSERT_TRUE(env.ok()) << c.locale;
+        EXPECT_EQ(dump_of(data), c.expected) << c.locale;
+    }
+}
+
 TEST(DumpFormat, TotalLengthIsShownWhileOnlyTheDumpLengthIsDumped)
 {
     std::string out = stdout_of([] {

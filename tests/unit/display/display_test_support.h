@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -62,13 +63,48 @@ inline void set_format(ArgParam* b, const char* format)
     std::memcpy(b->dispFormat, format, sizeof b->dispFormat);
 }
 
-// Switches the process locale for one test and back to "C" afterwards.
+// The text displays take their locale from the environment on every call: the tests run in
+// the "C" locale unless a test names another, whatever the environment they were started in.
+inline const bool DISPLAY_TEST_LOCALE_ENV = (setenv("LC_ALL", "C", 1) == 0);
+
+// Switches the locale the environment names (and the process locale) for one test, and back
+// to "C" afterwards.
 class LocaleScope {
 public:
-    explicit LocaleScope(const char* name) { ok_ = std::setlocale(LC_ALL, name) != nullptr; }
-    ~LocaleScope() { std::setlocale(LC_ALL, "C"); }
+    explicit LocaleScope(const char* name)
+    {
+        ok_ = std::setlocale(LC_ALL, name) != nullptr && setenv("LC_ALL", name, 1) == 0;
+    }
+    ~LocaleScope()
+    {
+        setenv("LC_ALL", "C", 1);
+        std::setlocale(LC_ALL, "C");
+    }
     LocaleScope(const LocaleScope&) = delete;
     LocaleScope& operator=(const LocaleScope&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+// Names a locale in the environment only, leaving the process locale at "C": what a run of
+// the program sees before anything has shown message text.
+class EnvironmentLocale {
+public:
+    explicit EnvironmentLocale(const char* name)
+    {
+        std::setlocale(LC_ALL, "C");
+        ok_ = setenv("LC_ALL", name, 1) == 0 && std::setlocale(LC_ALL, name) != nullptr;
+        std::setlocale(LC_ALL, "C");
+    }
+    ~EnvironmentLocale()
+    {
+        setenv("LC_ALL", "C", 1);
+        std::setlocale(LC_ALL, "C");
+    }
+    EnvironmentLocale(const EnvironmentLocale&) = delete;
+    EnvironmentLocale& operator=(const EnvironmentLocale&) = delete;
     bool ok() const { return ok_; }
 
 private:
