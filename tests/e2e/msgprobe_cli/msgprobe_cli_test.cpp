@@ -13,13 +13,25 @@ namespace {
 
 const std::string MSGPROBE = MQ_TEST_BIN_DIR "/msgprobe";
 
-// The expected usage text, kept beside this test.
-std::string usage_text()
+// The content of a file of the source tree (path relative to its root).
+std::string source_file(const char *path)
 {
-    std::ifstream in(MQ_TEST_SOURCE_DIR "/tests/e2e/msgprobe_cli/usage.txt", std::ios::binary);
+    std::ifstream in(std::string(MQ_TEST_SOURCE_DIR "/") + path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The expected usage text, kept beside this test.
+std::string usage_text()
+{
+    return source_file("tests/e2e/msgprobe_cli/usage.txt");
+}
+
+// The expected listing of every constant name, kept beside the constant-table tests.
+std::string listing_text()
+{
+    return source_file("tests/unit/params_tables/verbose_listing.txt");
 }
 
 RunResult run(const std::vector<std::string> &args)
@@ -63,6 +75,9 @@ TEST(MsgprobeCli, VersionAllListsEveryName)
     const std::string tail = "MQCA_REPOSITORY_NAMELIST\n\n";
     ASSERT_GT(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    const std::string listing = listing_text();
+    ASSERT_GT(listing.size(), 1000u);
+    EXPECT_EQ(r.out, usage_text() + VERSION_LINES + "\n" + listing);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,29 @@ TEST(PrintVerbose, ListsEveryTableInOrder)
     EXPECT_NE(out.find("\nMQACTT_USER\n\nMQCA_ALTERATION_DATE\n"), std::string::npos);
     // MQMD_TBL's names, then an empty line, then MQRO_TBL.
     EXPECT_EQ(out.rfind("MQMD_VERSION_1\nMQMD_VERSION_2\nMQMD_CURRENT_VERSION\n\nMQRO_EXCEPTION\n", 0), 0u);
+}
+
+// The whole listing, name by name and table by table, against the expected listing kept
+// beside this test: a name missing, misspelt, added or moved shows up here.
+TEST(PrintVerbose, MatchesTheExpectedListing)
+{
+    std::ifstream in(MQ_TEST_SOURCE_DIR "/tests/unit/params_tables/verbose_listing.txt",
+                     std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ostringstream expected;
+    expected << in.rdbuf();
+
+    testing::internal::CaptureStdout();
+    printVerbose();
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+
+    std::vector<std::string> want = split_lines(expected.str());
+    std::vector<std::string> got = split_lines(out);
+    for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+        ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_EQ(out, expected.str());
 }
 
 } // namespace
