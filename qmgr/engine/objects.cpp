@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,8 @@ struct QmObjectStore {
     std::mutex mu;
     sqlite3* db = nullptr;
     std::map<std::pair<MQLONG, std::string>, QmObject> cache;
-    uint64_t generation = 1;
+    // Moved under mu after the cache changed; read without the lock on the put/get path.
+    std::atomic<uint64_t> generation{1};
 };
 
 namespace {
@@ -322,8 +324,7 @@ int qmobj_list(QmObjectStore* store, MQLONG type, const std::string& generic,
 
 uint64_t qmobj_generation(QmObjectStore* store)
 {
-    std::lock_guard<std::mutex> lock(store->mu);
-    return store->generation;
+    return store->generation.load(std::memory_order_acquire);
 }
 
 // Runs fn inside one database transaction, so that a batch of puts costs one commit.

@@ -1,0 +1,181 @@
+// The in-process MQI of one running queue manager: connections, object handles, queues with
+// their messages, units of work, persistence of persistent messages, MQINQ/MQSET, and the live
+// state the MQSC interpreter and the command server report.
+//
+// The caller (qmgrd's session threads) hands IBM's structures in directly, in their full
+// current layout, with StrucId and Version already checked and the fields beyond the caller's
+// Version filled with their defaults. The engine checks field values and option combinations
+// as IBM MQ on distributed platforms does and answers with IBM's completion and reason codes.
+// Pointer fields inside the structures (ObjectRecPtr, ResponseRecPtr, PutMsgRecPtr, MsgHandle
+// contents) are never followed: the arrays they refer to travel as the vectors below.
+//
+// Threads: every function may be called from any thread. One connection is used by one thread
+// at a time (qmgrd serialises the calls of a connection), except qe_cancel_waits, which any
+// thread may call at any time. Queues are locked one at a time with their own mutex; there is
+// no global lock on the put and get path.
+//
+// Lifecycle: qe_start -> (qe_connect ... qe_disconnect)* -> qe_quiesce (optional) ->
+// qe_shutdown -> (session threads disconnect) -> qe_stop. qe_shutdown makes every call still
+// running return (waiting gets end with MQRC_Q_MGR_STOPPING); qe_stop waits a few seconds for
+// the connections to be disconnected and then frees the manager. If some connection is still
+// open then, qe_stop frees nothing (a thread may still be inside the engine) and returns: the
+// process is expected to end. qe_cancel_waits must not race with qe_disconnect of the same
+// connection (the server takes the connection away under its own lock before disconnecting).
+#pragma once
+
+#include "qmgr/engine/mqsc.h"
+#include "qmgr/engine/objects.h"
+
+#include <cmqc.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct QeManager;  // one running queue manager
+struct QeConn;     // one connection (MQCONN handle) to it
+
+// Who is connecting: shown by DISPLAY CONN and used for the message context.
+struct QeConnInfo {
+    std::string applName;   // program name (PutApplName takes its last 28 characters)
+    std::string userId;     // user of the connecting process (UserIdentifier, 12 characters)
+    MQLONG applType = MQAT_UNIX;  // PutApplType of messages put by this connection
+    MQLONG pid = 0;
+    MQLONG tid = 0;
+    std::string channel;    // SVRCONN channel name for a client connection, else empty
+    std::string connName;   // client's address for a client connection, else empty
+    MQLONG connectOptions = 0;  // MQCNO options given by the application
+};
+
+// One message property: name as set by MQSETMP (e.g. "color", "usr.color"), its MQTYPE_* type
+// and its value bytes in machine order (MQTYPE_STRING without terminator, MQTYPE_NULL empty).
+// support/context/copyOptions are the MQPD fields that travel with the property.
+struct QeProp {
+    std::string name;
+    MQLONG type = MQTYPE_STRING;
+    std::vector<uint8_t> value;
+    MQLONG support = MQPD_SUPPORT_OPTIONAL;
+    MQLONG context = MQPD_NO_CONTEXT;
+    MQLONG copyOptions = MQCOPY_DEFAULT;
+};
+using QeProps = std::vector<QeProp>;
+
+// One put-message record of a distribution list, with every field present. Which fields the
+// application really supplied (and wants back) is said by MQPMO.PutMsgRecFields; the helpers
+// below convert between this form and the application's packed variable-length records.
+struct QePutMsgRec {
+    MQBYTE24 MsgId;
+    MQBYTE24 CorrelId;
+    MQBYTE24 GroupId;
+    MQLONG Feedback;
+    MQBYTE32 AccountingToken;
+};
+
+// Size in bytes of one packed put-message record for these MQPMRF_* fields (0 when none).
+size_t qe_pmr_size(MQLONG putMsgRecFields);
+// Unpacks count packed records (stride qe_pmr_size) into *out; absent fields are zero.
+// Returns 0, or 1 when packed is shorter than count records.
+int qe_pmr_unpack(MQLONG putMsgRecFields, std::span<const uint8_t> packed, size_t count,
+                  std::vector<QePutMsgRec>* out);
+// Packs records back into the application's layout (the fields it selected only).
+void qe_pmr_pack(MQLONG putMsgRecFields, const std::vector<QePutMsgRec>& recs,
+                 std::vector<uint8_t>* packed);
+
+// Starts a queue manager over an open object store. dbPath is the queue manager's SQLite file
+// (the same file the store uses); the engine opens its own connection to it, creates its
+// message table when missing and reloads the persistent messages in their order.
+// Returns 0 and sets *out, or 1 with a one-line reason in *err.
+int qe_start(const std::string& qmName, QmObjectStore* store, const std::string& dbPath,
+             QeManager** out, std::string* err);
+// Begins a controlled stop: new connections are refused with MQRC_Q_MGR_QUIESCING, and calls
+// (and waiting gets) that carry a FAIL_IF_QUIESCING option fail with MQRC_Q_MGR_QUIESCING.
+void qe_quiesce(QeManager* mgr);
+// Returns 1 once qe_quiesce or qe_stop was called.
+int qe_is_quiescing(QeManager* mgr);
+// Begins an immediate stop: new connections are refused and every call, waiting gets
+// included, ends with MQRC_Q_MGR_STOPPING. Frees nothing; safe from any thread.
+void qe_shutdown(QeManager* mgr);
+// Ends the queue manager: qe_shutdown, then waits up to 5 seconds for every connection to be
+// disconnected, then closes the message store and frees the manager (persistent messages stay
+// in the database). With connections left it frees nothing; see the lifecycle above.
+void qe_stop(QeManager* mgr);
+// The queue manager's name.
+const std::string& qe_name(QeManager* mgr);
+// The object store the manager runs over.
+QmObjectStore* qe_store(QeManager* mgr);
+
+// Connects. Returns the connection, or null with *cc = MQCC_FAILED and *rc the reason
+// (MQRC_Q_MGR_QUIESCING, MQRC_Q_MGR_STOPPING, MQRC_STORAGE_NOT_AVAILABLE).
+QeConn* qe_connect(QeManager* mgr, const QeConnInfo& info, MQLONG* cc, MQLONG* rc);
+// Ends a connection and frees it: commit non-zero (MQDISC) commits the unit of work, zero (a
+// lost connection) backs it out; every handle is closed (temporary dynamic queues deleted).
+void qe_disconnect(QeConn* conn, int commit);
+// Ends a wait in qe_get of this connection (it returns MQRC_CONNECTION_BROKEN) and makes any
+// later wait end at once. Safe from any thread.
+void qe_cancel_waits(QeConn* conn);
+// The 24-byte connection identifier (DISPLAY CONN, MQBACF_CONNECTION_ID).
+void qe_conn_id(QeConn* conn, MQBYTE24 id);
+
+// MQOPEN. od in, and out (ObjectName of a dynamic queue, ResolvedQName, ResolvedQMgrName,
+// ResolvedType, KnownDestCount...). For a distribution list (od->Version >= 2 and
+// od->RecsPresent > 0) objectRecs holds RecsPresent records and responseRecs is resized to
+// match and filled. Sets *hobj (small integers from 1; the lowest free value is reused after a
+// close). objectRecs/responseRecs may be null when no list is opened.
+void qe_open(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* objectRecs,
+             std::vector<MQRR>* responseRecs, MQHOBJ* hobj, MQLONG* cc, MQLONG* rc);
+// MQCLOSE. On success *hobj becomes MQHO_UNUSABLE_HOBJ. options: MQCO_NONE, MQCO_DELETE,
+// MQCO_DELETE_PURGE (permanent dynamic queues).
+void qe_close(QeConn* conn, MQHOBJ* hobj, MQLONG options, MQLONG* cc, MQLONG* rc);
+
+// MQPUT. md and pmo in and out. data is the message body; props the properties of the
+// message handle given as OriginalMsgHandle (null or empty: none). For a distribution list
+// putMsgRecs holds pmo->RecsPresent records (or is empty: none supplied) and is filled back
+// (generated MsgIds); responseRecs is resized to RecsPresent and filled. Either may be null.
+void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uint8_t> data,
+            const QeProps* props, std::vector<QePutMsgRec>* putMsgRecs,
+            std::vector<MQRR>* responseRecs, MQLONG* cc, MQLONG* rc);
+// MQPUT1: open for output, put, close, as one call.
+void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* md, MQPMO* pmo,
+             std::span<const uint8_t> data, const QeProps* props,
+             std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, MQLONG* cc,
+             MQLONG* rc);
+
+// MQGET. md and gmo in and out. bufferLength is the application's buffer size; *data receives
+// min(bufferLength, message length) bytes (headers the queue manager puts in front included)
+// and *dataLength the full length. propsOut non-null means the application passed a message
+// handle (gmo Version 4, MsgHandle not MQHM_NONE): the properties go there unless the options
+// or the queue's PROPCTL say otherwise; otherwise they come as an MQRFH2 or are dropped.
+// Blocks up to gmo->WaitInterval with MQGMO_WAIT.
+void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
+            std::vector<uint8_t>* data, MQLONG* dataLength, QeProps* propsOut, MQLONG* cc,
+            MQLONG* rc);
+
+// MQINQ: selectors in, intAttrs (IntAttrCount = its size) and charAttrs (CharAttrLength = its
+// size) out.
+void qe_inq(QeConn* conn, MQHOBJ hobj, std::span<const MQLONG> selectors,
+            std::span<MQLONG> intAttrs, std::span<MQCHAR> charAttrs, MQLONG* cc, MQLONG* rc);
+// MQSET of settable queue attributes.
+void qe_set(QeConn* conn, MQHOBJ hobj, std::span<const MQLONG> selectors,
+            std::span<const MQLONG> intAttrs, std::span<const MQCHAR> charAttrs, MQLONG* cc,
+            MQLONG* rc);
+
+// MQCMIT and MQBACK of the connection's unit of work.
+void qe_cmit(QeConn* conn, MQLONG* cc, MQLONG* rc);
+void qe_back(QeConn* conn, MQLONG* cc, MQLONG* rc);
+
+// Live state, for the MQSC interpreter and the command server.
+// Current depth of a local queue (committed and uncommitted puts, less uncommitted gets).
+MQLONG qe_queue_depth(QeManager* mgr, const std::string& qName);
+// Handles open on a queue (input + output + inquire/set/browse), 0 when none.
+MQLONG qe_queue_open_count(QeManager* mgr, const std::string& qName);
+// Removes every message of a local queue. Returns 0, MQRC_OBJECT_IN_USE when the queue is
+// open or holds uncommitted messages, or MQRC_UNKNOWN_OBJECT_NAME.
+MQLONG qe_clear_queue(QeManager* mgr, const std::string& qName);
+// Status rows of the engine's kinds (QUEUE, HANDLE, CONN, QMGR; other kinds add nothing).
+// Returns 0 or an MQRC_* reason.
+MQLONG qe_status_rows(QeManager* mgr, MqscStatusKind kind, const std::string& generic,
+                      std::vector<QmObject>* rows);
+// Fills the hooks of *rt with the engine's implementations (control is left null: channels
+// and listeners belong to the server).
+void qe_mqsc_runtime(QeManager* mgr, MqscRuntime* rt);

@@ -1,0 +1,248 @@
+// The engine's internal records: the manager, its connections and object handles, the
+// runtime state of local queues and their messages, shared by the engine's source files.
+//
+// Invariants:
+// - A QeQueue is shared: the name map, every handle's destinations and every unit-of-work
+//   entry hold a reference, so a deleted queue (removed from the map and marked deleted)
+//   lives on until the last handle closes and the last unit of work ends.
+// - A message is in exactly one queue's map. Its state says who may see it: VISIBLE (any
+//   getter), PUT_PENDING (put in a unit of work, or being written to the store: nobody),
+//   GET_PENDING (got in a unit of work: nobody). Only the owning connection changes a
+//   pending message's state, always under the queue's mutex.
+// - depth counts VISIBLE and PUT_PENDING messages (IBM's CURDEPTH), uncommitted counts the
+//   pending ones.
+// - Lock order: a queue's mutex, then the message store's mutex, then the object store's
+//   own mutex. Never two queue mutexes at once. The manager's maps and the connection's
+//   mutex are leaf locks taken for short lookups only.
+#pragma once
+
+#include "qmgr/engine/engine.h"
+#include "qmgr/engine/msgstore.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// A defaulted attribute not taken from a definition.
+constexpr MQLONG QE_UNSET = -999999;
+
+enum QeMsgState { QE_MSG_VISIBLE = 0, QE_MSG_PUT_PENDING = 1, QE_MSG_GET_PENDING = 2 };
+
+struct QeMsg {
+    uint64_t seq = 0;          // manager-wide arrival number, the key in the message store
+    uint64_t key = 0;          // position in the queue (priority, then arrival)
+    MQMD md;                   // version-2 descriptor as the message carries it
+    std::vector<uint8_t> data;
+    QeProps props;
+    int64_t expireAtMs = 0;    // wall-clock milliseconds when it expires; 0 never
+    int state = QE_MSG_VISIBLE;
+    QeConn* owner = nullptr;   // the connection whose unit of work holds it
+    int stored = 0;            // 1 when written to the message store
+};
+
+// Queue attributes the put and get paths need, cached from the object store.
+struct QeQueueAttrs {
+    MQLONG qtype = MQQT_LOCAL;
+    MQLONG maxDepth = 5000;
+    MQLONG maxMsgLen = 4194304;
+    MQLONG inhibitPut = MQQA_PUT_ALLOWED;
+    MQLONG inhibitGet = MQQA_GET_ALLOWED;
+    MQLONG defPriority = 0;
+    MQLONG defPersistence = MQPER_NOT_PERSISTENT;
+    MQLONG msgDeliverySeq = MQMDS_PRIORITY;
+    MQLONG propControl = MQPROP_COMPATIBILITY;
+    MQLONG shareability = MQQA_SHAREABLE;
+    MQLONG defInputOpen = MQOO_INPUT_SHARED;
+    MQLONG definitionType = MQQDT_PREDEFINED;
+    MQLONG usage = MQUS_NORMAL;
+};
+
+struct QeQueue {
+    std::string name;
+    std::mutex mu;
+    std::condition_variable cv;
+    int waiters = 0;                                 // gets waiting on cv
+    std::map<uint64_t, std::unique_ptr<QeMsg>> msgs;  // by key
+    MQLONG depth = 0;
+    MQLONG uncommitted = 0;
+    MQLONG openInput = 0, openOutput = 0, openBrowse = 0, openInquire = 0, openSet = 0;
+    int exclusive = 0;          // opened for exclusive input
+    QeQueueAttrs attrs;
+    uint64_t attrsGen = 0;      // qmobj_generation the attributes were read at
+    MQLONG expiring = 0;        // upper bound of messages with an expiry (0: skip scans)
+    int deleted = 0;
+    QeConn* tempOwner = nullptr;  // creator of a temporary dynamic queue
+};
+
+// One destination of an output handle: a local queue, or a transmission queue with the
+// remote names for the MQXQH.
+struct QeDest {
+    std::shared_ptr<QeQueue> q;
+    int remote = 0;
+    std::string remoteQ, remoteQMgr;
+    std::string resolvedQ, resolvedQMgr;
+    std::string aliasName;     // alias opened on the way (its own PUT attribute applies)
+    // DEFPRTY and DEFPSIST of the first definition on the way (alias, remote or local queue),
+    // which messages put with the AS_Q_DEF values take; QE_UNSET: the destination queue's.
+    MQLONG defPriority = QE_UNSET;
+    MQLONG defPersistence = QE_UNSET;
+    MQLONG openRc = MQRC_NONE; // failed destination of a distribution list
+};
+
+struct QeHandle {
+    MQLONG objType = MQOT_Q;
+    MQLONG options = 0;
+    std::string objName;       // object name as opened (dynamic queues: the generated name)
+    std::string objQMgr;
+    QeDest dest;               // the single destination (not a list)
+    std::vector<QeDest> list;  // distribution list destinations
+    int isList = 0;
+    MQLONG inputMode = 0;      // MQOO_INPUT_SHARED or MQOO_INPUT_EXCLUSIVE when open for input
+    int deleteAtClose = 0;     // temporary dynamic queue created by this open
+    // Browse cursor: key of the message it is on (valid when cursorValid).
+    int cursorValid = 0;
+    uint64_t cursorKey = 0;
+    // Logical-order put state.
+    int putGroupOpen = 0;      // inside a group (more messages to come)
+    int putSegOpen = 0;        // inside a segmented logical message
+    MQBYTE24 putGroupId;
+    MQLONG putSeq = 1;
+    MQLONG putOffset = 0;      // offset of the next segment
+    // Logical-order get state.
+    int getGroupOpen = 0;
+    int getSegOpen = 0;
+    MQBYTE24 getGroupId;
+    MQLONG getSeq = 0;
+    MQLONG getNextOffset = 0;
+    // Context saved by the last destructive get (MQOO_SAVE_ALL_CONTEXT).
+    int ctxValid = 0;
+    MQMD ctx;
+};
+
+enum QeUowKind { QE_UOW_PUT = 1, QE_UOW_GET = 2 };
+
+struct QeUowEntry {
+    std::shared_ptr<QeQueue> q;
+    QeMsg* m;
+    int kind;
+};
+
+struct QeConn {
+    QeManager* mgr = nullptr;
+    QeConnInfo info;
+    MQBYTE24 connId;
+    int64_t connectTimeMs = 0;
+    std::mutex mu;  // guards handles against readers on other threads (status rows)
+    std::vector<std::unique_ptr<QeHandle>> handles;  // index = hobj - 1; null = free
+    std::vector<QeUowEntry> uow;
+    std::atomic<int> cancelled{0};
+    std::shared_ptr<QeQueue> waitingOn;  // guarded by mu
+};
+
+struct QeManager {
+    std::string name;
+    QmObjectStore* store = nullptr;
+    QeMsgStore* ms = nullptr;
+    std::mutex qmu;  // queues
+    std::unordered_map<std::string, std::shared_ptr<QeQueue>> queues;
+    std::mutex cmu;  // conns
+    std::condition_variable connsGone;  // signalled when a connection ends
+    std::vector<QeConn*> conns;
+    std::atomic<uint64_t> seq{1};
+    uint64_t idBase = 0;
+    std::atomic<uint64_t> idCounter{0};
+    std::atomic<uint64_t> dynCounter{0};
+    std::atomic<int> quiescing{0};
+    std::atomic<int> stopping{0};
+    int64_t startTimeMs = 0;
+    // Queue manager attributes used on the put path, cached.
+    // The numbers are read without the lock; amu guards the refresh and the names.
+    std::mutex amu;
+    std::atomic<uint64_t> attrsGen{0};
+    std::atomic<MQLONG> qmMaxMsgLen{4194304};
+    std::atomic<MQLONG> qmMaxUncommitted{10000};
+    std::atomic<MQLONG> qmCcsid{1208};
+    std::string deadLetterQ, defXmitQ;
+};
+
+// ---- helpers shared by the engine files (engine_util.cpp) ----
+
+// Copies s into a fixed MQ character field of n bytes, padding with blanks, cutting at n.
+void qe_fix(char* dst, size_t n, const std::string& s);
+// The text of a fixed character field: up to the first NUL, trailing blanks removed.
+std::string qe_str(const char* src, size_t n);
+// Wall-clock milliseconds.
+int64_t qe_now_ms();
+// Fills a 24-byte identifier unique within this queue manager: "AMQ ", 12 characters of the
+// queue manager name, 8 bytes of a counter seeded from the start time.
+void qe_new_id(QeManager* mgr, MQBYTE24 id);
+// Returns 1 when the 24 bytes are all zero.
+int qe_id_none(const MQBYTE* id, size_t n);
+// Sets *cc and *rc from a reason (MQRC_NONE: OK; warnings as IBM classes them).
+void qe_result(MQLONG reason, MQLONG* cc, MQLONG* rc);
+
+// ---- queues (queue_runtime.cpp) ----
+
+// Finds or creates the runtime of the local queue qName (must exist as a local queue object in
+// the store; reads its attributes). Returns null when there is no such local queue.
+std::shared_ptr<QeQueue> qe_queue_get(QeManager* mgr, const std::string& qName);
+// Finds the runtime of qName without creating it (null when none).
+std::shared_ptr<QeQueue> qe_queue_find(QeManager* mgr, const std::string& qName);
+// Refreshes q->attrs when the object store moved. Call with q->mu held. Returns 0, or 1 when
+// the queue object no longer exists (q is then marked deleted).
+int qe_queue_refresh(QeManager* mgr, QeQueue* q);
+// Marks a queue deleted, drops its visible messages (and their stored copies) and removes it
+// from the name map. The caller deletes the object definition.
+void qe_queue_drop(QeManager* mgr, QeQueue* q);
+// Ordering key of a message of priority prio on q.
+uint64_t qe_msg_key(const QeQueue* q, MQLONG prio, uint64_t seq);
+// Refreshes the cached queue manager attributes when the store moved.
+void qe_mgr_refresh(QeManager* mgr);
+// Removes expired visible messages of q (q->mu held), deleting their stored copies.
+void qe_queue_expire(QeManager* mgr, QeQueue* q, int64_t nowMs);
+// Wakes the gets waiting on q (q->mu held).
+void qe_queue_wake(QeQueue* q);
+
+// ---- handles (engine.cpp) ----
+
+// The handle record of hobj, or null when it is not a valid open handle of conn.
+QeHandle* qe_handle(QeConn* conn, MQHOBJ hobj);
+
+// ---- units of work (uow.cpp) ----
+
+// Backs out or commits every entry of conn's unit of work. Returns MQRC_NONE or a reason.
+MQLONG qe_uow_end(QeConn* conn, int commit);
+// Drops the entries of conn's unit of work that refer to q (the queue is being deleted).
+void qe_uow_forget_queue(QeConn* conn, QeQueue* q);
+
+// ---- headers (headers.cpp) ----
+
+// Returns 1 when md's version-2 fields are not all at their defaults.
+int qe_md_v2_nondefault(const MQMD* md);
+// Builds the transmission-queue form of a message: MQXQH (with the descriptor as version-1
+// MQMD), an MQMDE when the version-2 fields matter, then data. Returns the bytes in *out.
+void qe_build_xmit(const MQMD* md, const std::string& remoteQ, const std::string& remoteQMgr,
+                   std::span<const uint8_t> data, std::vector<uint8_t>* out);
+// Writes an MQMDE describing md's version-2 fields and its Encoding/CCSID/Format to dst (72
+// bytes).
+void qe_build_mde(const MQMD* md, uint8_t* dst);
+// Reads a leading MQMDE of data into md's version-2 fields and Encoding/CCSID/Format.
+// Returns the MQMDE's length (consumed), or 0 when data does not start with a valid MQMDE.
+size_t qe_take_mde(std::span<const uint8_t> data, MQMD* md);
+// Builds an MQRFH2 carrying props (folders by prefix; bare names in usr) describing md's
+// Encoding/CCSID/Format as the data that follows. Appends to *out.
+void qe_build_rfh2(const MQMD* md, const QeProps& props, std::vector<uint8_t>* out);
+
+// ---- properties (props.cpp) ----
+
+// Serialises properties for the message store; parses them back (returns 0 or 1 on bad input).
+void qe_props_encode(const QeProps& props, std::vector<uint8_t>* out);
+int qe_props_decode(std::span<const uint8_t> in, QeProps* out);
+// The folder-qualified form of a property name: "usr.x" for a bare "x", else unchanged.
+std::string qe_prop_full_name(const std::string& name);

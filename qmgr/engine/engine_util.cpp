@@ -1,0 +1,64 @@
+// Small helpers of the engine: fixed MQ character fields, clock, identifiers, result codes.
+#include "qmgr/engine/engine_internal.h"
+
+#include <sys/time.h>
+
+void qe_fix(char* dst, size_t n, const std::string& s)
+{
+    size_t k = s.size() < n ? s.size() : n;
+    memcpy(dst, s.data(), k);
+    if (k < n) memset(dst + k, ' ', n - k);
+}
+
+std::string qe_str(const char* src, size_t n)
+{
+    size_t len = 0;
+    while (len < n && src[len] != '\0') len++;
+    while (len > 0 && src[len - 1] == ' ') len--;
+    return std::string(src, len);
+}
+
+int64_t qe_now_ms()
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return (int64_t)tv.tv_sec * 1000 + tv.tv_usec / 1000;
+}
+
+void qe_new_id(QeManager* mgr, MQBYTE24 id)
+{
+    memcpy(id, "AMQ ", 4);
+    qe_fix((char*)id + 4, 12, mgr->name);
+    uint64_t v = mgr->idBase + mgr->idCounter.fetch_add(1, std::memory_order_relaxed);
+    memcpy(id + 16, &v, 8);
+}
+
+int qe_id_none(const MQBYTE* id, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (id[i]) return 0;
+    return 1;
+}
+
+// Reasons that IBM MQ reports with MQCC_WARNING.
+static const MQLONG WARNING_REASONS[] = {
+    MQRC_TRUNCATED_MSG_ACCEPTED, MQRC_TRUNCATED_MSG_FAILED, MQRC_PRIORITY_EXCEEDS_MAXIMUM,
+    MQRC_INT_ATTR_COUNT_TOO_SMALL, MQRC_CHAR_ATTRS_TOO_SHORT, MQRC_SELECTOR_NOT_FOR_TYPE,
+    MQRC_MULTIPLE_REASONS,
+    MQRC_NONE};
+
+void qe_result(MQLONG reason, MQLONG* cc, MQLONG* rc)
+{
+    *rc = reason;
+    if (reason == MQRC_NONE) {
+        *cc = MQCC_OK;
+        return;
+    }
+    for (const MQLONG* w = WARNING_REASONS; *w != MQRC_NONE; w++) {
+        if (*w == reason) {
+            *cc = MQCC_WARNING;
+            return;
+        }
+    }
+    *cc = MQCC_FAILED;
+}

@@ -1,0 +1,488 @@
+// MQGET: browse cursors, match options, logical order and complete groups and messages, wait,
+// syncpoint, truncation, the MQMDE in front of the data of a version-1 descriptor, and the
+// delivery of properties in a message handle or as an MQRFH2.
+#include "qmgr/engine/engine_internal.h"
+
+#include <algorithm>
+#include <chrono>
+
+static const MQLONG MQGMO_KNOWN =
+    MQGMO_WAIT | MQGMO_SYNCPOINT | MQGMO_NO_SYNCPOINT | MQGMO_SET_SIGNAL | MQGMO_BROWSE_FIRST |
+    MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG | MQGMO_MARK_SKIP_BACKOUT |
+    MQGMO_MSG_UNDER_CURSOR | MQGMO_LOCK | MQGMO_UNLOCK | MQGMO_BROWSE_MSG_UNDER_CURSOR |
+    MQGMO_SYNCPOINT_IF_PERSISTENT | MQGMO_FAIL_IF_QUIESCING | MQGMO_CONVERT |
+    MQGMO_LOGICAL_ORDER | MQGMO_COMPLETE_MSG | MQGMO_ALL_MSGS_AVAILABLE |
+    MQGMO_ALL_SEGMENTS_AVAILABLE | MQGMO_MARK_BROWSE_HANDLE | MQGMO_MARK_BROWSE_CO_OP |
+    MQGMO_UNMARK_BROWSE_CO_OP | MQGMO_UNMARK_BROWSE_HANDLE | MQGMO_UNMARKED_BROWSE_MSG |
+    MQGMO_PROPERTIES_FORCE_MQRFH2 | MQGMO_NO_PROPERTIES | MQGMO_PROPERTIES_IN_HANDLE |
+    MQGMO_PROPERTIES_COMPATIBILITY;
+static const MQLONG MQGMO_BROWSES =
+    MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT | MQGMO_BROWSE_MSG_UNDER_CURSOR;
+static const MQLONG MQGMO_PROPS = MQGMO_PROPERTIES_FORCE_MQRFH2 | MQGMO_NO_PROPERTIES |
+                                  MQGMO_PROPERTIES_IN_HANDLE | MQGMO_PROPERTIES_COMPATIBILITY;
+static const MQLONG MQMO_KNOWN = MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID | MQMO_MATCH_GROUP_ID |
+                                 MQMO_MATCH_MSG_SEQ_NUMBER | MQMO_MATCH_OFFSET |
+                                 MQMO_MATCH_MSG_TOKEN;
+
+static int count_bits(MQLONG v)
+{
+    return __builtin_popcount((unsigned)v);
+}
+
+// Checks the get-message options. Returns MQRC_NONE or a reason.
+static MQLONG check_gmo(const MQGMO* gmo)
+{
+    MQLONG o = gmo->Options;
+    if (o & ~MQGMO_KNOWN) return MQRC_OPTIONS_ERROR;
+    if (count_bits(o & (MQGMO_BROWSES | MQGMO_MSG_UNDER_CURSOR)) > 1) return MQRC_OPTIONS_ERROR;
+    if (count_bits(o & (MQGMO_SYNCPOINT | MQGMO_NO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT)) > 1)
+        return MQRC_OPTIONS_ERROR;
+    if ((o & MQGMO_BROWSES) && (o & (MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT)))
+        return MQRC_OPTIONS_ERROR;
+    if (count_bits(o & MQGMO_PROPS) > 1) return MQRC_OPTIONS_ERROR;
+    if ((o & MQGMO_LOCK) && (o & MQGMO_UNLOCK)) return MQRC_OPTIONS_ERROR;
+    if ((o & MQGMO_WAIT) && gmo->WaitInterval < 0 && gmo->WaitInterval != MQWI_UNLIMITED)
+        return MQRC_WAIT_INTERVAL_ERROR;
+    if (gmo->Version >= MQGMO_VERSION_2 && (gmo->MatchOptions & ~MQMO_KNOWN))
+        return MQRC_MATCH_OPTIONS_ERROR;
+    return MQRC_NONE;
+}
+
+// What the application asked to match, taken once from md and gmo.
+struct QeMatch {
+    int msgId = 0, correlId = 0, groupId = 0, seq = 0, offset = 0, token = 0;
+    MQMD md;
+    MQBYTE16 tok;
+};
+
+static void make_match(const MQMD* md, const MQGMO* gmo, QeMatch* m)
+{
+    MQLONG mo = gmo->Version >= MQGMO_VERSION_2 ? gmo->MatchOptions
+                                                : (MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID);
+    m->md = *md;
+    m->msgId = (mo & MQMO_MATCH_MSG_ID) && !qe_id_none(md->MsgId, 24);
+    m->correlId = (mo & MQMO_MATCH_CORREL_ID) && !qe_id_none(md->CorrelId, 24);
+    if (md->Version >= MQMD_VERSION_2) {
+        m->groupId = (mo & MQMO_MATCH_GROUP_ID) && !qe_id_none(md->GroupId, 24);
+        m->seq = (mo & MQMO_MATCH_MSG_SEQ_NUMBER) != 0;
+        m->offset = (mo & MQMO_MATCH_OFFSET) != 0;
+    }
+    if (gmo->Version >= MQGMO_VERSION_3 && (mo & MQMO_MATCH_MSG_TOKEN) &&
+        !qe_id_none(gmo->MsgToken, 16)) {
+        m->token = 1;
+        memcpy(m->tok, gmo->MsgToken, 16);
+    }
+}
+
+// The 16-byte token of a message: its arrival number and the manager's identifier base.
+static void msg_token(QeManager* mgr, const QeMsg* msg, MQBYTE16 tok)
+{
+    memcpy(tok, &msg->seq, 8);
+    memcpy(tok + 8, &mgr->idBase, 8);
+}
+
+static int matches(QeManager* mgr, const QeMatch& mt, const QeMsg* m)
+{
+    if (mt.msgId && memcmp(m->md.MsgId, mt.md.MsgId, 24) != 0) return 0;
+    if (mt.correlId && memcmp(m->md.CorrelId, mt.md.CorrelId, 24) != 0) return 0;
+    if (mt.groupId && memcmp(m->md.GroupId, mt.md.GroupId, 24) != 0) return 0;
+    if (mt.seq && m->md.MsgSeqNumber != mt.md.MsgSeqNumber) return 0;
+    if (mt.offset && m->md.Offset != mt.md.Offset) return 0;
+    if (mt.token) {
+        MQBYTE16 t;
+        msg_token(mgr, m, t);
+        if (memcmp(t, mt.tok, 16) != 0) return 0;
+    }
+    return 1;
+}
+
+static const MQLONG GROUPED = MQMF_MSG_IN_GROUP | MQMF_LAST_MSG_IN_GROUP;
+static const MQLONG SEGMENTED = MQMF_SEGMENT | MQMF_LAST_SEGMENT;
+
+static int visible(const QeMsg* m, int64_t now)
+{
+    return m->state == QE_MSG_VISIBLE && (!m->expireAtMs || m->expireAtMs > now);
+}
+
+// Collects the segments of the logical message (group, seq) in offset order, contiguous from
+// 0 to the last segment. Returns 1 when it is complete.
+static int collect_segments(QeQueue* q, const MQBYTE* gid, MQLONG seq, int64_t now,
+                            std::vector<QeMsg*>* segs)
+{
+    std::vector<QeMsg*> all;
+    for (auto& kv : q->msgs) {
+        QeMsg* m = kv.second.get();
+        if (visible(m, now) && (m->md.MsgFlags & SEGMENTED) && m->md.MsgSeqNumber == seq &&
+            memcmp(m->md.GroupId, gid, 24) == 0)
+            all.push_back(m);
+    }
+    segs->clear();
+    MQLONG next = 0;
+    for (;;) {
+        QeMsg* found = nullptr;
+        for (QeMsg* m : all)
+            if (m->md.Offset == next) found = m;
+        if (!found) return 0;
+        segs->push_back(found);
+        if (found->md.MsgFlags & MQMF_LAST_SEGMENT) return 1;
+        next += (MQLONG)found->data.size();
+        if (found->data.empty()) return 0;  // a non-last empty segment cannot advance
+    }
+}
+
+// Returns 1 when every logical message 1..N of group gid is on the queue (N carries
+// MQMF_LAST_MSG_IN_GROUP).
+static int group_complete(QeQueue* q, const MQBYTE* gid, int64_t now)
+{
+    MQLONG last = 0;
+    std::vector<MQLONG> seqs;
+    for (auto& kv : q->msgs) {
+        QeMsg* m = kv.second.get();
+        if (!visible(m, now) || memcmp(m->md.GroupId, gid, 24) != 0) continue;
+        if (m->md.MsgFlags & SEGMENTED && m->md.Offset != 0) continue;
+        if (m->md.MsgFlags & MQMF_LAST_MSG_IN_GROUP) last = m->md.MsgSeqNumber;
+        seqs.push_back(m->md.MsgSeqNumber);
+    }
+    if (last == 0) return 0;
+    for (MQLONG s = 1; s <= last; s++)
+        if (std::find(seqs.begin(), seqs.end(), s) == seqs.end()) return 0;
+    return 1;
+}
+
+// Returns 1 when m may be returned next under the logical-order state of h.
+static int logical_ok(const QeHandle* h, const QeMsg* m)
+{
+    const MQMD& d = m->md;
+    if (h->getGroupOpen || h->getSegOpen) {
+        if (memcmp(d.GroupId, h->getGroupId, 24) != 0) return 0;
+        if (h->getSegOpen) return d.MsgSeqNumber == h->getSeq && d.Offset == h->getNextOffset;
+        return d.MsgSeqNumber == h->getSeq + 1 && d.Offset == 0;
+    }
+    if (!(d.MsgFlags & (GROUPED | SEGMENTED))) return 1;
+    return d.MsgSeqNumber == 1 && d.Offset == 0;
+}
+
+// Everything the search needs to know about one call.
+struct QeGetCall {
+    QeHandle* h;
+    MQLONG o;
+    QeMatch mt;
+    int logical;
+};
+
+// Finds the message the call returns (q->mu held). *segs receives the segments of a complete
+// logical message when MQGMO_COMPLETE_MSG joins them. Returns the message or null.
+static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int64_t now,
+                             std::vector<QeMsg*>* segs, MQLONG* reason)
+{
+    *reason = MQRC_NO_MSG_AVAILABLE;
+    segs->clear();
+    if (c.o & (MQGMO_MSG_UNDER_CURSOR | MQGMO_BROWSE_MSG_UNDER_CURSOR)) {
+        *reason = MQRC_NO_MSG_UNDER_CURSOR;
+        if (!c.h->cursorValid) return nullptr;
+        auto it = q->msgs.find(c.h->cursorKey);
+        if (it == q->msgs.end() || !visible(it->second.get(), now)) return nullptr;
+        return it->second.get();
+    }
+    auto it = q->msgs.begin();
+    if ((c.o & MQGMO_BROWSE_NEXT) && c.h->cursorValid) it = q->msgs.upper_bound(c.h->cursorKey);
+    for (; it != q->msgs.end(); ++it) {
+        QeMsg* m = it->second.get();
+        if (!visible(m, now) || !matches(mgr, c.mt, m)) continue;
+        if (c.logical && !logical_ok(c.h, m)) continue;
+        MQLONG f = m->md.MsgFlags;
+        // A group is judged when its retrieval starts; inside it the rest is already known.
+        int insideGroup = c.logical && c.h->getGroupOpen;
+        if ((c.o & MQGMO_ALL_MSGS_AVAILABLE) && (f & GROUPED) && !insideGroup &&
+            !group_complete(q, m->md.GroupId, now))
+            continue;
+        if ((c.o & (MQGMO_COMPLETE_MSG | MQGMO_ALL_SEGMENTS_AVAILABLE)) && (f & SEGMENTED)) {
+            if (c.o & MQGMO_COMPLETE_MSG && m->md.Offset != 0) continue;
+            if (!collect_segments(q, m->md.GroupId, m->md.MsgSeqNumber, now, segs)) continue;
+            if (!(c.o & MQGMO_COMPLETE_MSG)) segs->clear();
+        }
+        return m;
+    }
+    return nullptr;
+}
+
+// How the properties of a message reach the application.
+enum QePropsTo { QE_PROPS_DROP, QE_PROPS_HANDLE, QE_PROPS_RFH2 };
+
+static int has_compat_props(const QeProps& props)
+{
+    static const char* const PREFIXES[] = {"mcd.", "jms.", "usr.", "mqext.", nullptr};
+    for (const QeProp& p : props) {
+        std::string full = qe_prop_full_name(p.name);
+        for (const char* const* x = PREFIXES; *x; x++)
+            if (full.compare(0, strlen(*x), *x) == 0) return 1;
+    }
+    return 0;
+}
+
+static QePropsTo props_destination(MQLONG o, MQLONG propctl, int haveHandle, const QeProps& props)
+{
+    if (props.empty()) return QE_PROPS_DROP;
+    if (o & MQGMO_NO_PROPERTIES) return QE_PROPS_DROP;
+    if (o & MQGMO_PROPERTIES_FORCE_MQRFH2) return QE_PROPS_RFH2;
+    if (o & MQGMO_PROPERTIES_IN_HANDLE) return haveHandle ? QE_PROPS_HANDLE : QE_PROPS_RFH2;
+    if (o & MQGMO_PROPERTIES_COMPATIBILITY)
+        return haveHandle ? QE_PROPS_HANDLE
+                          : (has_compat_props(props) ? QE_PROPS_RFH2 : QE_PROPS_DROP);
+    if (propctl == MQPROP_FORCE_MQRFH2) return QE_PROPS_RFH2;
+    if (haveHandle) return QE_PROPS_HANDLE;
+    if (propctl == MQPROP_NONE) return QE_PROPS_DROP;
+    if (propctl == MQPROP_ALL) return QE_PROPS_RFH2;
+    return has_compat_props(props) ? QE_PROPS_RFH2 : QE_PROPS_DROP;
+}
+
+// Builds the bytes and descriptor the application receives for msg (joined segments when
+// segs is not empty). Fills *outMd (full version-2 form) and *bytes.
+static void compose(const QeMsg* msg, const std::vector<QeMsg*>& segs, int mdVersion,
+                    QePropsTo propsTo, int64_t now, MQMD* outMd, std::vector<uint8_t>* bytes,
+                    const std::vector<uint8_t>** direct)
+{
+    *outMd = msg->md;
+    if (msg->expireAtMs) {
+        int64_t left = (msg->expireAtMs - now) / 100;
+        outMd->Expiry = left < 1 ? 1 : (MQLONG)left;
+    }
+    size_t joinedLen = 0;
+    if (!segs.empty()) {
+        for (const QeMsg* s : segs) joinedLen += s->data.size();
+        outMd->MsgFlags &= ~SEGMENTED;
+        outMd->Offset = 0;
+    }
+    int mde = mdVersion < MQMD_VERSION_2 && qe_md_v2_nondefault(outMd);
+    int rfh = propsTo == QE_PROPS_RFH2;
+    *direct = nullptr;
+    if (!mde && !rfh && segs.empty()) {
+        *direct = &msg->data;  // no copy needed: the caller copies from the message
+        return;
+    }
+    bytes->clear();
+    MQMD inner = *outMd;
+    std::vector<uint8_t> rfhBytes;
+    if (rfh) {
+        qe_build_rfh2(&inner, msg->props, &rfhBytes);
+        memcpy(inner.Format, MQFMT_RF_HEADER_2, 8);
+        inner.Encoding = MQENC_NATIVE;
+    }
+    if (mde) {
+        bytes->resize(sizeof(MQMDE));
+        qe_build_mde(&inner, bytes->data());
+        memcpy(outMd->Format, MQFMT_MD_EXTENSION, 8);
+        outMd->Encoding = MQENC_NATIVE;
+    } else if (rfh) {
+        memcpy(outMd->Format, MQFMT_RF_HEADER_2, 8);
+        outMd->Encoding = MQENC_NATIVE;
+    }
+    bytes->insert(bytes->end(), rfhBytes.begin(), rfhBytes.end());
+    if (segs.empty()) {
+        bytes->insert(bytes->end(), msg->data.begin(), msg->data.end());
+    } else {
+        bytes->reserve(bytes->size() + joinedLen);
+        for (const QeMsg* s : segs) bytes->insert(bytes->end(), s->data.begin(), s->data.end());
+    }
+}
+
+static void update_logical(QeHandle* h, const MQMD& d, size_t len, int joined)
+{
+    MQLONG f = d.MsgFlags;
+    memcpy(h->getGroupId, d.GroupId, 24);
+    h->getSeq = d.MsgSeqNumber;
+    h->getSegOpen = !joined && (f & MQMF_SEGMENT) && !(f & MQMF_LAST_SEGMENT);
+    h->getNextOffset = h->getSegOpen ? d.Offset + (MQLONG)len : 0;
+    h->getGroupOpen = (f & MQMF_MSG_IN_GROUP) && !(f & MQMF_LAST_MSG_IN_GROUP);
+}
+
+void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
+            std::vector<uint8_t>* data, MQLONG* dataLength, QeProps* propsOut, MQLONG* cc,
+            MQLONG* rc)
+{
+    QeManager* mgr = conn->mgr;
+    try {
+        *dataLength = 0;
+        data->clear();
+        if (propsOut) propsOut->clear();
+        QeHandle* h = qe_handle(conn, hobj);
+        if (!h) return qe_result(MQRC_HOBJ_ERROR, cc, rc);
+        if (mgr->stopping) return qe_result(MQRC_Q_MGR_STOPPING, cc, rc);
+        MQLONG o = gmo->Options;
+        if (mgr->quiescing && (o & MQGMO_FAIL_IF_QUIESCING))
+            return qe_result(MQRC_Q_MGR_QUIESCING, cc, rc);
+        MQLONG r = check_gmo(gmo);
+        if (r != MQRC_NONE) return qe_result(r, cc, rc);
+        int browse = (o & MQGMO_BROWSES) != 0;
+        if (h->objType != MQOT_Q || h->isList || !h->dest.q)
+            return qe_result(browse ? MQRC_NOT_OPEN_FOR_BROWSE : MQRC_NOT_OPEN_FOR_INPUT, cc, rc);
+        if (browse && !(h->options & MQOO_BROWSE)) return qe_result(MQRC_NOT_OPEN_FOR_BROWSE, cc, rc);
+        if (!browse && !h->inputMode) return qe_result(MQRC_NOT_OPEN_FOR_INPUT, cc, rc);
+        if ((o & MQGMO_MSG_UNDER_CURSOR) && !(h->options & MQOO_BROWSE))
+            return qe_result(MQRC_NOT_OPEN_FOR_BROWSE, cc, rc);
+        if (bufferLength < 0) return qe_result(MQRC_BUFFER_LENGTH_ERROR, cc, rc);
+        if (!h->dest.aliasName.empty()) {
+            MQLONG inh;
+            if (qmobj_get_int(mgr->store, MQOT_Q, h->dest.aliasName, MQIA_INHIBIT_GET, &inh) == 0 &&
+                inh == MQQA_GET_INHIBITED)
+                return qe_result(MQRC_GET_INHIBITED, cc, rc);
+        }
+        QeGetCall c;
+        c.h = h;
+        c.o = o;
+        make_match(md, gmo, &c.mt);
+        c.logical = (o & MQGMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2 &&
+                    !(o & (MQGMO_MSG_UNDER_CURSOR | MQGMO_BROWSE_MSG_UNDER_CURSOR));
+        if (c.logical && (o & MQGMO_BROWSE_FIRST)) {
+            h->getGroupOpen = 0;
+            h->getSegOpen = 0;
+        }
+        if (c.logical) {  // logical order ignores the application's group match fields
+            c.mt.groupId = c.mt.seq = c.mt.offset = 0;
+        }
+        if (o & MQGMO_BROWSE_FIRST) h->cursorValid = 0;
+
+        std::shared_ptr<QeQueue> qref = h->dest.q;
+        QeQueue* q = qref.get();
+        std::unique_lock<std::mutex> lock(q->mu);
+        std::vector<QeMsg*> segs;
+        QeMsg* msg = nullptr;
+        using clock = std::chrono::steady_clock;
+        auto deadline = clock::now() + std::chrono::milliseconds(
+                                           gmo->WaitInterval > 0 ? gmo->WaitInterval : 0);
+        for (;;) {
+            if (qe_queue_refresh(mgr, q)) return qe_result(MQRC_Q_DELETED, cc, rc);
+            if (q->attrs.inhibitGet == MQQA_GET_INHIBITED) return qe_result(MQRC_GET_INHIBITED, cc, rc);
+            int64_t now = qe_now_ms();
+            qe_queue_expire(mgr, q, now);
+            msg = find_candidate(mgr, q, c, now, &segs, &r);
+            if (msg) break;
+            if (!(o & MQGMO_WAIT) || r == MQRC_NO_MSG_UNDER_CURSOR) return qe_result(r, cc, rc);
+            if (conn->cancelled) return qe_result(MQRC_CONNECTION_BROKEN, cc, rc);
+            if (mgr->stopping) return qe_result(MQRC_Q_MGR_STOPPING, cc, rc);
+            if (mgr->quiescing && (o & MQGMO_FAIL_IF_QUIESCING))
+                return qe_result(MQRC_Q_MGR_QUIESCING, cc, rc);
+            q->waiters++;
+            {
+                std::lock_guard<std::mutex> cl(conn->mu);
+                conn->waitingOn = qref;
+            }
+            int timedOut = 0;
+            if (gmo->WaitInterval == MQWI_UNLIMITED) {
+                q->cv.wait(lock);
+            } else {
+                timedOut = q->cv.wait_until(lock, deadline) == std::cv_status::timeout;
+            }
+            {
+                std::lock_guard<std::mutex> cl(conn->mu);
+                conn->waitingOn.reset();
+            }
+            q->waiters--;
+            if (timedOut) {
+                // One last look: a message may have come with the timeout.
+                now = qe_now_ms();
+                msg = find_candidate(mgr, q, c, now, &segs, &r);
+                if (msg) break;
+                return qe_result(MQRC_NO_MSG_AVAILABLE, cc, rc);
+            }
+        }
+
+        int64_t now = qe_now_ms();
+        int haveHandle = propsOut != nullptr;
+        QePropsTo propsTo = props_destination(o, q->attrs.propControl, haveHandle, msg->props);
+        MQMD outMd;
+        std::vector<uint8_t> composed;
+        const std::vector<uint8_t>* direct = nullptr;
+        compose(msg, segs, md->Version, propsTo, now, &outMd, &composed, &direct);
+        const std::vector<uint8_t>& bytes = direct ? *direct : composed;
+        size_t full = bytes.size();
+        size_t give = full < (size_t)bufferLength ? full : (size_t)bufferLength;
+        MQLONG warn = MQRC_NONE;
+        int leave = 0;
+        if (full > (size_t)bufferLength) {
+            if (o & MQGMO_ACCEPT_TRUNCATED_MSG) {
+                warn = MQRC_TRUNCATED_MSG_ACCEPTED;
+            } else {
+                warn = MQRC_TRUNCATED_MSG_FAILED;
+                leave = 1;
+            }
+        }
+        int syncpoint = (o & MQGMO_SYNCPOINT) ||
+                        ((o & MQGMO_SYNCPOINT_IF_PERSISTENT) && msg->md.Persistence == MQPER_PERSISTENT);
+        if (!browse && !leave && syncpoint) {
+            qe_mgr_refresh(mgr);
+            if ((MQLONG)(conn->uow.size() + (segs.empty() ? 1 : segs.size())) > mgr->qmMaxUncommitted)
+                return qe_result(MQRC_SYNCPOINT_LIMIT_REACHED, cc, rc);
+        }
+        data->assign(bytes.begin(), bytes.begin() + (long)give);
+        *dataLength = (MQLONG)full;
+        if (propsTo == QE_PROPS_HANDLE) *propsOut = msg->props;
+
+        // Descriptor and get-message options out.
+        MQLONG ver = md->Version;
+        if (ver >= MQMD_VERSION_2)
+            *md = outMd;
+        else
+            memcpy(md, &outMd, sizeof(MQMD1));
+        md->Version = ver;
+        qe_fix(gmo->ResolvedQName, 48, q->name);
+        if (gmo->Version >= MQGMO_VERSION_2) {
+            MQLONG f = outMd.MsgFlags;
+            gmo->GroupStatus = (f & MQMF_LAST_MSG_IN_GROUP) ? MQGS_LAST_MSG_IN_GROUP
+                               : (f & MQMF_MSG_IN_GROUP)    ? MQGS_MSG_IN_GROUP
+                                                            : MQGS_NOT_IN_GROUP;
+            gmo->SegmentStatus = (f & MQMF_LAST_SEGMENT) ? MQSS_LAST_SEGMENT
+                                 : (f & MQMF_SEGMENT)    ? MQSS_SEGMENT
+                                                         : MQSS_NOT_A_SEGMENT;
+            gmo->Segmentation = (f & MQMF_SEGMENTATION_ALLOWED) ? MQSEG_ALLOWED : MQSEG_INHIBITED;
+        }
+        if (gmo->Version >= MQGMO_VERSION_3) {
+            msg_token(mgr, msg, gmo->MsgToken);
+            gmo->ReturnedLength = (MQLONG)give;
+        }
+        if (browse || (o & MQGMO_BROWSE_MSG_UNDER_CURSOR)) {
+            h->cursorValid = 1;
+            h->cursorKey = msg->key;
+            h->ctxValid = 0;
+            if (c.logical && !leave) update_logical(h, msg->md, msg->data.size(), !segs.empty());
+            return qe_result(warn, cc, rc);
+        }
+        if (leave) return qe_result(warn, cc, rc);
+        if (c.logical) update_logical(h, msg->md, msg->data.size(), !segs.empty());
+        if (h->options & MQOO_SAVE_ALL_CONTEXT) {
+            h->ctx = msg->md;
+            h->ctxValid = 1;
+        }
+
+        // Remove (or hold in the unit of work) the message, or every joined segment.
+        std::vector<QeMsg*> taken = segs.empty() ? std::vector<QeMsg*>{msg} : segs;
+        if (syncpoint) {
+            for (QeMsg* m : taken) {
+                m->state = QE_MSG_GET_PENDING;
+                m->owner = conn;
+                q->depth--;
+                q->uncommitted++;
+                conn->uow.push_back(QeUowEntry{qref, m, QE_UOW_GET});
+            }
+            return qe_result(warn, cc, rc);
+        }
+        std::vector<std::unique_ptr<QeMsg>> gone;
+        std::vector<QeStoreOp> ops;
+        for (QeMsg* m : taken) {
+            auto it = q->msgs.find(m->key);
+            if (m->stored) {
+                QeStoreOp op;
+                op.msg.seq = m->seq;
+                ops.push_back(op);
+            }
+            gone.push_back(std::move(it->second));
+            q->msgs.erase(it);
+            q->depth--;
+        }
+        lock.unlock();
+        msgstore_apply(mgr->ms, ops);
+        qe_result(warn, cc, rc);
+    } catch (const std::bad_alloc&) {
+        qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
+    }
+}

@@ -1,0 +1,538 @@
+// MQPUT and MQPUT1: option and descriptor checks, context, message and group identifiers,
+// logical order, delivery to local queues and (behind an MQXQH) to transmission queues,
+// distribution lists, syncpoint and persistence.
+#include "qmgr/engine/engine_internal.h"
+
+#include <ctime>
+#include <sys/time.h>
+
+static const MQLONG MQPMO_KNOWN =
+    MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT | MQPMO_DEFAULT_CONTEXT | MQPMO_NEW_MSG_ID |
+    MQPMO_NEW_CORREL_ID | MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT |
+    MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT | MQPMO_ALTERNATE_USER_AUTHORITY |
+    MQPMO_FAIL_IF_QUIESCING | MQPMO_NO_CONTEXT | MQPMO_LOGICAL_ORDER | MQPMO_ASYNC_RESPONSE |
+    MQPMO_SYNC_RESPONSE | MQPMO_RESOLVE_LOCAL_Q | MQPMO_WARN_IF_NO_SUBS_MATCHED | MQPMO_RETAIN |
+    MQPMO_MD_FOR_OUTPUT_ONLY | MQPMO_SCOPE_QMGR | MQPMO_SUPPRESS_REPLYTO | MQPMO_NOT_OWN_SUBS;
+static const MQLONG MQPMO_CONTEXTS = MQPMO_DEFAULT_CONTEXT | MQPMO_PASS_IDENTITY_CONTEXT |
+                                     MQPMO_PASS_ALL_CONTEXT | MQPMO_SET_IDENTITY_CONTEXT |
+                                     MQPMO_SET_ALL_CONTEXT | MQPMO_NO_CONTEXT;
+static const MQLONG MQMF_KNOWN = MQMF_SEGMENTATION_ALLOWED | MQMF_SEGMENT | MQMF_LAST_SEGMENT |
+                                 MQMF_MSG_IN_GROUP | MQMF_LAST_MSG_IN_GROUP;
+static const MQLONG MQMF_GROUPED = MQMF_MSG_IN_GROUP | MQMF_LAST_MSG_IN_GROUP;
+static const MQLONG MQMF_SEGMENTED = MQMF_SEGMENT | MQMF_LAST_SEGMENT;
+
+// A context option and the open option it needs, with the reason when it is missing.
+struct QeCtxRule {
+    MQLONG pmo;
+    MQLONG needAny;  // any of these open options
+    MQLONG reason;
+};
+static const QeCtxRule CONTEXT_RULES[] = {
+    {MQPMO_PASS_IDENTITY_CONTEXT,
+     MQOO_PASS_IDENTITY_CONTEXT | MQOO_PASS_ALL_CONTEXT | MQOO_SET_IDENTITY_CONTEXT |
+         MQOO_SET_ALL_CONTEXT,
+     MQRC_NOT_OPEN_FOR_PASS_IDENT},
+    {MQPMO_PASS_ALL_CONTEXT, MQOO_PASS_ALL_CONTEXT | MQOO_SET_ALL_CONTEXT,
+     MQRC_NOT_OPEN_FOR_PASS_ALL},
+    {MQPMO_SET_IDENTITY_CONTEXT, MQOO_SET_IDENTITY_CONTEXT | MQOO_SET_ALL_CONTEXT,
+     MQRC_NOT_OPEN_FOR_SET_IDENT},
+    {MQPMO_SET_ALL_CONTEXT, MQOO_SET_ALL_CONTEXT, MQRC_NOT_OPEN_FOR_SET_ALL},
+    {0, 0, 0}};
+
+// Writes PutDate (YYYYMMDD) and PutTime (HHMMSSTH), in GMT, into md.
+static void set_put_time(MQMD* md)
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    struct tm tm;
+    time_t t = tv.tv_sec;
+    gmtime_r(&t, &tm);
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    memcpy(md->PutDate, buf, 8);
+    snprintf(buf, sizeof(buf), "%02d%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec,
+             (int)(tv.tv_usec / 10000));
+    memcpy(md->PutTime, buf, 8);
+}
+
+// Fills the identity context fields from the connection.
+static void default_identity(QeConn* conn, MQMD* md)
+{
+    qe_fix(md->UserIdentifier, sizeof(md->UserIdentifier), conn->info.userId);
+    memset(md->AccountingToken, 0, sizeof(md->AccountingToken));
+    qe_fix(md->ApplIdentityData, sizeof(md->ApplIdentityData), "");
+}
+
+// Fills the origin context fields from the connection and the clock.
+static void default_origin(QeConn* conn, MQMD* md)
+{
+    md->PutApplType = conn->info.applType;
+    const std::string& a = conn->info.applName;
+    qe_fix(md->PutApplName, sizeof(md->PutApplName), a.size() > 28 ? a.substr(a.size() - 28) : a);
+    set_put_time(md);
+    qe_fix(md->ApplOriginData, sizeof(md->ApplOriginData), "");
+}
+
+static void copy_identity(const MQMD* from, MQMD* to)
+{
+    memcpy(to->UserIdentifier, from->UserIdentifier, sizeof(to->UserIdentifier));
+    memcpy(to->AccountingToken, from->AccountingToken, sizeof(to->AccountingToken));
+    memcpy(to->ApplIdentityData, from->ApplIdentityData, sizeof(to->ApplIdentityData));
+}
+
+static void copy_origin(const MQMD* from, MQMD* to)
+{
+    to->PutApplType = from->PutApplType;
+    memcpy(to->PutApplName, from->PutApplName, sizeof(to->PutApplName));
+    memcpy(to->PutDate, from->PutDate, sizeof(to->PutDate));
+    memcpy(to->PutTime, from->PutTime, sizeof(to->PutTime));
+    memcpy(to->ApplOriginData, from->ApplOriginData, sizeof(to->ApplOriginData));
+}
+
+// Applies the context options to md (the application's descriptor, updated in place).
+// Returns MQRC_NONE or a reason.
+static MQLONG apply_context(QeConn* conn, const MQPMO* pmo, MQMD* md)
+{
+    MQLONG o = pmo->Options;
+    if (o & MQPMO_NO_CONTEXT) {
+        qe_fix(md->UserIdentifier, sizeof(md->UserIdentifier), "");
+        memset(md->AccountingToken, 0, sizeof(md->AccountingToken));
+        qe_fix(md->ApplIdentityData, sizeof(md->ApplIdentityData), "");
+        md->PutApplType = MQAT_NO_CONTEXT;
+        qe_fix(md->PutApplName, sizeof(md->PutApplName), "");
+        qe_fix(md->PutDate, sizeof(md->PutDate), "");
+        qe_fix(md->PutTime, sizeof(md->PutTime), "");
+        qe_fix(md->ApplOriginData, sizeof(md->ApplOriginData), "");
+        return MQRC_NONE;
+    }
+    if (o & (MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT)) {
+        QeHandle* ch = qe_handle(conn, pmo->Context);
+        if (!ch || ch->objType != MQOT_Q || !(ch->options & MQOO_SAVE_ALL_CONTEXT))
+            return MQRC_CONTEXT_HANDLE_ERROR;
+        if (!ch->ctxValid) return MQRC_CONTEXT_NOT_AVAILABLE;
+        copy_identity(&ch->ctx, md);
+        if (o & MQPMO_PASS_ALL_CONTEXT)
+            copy_origin(&ch->ctx, md);
+        else
+            default_origin(conn, md);
+        return MQRC_NONE;
+    }
+    if (o & MQPMO_SET_ALL_CONTEXT) return MQRC_NONE;
+    if (o & MQPMO_SET_IDENTITY_CONTEXT) {
+        default_origin(conn, md);
+        return MQRC_NONE;
+    }
+    default_identity(conn, md);
+    default_origin(conn, md);
+    return MQRC_NONE;
+}
+
+// Checks the descriptor fields a put relies on. Returns MQRC_NONE or a reason.
+static MQLONG check_md(const MQMD* md)
+{
+    if (md->Persistence != MQPER_NOT_PERSISTENT && md->Persistence != MQPER_PERSISTENT &&
+        md->Persistence != MQPER_PERSISTENCE_AS_Q_DEF)
+        return MQRC_PERSISTENCE_ERROR;
+    if (md->Priority < MQPRI_PRIORITY_AS_Q_DEF) return MQRC_PRIORITY_ERROR;
+    if (md->Expiry <= 0 && md->Expiry != MQEI_UNLIMITED) return MQRC_EXPIRY_ERROR;
+    MQLONG t = md->MsgType;
+    if (!((t >= MQMT_SYSTEM_FIRST && t <= MQMT_SYSTEM_LAST) ||
+          (t >= MQMT_APPL_FIRST && t <= MQMT_APPL_LAST)))
+        return MQRC_MSG_TYPE_ERROR;
+    if (t == MQMT_REQUEST && qe_str(md->ReplyToQ, sizeof(md->ReplyToQ)).empty())
+        return MQRC_MISSING_REPLY_TO_Q;
+    if (md->Version >= MQMD_VERSION_2) {
+        if (md->MsgFlags & ~MQMF_KNOWN & MQMF_REJECT_UNSUP_MASK) return MQRC_MSG_FLAGS_ERROR;
+        if (md->MsgSeqNumber < 1) return MQRC_MSG_SEQ_NUMBER_ERROR;
+        if (md->Offset < 0) return MQRC_OFFSET_ERROR;
+        if (md->OriginalLength < MQOL_UNDEFINED) return MQRC_ORIGINAL_LENGTH_ERROR;
+    }
+    return MQRC_NONE;
+}
+
+// Turns the first NUL of a character field and everything after it into blanks, as the
+// queue manager stores (and MQGET returns) names and texts.
+static void blank_pad(char* p, size_t n)
+{
+    size_t i = 0;
+    while (i < n && p[i] != '\0') i++;
+    if (i < n) memset(p + i, ' ', n - i);
+}
+
+// Normalises the character fields of a message descriptor and resolves the reply-to names:
+// a blank ReplyToQMgr becomes the remote definition's names when ReplyToQ is one, else the
+// name of this queue manager.
+static void finish_descriptor(QeManager* mgr, MQMD* md)
+{
+    if (md->CodedCharSetId == MQCCSI_Q_MGR) md->CodedCharSetId = mgr->qmCcsid;
+    blank_pad(md->Format, sizeof(md->Format));
+    blank_pad(md->ReplyToQ, sizeof(md->ReplyToQ));
+    blank_pad(md->ReplyToQMgr, sizeof(md->ReplyToQMgr));
+    blank_pad(md->UserIdentifier, sizeof(md->UserIdentifier));
+    blank_pad(md->ApplIdentityData, sizeof(md->ApplIdentityData));
+    blank_pad(md->PutApplName, sizeof(md->PutApplName));
+    blank_pad(md->PutDate, sizeof(md->PutDate));
+    blank_pad(md->PutTime, sizeof(md->PutTime));
+    blank_pad(md->ApplOriginData, sizeof(md->ApplOriginData));
+    if (!qe_str(md->ReplyToQMgr, sizeof(md->ReplyToQMgr)).empty()) return;
+    std::string rq = qe_str(md->ReplyToQ, sizeof(md->ReplyToQ));
+    QmObject o;
+    if (!rq.empty() && qmobj_find(mgr->store, MQOT_Q, rq, &o) == 0 &&
+        o.ints.count(MQIA_Q_TYPE) && o.ints[MQIA_Q_TYPE] == MQQT_REMOTE) {
+        qe_fix(md->ReplyToQ, sizeof(md->ReplyToQ),
+               o.strs.count(MQCA_REMOTE_Q_NAME) ? o.strs[MQCA_REMOTE_Q_NAME] : rq);
+        qe_fix(md->ReplyToQMgr, sizeof(md->ReplyToQMgr),
+               o.strs.count(MQCA_REMOTE_Q_MGR_NAME) ? o.strs[MQCA_REMOTE_Q_MGR_NAME] : "");
+        return;
+    }
+    qe_fix(md->ReplyToQMgr, sizeof(md->ReplyToQMgr), mgr->name);
+}
+
+// Assigns GroupId, MsgSeqNumber and Offset of a put in logical order; the handle's state is
+// advanced by commit_logical after the put succeeded. Returns MQRC_NONE or a reason.
+static MQLONG assign_logical(QeConn* conn, QeHandle* h, MQMD* md)
+{
+    MQLONG f = md->MsgFlags;
+    int inGroup = (f & MQMF_GROUPED) != 0, isSeg = (f & MQMF_SEGMENTED) != 0;
+    if (h->putGroupOpen || h->putSegOpen) {
+        if (h->putSegOpen && !isSeg) return MQRC_INCOMPLETE_MSG;
+        if (h->putGroupOpen && !inGroup) return MQRC_INCOMPLETE_GROUP;
+        memcpy(md->GroupId, h->putGroupId, 24);
+        if (h->putSegOpen) {
+            md->MsgSeqNumber = h->putSeq;
+            md->Offset = h->putOffset;
+        } else {
+            md->MsgSeqNumber = h->putSeq + 1;
+            md->Offset = 0;
+        }
+    } else if (inGroup || isSeg) {
+        qe_new_id(conn->mgr, md->GroupId);
+        md->MsgSeqNumber = 1;
+        md->Offset = 0;
+    } else {
+        memset(md->GroupId, 0, 24);
+        md->MsgSeqNumber = 1;
+        md->Offset = 0;
+    }
+    return MQRC_NONE;
+}
+
+static void commit_logical(QeHandle* h, const MQMD* md, size_t len)
+{
+    MQLONG f = md->MsgFlags;
+    memcpy(h->putGroupId, md->GroupId, 24);
+    h->putSeq = md->MsgSeqNumber;
+    h->putSegOpen = (f & MQMF_SEGMENT) && !(f & MQMF_LAST_SEGMENT);
+    h->putOffset = h->putSegOpen ? md->Offset + (MQLONG)len : 0;
+    h->putGroupOpen = (f & MQMF_MSG_IN_GROUP) && !(f & MQMF_LAST_MSG_IN_GROUP);
+}
+
+// Puts one prepared message to one destination. md is the message's own descriptor
+// (Priority and Persistence resolved by the caller per queue here). Returns a reason.
+static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
+                      std::span<const uint8_t> data, const QeProps* props, int syncpoint,
+                      MQLONG* warn)
+{
+    QeManager* mgr = conn->mgr;
+    QeQueue* q = d.q.get();
+    if (!q) return MQRC_NOT_OPEN_FOR_OUTPUT;
+    if (!d.aliasName.empty()) {
+        MQLONG inh;
+        if (qmobj_get_int(mgr->store, MQOT_Q, d.aliasName, MQIA_INHIBIT_PUT, &inh) == 0 &&
+            inh == MQQA_PUT_INHIBITED)
+            return MQRC_PUT_INHIBITED;
+    }
+    if (syncpoint) {
+        qe_mgr_refresh(mgr);
+        if ((MQLONG)conn->uow.size() >= mgr->qmMaxUncommitted) return MQRC_SYNCPOINT_LIMIT_REACHED;
+    }
+    auto m = std::make_unique<QeMsg>();
+    m->md = appMd;
+    m->md.Version = MQMD_VERSION_2;
+    m->md.BackoutCount = 0;
+    // The AS_Q_DEF values come from the first definition on the way to the queue.
+    if (m->md.Priority == MQPRI_PRIORITY_AS_Q_DEF && d.defPriority != QE_UNSET)
+        m->md.Priority = d.defPriority;
+    if (m->md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF && d.defPersistence != QE_UNSET)
+        m->md.Persistence = d.defPersistence;
+    if (d.remote) {
+        if (m->md.Priority == MQPRI_PRIORITY_AS_Q_DEF ||
+            m->md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF) {
+            // Addressed by queue manager name only: the transmission queue's defaults.
+            std::lock_guard<std::mutex> lock(q->mu);
+            qe_queue_refresh(mgr, q);
+            if (m->md.Priority == MQPRI_PRIORITY_AS_Q_DEF) m->md.Priority = q->attrs.defPriority;
+            if (m->md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF)
+                m->md.Persistence = q->attrs.defPersistence;
+        }
+        MQMD inner = m->md;
+        if (inner.Priority > 9) inner.Priority = 9;
+        qe_build_xmit(&inner, d.remoteQ, d.remoteQMgr, data, &m->data);
+        memcpy(m->md.Format, MQFMT_XMIT_Q_HEADER, 8);
+        m->md.Encoding = MQENC_NATIVE;
+        // The MQXQH holds the application's descriptor; the outer one starts a fresh group.
+        memset(m->md.GroupId, 0, 24);
+        m->md.MsgSeqNumber = 1;
+        m->md.Offset = 0;
+        m->md.MsgFlags = MQMF_NONE;
+        m->md.OriginalLength = MQOL_UNDEFINED;
+    } else {
+        m->data.assign(data.begin(), data.end());
+    }
+    if (props && !props->empty()) m->props = *props;
+    std::unique_lock<std::mutex> lock(q->mu);
+    if (qe_queue_refresh(mgr, q)) return MQRC_Q_DELETED;
+    const QeQueueAttrs& a = q->attrs;
+    if (a.inhibitPut == MQQA_PUT_INHIBITED) return MQRC_PUT_INHIBITED;
+    if (m->md.Priority == MQPRI_PRIORITY_AS_Q_DEF) m->md.Priority = a.defPriority;
+    if (m->md.Priority > 9) {
+        m->md.Priority = 9;
+        *warn = MQRC_PRIORITY_EXCEEDS_MAXIMUM;
+    }
+    if (m->md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF) m->md.Persistence = a.defPersistence;
+    if (m->md.Persistence == MQPER_PERSISTENT && a.definitionType == MQQDT_TEMPORARY_DYNAMIC)
+        return MQRC_PERSISTENT_NOT_ALLOWED;
+    if ((MQLONG)m->data.size() > a.maxMsgLen) return MQRC_MSG_TOO_BIG_FOR_Q;
+    if (q->depth >= a.maxDepth) return MQRC_Q_FULL;
+    int64_t now = qe_now_ms();
+    if (m->md.Expiry != MQEI_UNLIMITED) {
+        m->expireAtMs = now + (int64_t)m->md.Expiry * 100;
+        q->expiring++;
+    }
+    m->seq = mgr->seq.fetch_add(1, std::memory_order_relaxed);
+    m->key = qe_msg_key(q, m->md.Priority, m->seq);
+    QeMsg* raw = m.get();
+    int persistent = m->md.Persistence == MQPER_PERSISTENT;
+    if (syncpoint) {
+        raw->state = QE_MSG_PUT_PENDING;
+        raw->owner = conn;
+        q->msgs.emplace(raw->key, std::move(m));
+        q->depth++;
+        q->uncommitted++;
+        conn->uow.push_back(QeUowEntry{d.q, raw, QE_UOW_PUT});
+        return MQRC_NONE;
+    }
+    if (!persistent) {
+        q->msgs.emplace(raw->key, std::move(m));
+        q->depth++;
+        qe_queue_wake(q);
+        return MQRC_NONE;
+    }
+    // Persistent outside syncpoint: hold the place while the store writes it.
+    raw->state = QE_MSG_PUT_PENDING;
+    q->msgs.emplace(raw->key, std::move(m));
+    q->depth++;
+    q->uncommitted++;
+    lock.unlock();
+    std::vector<uint8_t> pbuf;
+    qe_props_encode(raw->props, &pbuf);
+    QeStoreOp op;
+    op.insert = 1;
+    op.msg.qName = q->name;
+    op.msg.seq = raw->seq;
+    op.msg.md = raw->md;
+    op.msg.data = raw->data;
+    op.msg.props = pbuf;
+    op.msg.expireAtMs = raw->expireAtMs;
+    int failed = msgstore_apply(mgr->ms, std::span<const QeStoreOp>(&op, 1));
+    lock.lock();
+    q->uncommitted--;
+    if (failed) {
+        q->depth--;
+        q->msgs.erase(raw->key);
+        return MQRC_RESOURCE_PROBLEM;
+    }
+    raw->state = QE_MSG_VISIBLE;
+    raw->stored = 1;
+    qe_queue_wake(q);
+    return MQRC_NONE;
+}
+
+void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uint8_t> data,
+            const QeProps* props, std::vector<QePutMsgRec>* putMsgRecs,
+            std::vector<MQRR>* responseRecs, MQLONG* cc, MQLONG* rc)
+{
+    QeManager* mgr = conn->mgr;
+    try {
+        QeHandle* h = qe_handle(conn, hobj);
+        if (!h) return qe_result(MQRC_HOBJ_ERROR, cc, rc);
+        if (mgr->stopping) return qe_result(MQRC_Q_MGR_STOPPING, cc, rc);
+        if (mgr->quiescing && (pmo->Options & MQPMO_FAIL_IF_QUIESCING))
+            return qe_result(MQRC_Q_MGR_QUIESCING, cc, rc);
+        if (h->objType != MQOT_Q || !(h->options & MQOO_OUTPUT))
+            return qe_result(MQRC_NOT_OPEN_FOR_OUTPUT, cc, rc);
+        MQLONG o = pmo->Options;
+        if (o & ~MQPMO_KNOWN) return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
+        if ((o & MQPMO_SYNCPOINT) && (o & MQPMO_NO_SYNCPOINT))
+            return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
+        MQLONG ctx = o & MQPMO_CONTEXTS;
+        if (ctx & (ctx - 1)) return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
+        for (const QeCtxRule* r = CONTEXT_RULES; r->pmo; r++)
+            if ((o & r->pmo) && !(h->options & r->needAny)) return qe_result(r->reason, cc, rc);
+        if (pmo->Version >= MQPMO_VERSION_2) {
+            if (pmo->RecsPresent < 0) return qe_result(MQRC_RECS_PRESENT_ERROR, cc, rc);
+            if (pmo->PutMsgRecFields & ~(MQPMRF_MSG_ID | MQPMRF_CORREL_ID | MQPMRF_GROUP_ID |
+                                         MQPMRF_FEEDBACK | MQPMRF_ACCOUNTING_TOKEN))
+                return qe_result(MQRC_PMO_RECORD_FLAGS_ERROR, cc, rc);
+            if ((pmo->PutMsgRecFields & MQPMRF_ACCOUNTING_TOKEN) &&
+                !(o & (MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT)))
+                return qe_result(MQRC_PMO_RECORD_FLAGS_ERROR, cc, rc);
+        }
+        MQLONG r = check_md(md);
+        if (r != MQRC_NONE) return qe_result(r, cc, rc);
+        qe_mgr_refresh(mgr);
+        if ((MQLONG)data.size() > mgr->qmMaxMsgLen) return qe_result(MQRC_MSG_TOO_BIG_FOR_Q_MGR, cc, rc);
+
+        // The message's own descriptor: the application's, with an MQMDE in front of the
+        // data taken into the version-2 fields.
+        MQMD msgMd = *md;
+        if (md->Version < MQMD_VERSION_2) {
+            msgMd.Version = MQMD_VERSION_2;
+            memset(msgMd.GroupId, 0, 24);
+            msgMd.MsgSeqNumber = 1;
+            msgMd.Offset = 0;
+            msgMd.MsgFlags = MQMF_NONE;
+            msgMd.OriginalLength = MQOL_UNDEFINED;
+            if (memcmp(md->Format, MQFMT_MD_EXTENSION, 8) == 0) {
+                size_t used = qe_take_mde(data, &msgMd);
+                if (used) data = data.subspan(used);
+            }
+        }
+        int logical = (o & MQPMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2;
+        if (logical) {
+            r = assign_logical(conn, h, &msgMd);
+            if (r != MQRC_NONE) return qe_result(r, cc, rc);
+        } else if ((msgMd.MsgFlags & (MQMF_GROUPED | MQMF_SEGMENTED)) &&
+                   qe_id_none(msgMd.GroupId, 24) && !h->isList) {
+            qe_new_id(mgr, msgMd.GroupId);
+        }
+        r = apply_context(conn, pmo, &msgMd);
+        if (r != MQRC_NONE) return qe_result(r, cc, rc);
+        finish_descriptor(mgr, &msgMd);
+        if ((o & MQPMO_NEW_CORREL_ID)) qe_new_id(mgr, msgMd.CorrelId);
+        int syncpoint = (o & MQPMO_SYNCPOINT) != 0;
+        MQLONG warn = MQRC_NONE;
+
+        if (!h->isList) {
+            if ((o & MQPMO_NEW_MSG_ID) || qe_id_none(msgMd.MsgId, 24)) qe_new_id(mgr, msgMd.MsgId);
+            r = deliver(conn, h->dest, msgMd, data, props, syncpoint, &warn);
+            if (r != MQRC_NONE) return qe_result(r, cc, rc);
+            if (logical) commit_logical(h, &msgMd, data.size());
+            // Output: identifiers, context and group fields as the message carries them; the
+            // rest of the application's descriptor is left as it was.
+            MQMD app = *md;
+            if (md->Version >= MQMD_VERSION_2)
+                *md = msgMd;
+            else
+                memcpy(md, &msgMd, sizeof(MQMD1));
+            md->Version = app.Version;
+            md->Priority = app.Priority;
+            md->Persistence = app.Persistence;
+            md->Encoding = app.Encoding;
+            md->CodedCharSetId = app.CodedCharSetId;
+            memcpy(md->Format, app.Format, 8);
+            qe_fix(pmo->ResolvedQName, 48, h->dest.resolvedQ);
+            qe_fix(pmo->ResolvedQMgrName, 48, h->dest.resolvedQMgr);
+            pmo->KnownDestCount = h->dest.remote ? 0 : 1;
+            pmo->UnknownDestCount = h->dest.remote ? 1 : 0;
+            pmo->InvalidDestCount = 0;
+            return qe_result(warn, cc, rc);
+        }
+
+        // A distribution list: one copy per destination, records applied per destination.
+        size_t n = h->list.size();
+        std::vector<MQRR> rr(n);
+        MQLONG known = 0, unknown = 0, invalid = 0, first = MQRC_NONE;
+        int same = 1;
+        MQLONG f = pmo->Version >= MQPMO_VERSION_2 ? pmo->PutMsgRecFields : 0;
+        if (putMsgRecs && putMsgRecs->size() < n && pmo->Version >= MQPMO_VERSION_2 &&
+            pmo->RecsPresent > 0 && f)
+            putMsgRecs->resize(n, QePutMsgRec{});
+        for (size_t i = 0; i < n; i++) {
+            const QeDest& d = h->list[i];
+            MQMD one = msgMd;
+            QePutMsgRec* pr = (putMsgRecs && i < putMsgRecs->size() && f) ? &(*putMsgRecs)[i]
+                                                                          : nullptr;
+            if (pr && (f & MQPMRF_MSG_ID)) memcpy(one.MsgId, pr->MsgId, 24);
+            if (pr && (f & MQPMRF_CORREL_ID)) memcpy(one.CorrelId, pr->CorrelId, 24);
+            if (pr && (f & MQPMRF_GROUP_ID)) memcpy(one.GroupId, pr->GroupId, 24);
+            if (pr && (f & MQPMRF_FEEDBACK)) one.Feedback = pr->Feedback;
+            if (pr && (f & MQPMRF_ACCOUNTING_TOKEN))
+                memcpy(one.AccountingToken, pr->AccountingToken, 32);
+            if ((o & MQPMO_NEW_MSG_ID) || qe_id_none(one.MsgId, 24)) qe_new_id(mgr, one.MsgId);
+            if ((one.MsgFlags & (MQMF_GROUPED | MQMF_SEGMENTED)) && !logical &&
+                qe_id_none(one.GroupId, 24))
+                qe_new_id(mgr, one.GroupId);
+            MQLONG reason = d.openRc != MQRC_NONE
+                                ? d.openRc
+                                : deliver(conn, d, one, data, props, syncpoint, &warn);
+            qe_result(reason, &rr[i].CompCode, &rr[i].Reason);
+            if (reason == MQRC_NONE) {
+                if (d.remote) unknown++; else known++;
+                if (pr && (f & MQPMRF_MSG_ID)) memcpy(pr->MsgId, one.MsgId, 24);
+                if (pr && (f & MQPMRF_GROUP_ID)) memcpy(pr->GroupId, one.GroupId, 24);
+                memcpy(msgMd.MsgId, one.MsgId, 24);
+            } else {
+                invalid++;
+            }
+            if (i == 0) first = reason;
+            else if (reason != first) same = 0;
+        }
+        if (logical && invalid < (MQLONG)n) commit_logical(h, &msgMd, data.size());
+        pmo->KnownDestCount = known;
+        pmo->UnknownDestCount = unknown;
+        pmo->InvalidDestCount = invalid;
+        if (responseRecs) *responseRecs = rr;
+        if (invalid == 0) {
+            MQLONG ver = md->Version;
+            memcpy(md->MsgId, msgMd.MsgId, 24);
+            copy_identity(&msgMd, md);
+            copy_origin(&msgMd, md);
+            md->Version = ver;
+            return qe_result(warn, cc, rc);
+        }
+        if (invalid == (MQLONG)n && same) return qe_result(first, cc, rc);
+        *cc = invalid == (MQLONG)n ? MQCC_FAILED : MQCC_WARNING;
+        *rc = MQRC_MULTIPLE_REASONS;
+    } catch (const std::bad_alloc&) {
+        qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
+    }
+}
+
+// Open options an MQPUT1 needs for its put options.
+struct QePut1Open {
+    MQLONG pmo;
+    MQLONG oo;
+};
+static const QePut1Open PUT1_OPEN[] = {
+    {MQPMO_PASS_IDENTITY_CONTEXT, MQOO_PASS_IDENTITY_CONTEXT},
+    {MQPMO_PASS_ALL_CONTEXT, MQOO_PASS_ALL_CONTEXT},
+    {MQPMO_SET_IDENTITY_CONTEXT, MQOO_SET_IDENTITY_CONTEXT},
+    {MQPMO_SET_ALL_CONTEXT, MQOO_SET_ALL_CONTEXT},
+    {MQPMO_ALTERNATE_USER_AUTHORITY, MQOO_ALTERNATE_USER_AUTHORITY},
+    {MQPMO_FAIL_IF_QUIESCING, MQOO_FAIL_IF_QUIESCING},
+    {0, 0}};
+
+void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* md, MQPMO* pmo,
+             std::span<const uint8_t> data, const QeProps* props,
+             std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, MQLONG* cc,
+             MQLONG* rc)
+{
+    if (pmo->Options & MQPMO_LOGICAL_ORDER) return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
+    MQLONG oo = MQOO_OUTPUT;
+    for (const QePut1Open* p = PUT1_OPEN; p->pmo; p++)
+        if (pmo->Options & p->pmo) oo |= p->oo;
+    MQHOBJ h = MQHO_NONE;
+    MQLONG occ, orc;
+    std::vector<MQRR> openRr;
+    qe_open(conn, od, oo, objectRecs, &openRr, &h, &occ, &orc);
+    if (occ == MQCC_FAILED) {
+        if (responseRecs) *responseRecs = openRr;
+        *cc = occ;
+        *rc = orc;
+        return;
+    }
+    qe_put(conn, h, md, pmo, data, props, putMsgRecs, responseRecs, cc, rc);
+    MQLONG ccc, crc;
+    qe_close(conn, &h, MQCO_NONE, &ccc, &crc);
+}

@@ -1,0 +1,48 @@
+// The persistent-message store: persistent messages of every queue in the queue manager's
+// SQLite file (table qe_messages), written when they become visible and deleted when they are
+// got, so they survive a restart or a kill. The engine opens its own connection in WAL mode
+// with full synchronous commits: each put outside syncpoint is one transaction, each MQCMIT
+// one transaction for all its messages.
+//
+// Thread safety: one mutex serialises the connection; every function may be called from any
+// thread.
+#pragma once
+
+#include <cmqc.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct QeMsgStore;  // opaque
+
+// One stored message as it is written and reloaded.
+struct QeStoredMsg {
+    std::string qName;
+    uint64_t seq = 0;
+    MQMD md;
+    std::span<const uint8_t> data;
+    std::span<const uint8_t> props;   // encoded properties
+    int64_t expireAtMs = 0;
+};
+
+// One change of a transaction.
+struct QeStoreOp {
+    int insert = 0;              // 1: insert msg; 0: delete seq
+    int updateBackout = 0;       // 1: set the stored BackoutCount of seq to backoutCount
+    QeStoredMsg msg;             // insert: everything; delete/update: seq (and md.BackoutCount)
+};
+
+// Opens the store in the database file dbPath, creating its table when missing.
+// Returns 0 and sets *out, or 1 with *err.
+int msgstore_open(const std::string& dbPath, QeMsgStore** out, std::string* err);
+void msgstore_close(QeMsgStore* ms);
+
+// Calls fn for every stored message in seq order. Returns 0, or 1 with *err.
+int msgstore_load(QeMsgStore* ms, const std::function<void(const QeStoredMsg&)>& fn,
+                  std::string* err);
+
+// Applies ops as one transaction. Returns 0, or 1 when the database failed (nothing applied).
+int msgstore_apply(QeMsgStore* ms, std::span<const QeStoreOp> ops);

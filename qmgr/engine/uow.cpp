@@ -1,0 +1,106 @@
+// Units of work: each connection's uncommitted puts and gets, made visible or removed at
+// MQCMIT (one message-store transaction for all persistent messages of the unit) and undone
+// at MQBACK (a got message returns with its BackoutCount raised).
+#include "qmgr/engine/engine_internal.h"
+
+MQLONG qe_uow_end(QeConn* conn, int commit)
+{
+    if (conn->uow.empty()) return MQRC_NONE;
+    QeManager* mgr = conn->mgr;
+    MQLONG reason = MQRC_NONE;
+    std::vector<QeStoreOp> ops;
+    std::vector<std::vector<uint8_t>> propBufs;
+    propBufs.reserve(conn->uow.size());
+    for (const QeUowEntry& e : conn->uow) {
+        QeMsg* m = e.m;
+        if (commit && e.kind == QE_UOW_PUT && m->md.Persistence == MQPER_PERSISTENT) {
+            QeStoreOp op;
+            op.insert = 1;
+            op.msg.qName = e.q->name;
+            op.msg.seq = m->seq;
+            op.msg.md = m->md;
+            op.msg.data = m->data;
+            propBufs.emplace_back();
+            qe_props_encode(m->props, &propBufs.back());
+            op.msg.props = propBufs.back();
+            op.msg.expireAtMs = m->expireAtMs;
+            ops.push_back(op);
+        } else if (commit && e.kind == QE_UOW_GET && m->stored) {
+            QeStoreOp op;
+            op.msg.seq = m->seq;
+            ops.push_back(op);
+        } else if (!commit && e.kind == QE_UOW_GET && m->stored) {
+            QeStoreOp op;
+            op.updateBackout = 1;
+            op.msg.seq = m->seq;
+            op.msg.md = m->md;
+            op.msg.md.BackoutCount++;
+            ops.push_back(op);
+        }
+    }
+    if (msgstore_apply(mgr->ms, ops) != 0) {
+        if (commit) {
+            // The store refused the unit: undo it instead, as a failed commit does.
+            qe_uow_end(conn, 0);
+            return MQRC_BACKED_OUT;
+        }
+        reason = MQRC_NONE;  // a failed backout-count update changes nothing else
+    }
+    for (const QeUowEntry& e : conn->uow) {
+        QeQueue* q = e.q.get();
+        QeMsg* m = e.m;
+        std::lock_guard<std::mutex> lock(q->mu);
+        q->uncommitted--;
+        if (e.kind == QE_UOW_PUT) {
+            if (commit) {
+                m->state = QE_MSG_VISIBLE;
+                m->owner = nullptr;
+                m->stored = m->md.Persistence == MQPER_PERSISTENT;
+                qe_queue_wake(q);
+            } else {
+                q->depth--;
+                q->msgs.erase(m->key);
+            }
+        } else {
+            if (commit) {
+                q->msgs.erase(m->key);
+            } else {
+                m->state = QE_MSG_VISIBLE;
+                m->owner = nullptr;
+                m->md.BackoutCount++;
+                q->depth++;
+                qe_queue_wake(q);
+            }
+        }
+    }
+    conn->uow.clear();
+    return reason;
+}
+
+void qe_uow_forget_queue(QeConn* conn, QeQueue* q)
+{
+    std::lock_guard<std::mutex> lock(q->mu);
+    for (size_t i = 0; i < conn->uow.size();) {
+        if (conn->uow[i].q.get() == q) {
+            QeMsg* m = conn->uow[i].m;
+            q->uncommitted--;
+            if (m->state == QE_MSG_PUT_PENDING) q->depth--;
+            q->msgs.erase(m->key);
+            conn->uow.erase(conn->uow.begin() + (long)i);
+        } else {
+            i++;
+        }
+    }
+}
+
+void qe_cmit(QeConn* conn, MQLONG* cc, MQLONG* rc)
+{
+    if (conn->mgr->stopping) return qe_result(MQRC_Q_MGR_STOPPING, cc, rc);
+    qe_result(qe_uow_end(conn, 1), cc, rc);
+}
+
+void qe_back(QeConn* conn, MQLONG* cc, MQLONG* rc)
+{
+    if (conn->mgr->stopping) return qe_result(MQRC_Q_MGR_STOPPING, cc, rc);
+    qe_result(qe_uow_end(conn, 0), cc, rc);
+}
