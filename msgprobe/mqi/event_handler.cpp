@@ -1,0 +1,76 @@
+// Callback registration (MQCB) and the program's one callback function, EventHandler, which
+// prints a time-stamped line for each connection event that IBM MQ reports.
+#include <cstdio>
+
+#include <cmqc.h>
+
+#include "common/console.h"
+#include "common/log_stamp.h"
+#include "msgprobe/mqi/mqi_calls.h"
+#include "msgprobe/mqi/mqi_trace.h"
+#include "msgprobe/params/const_tables.h"
+
+namespace {
+
+// The line printed for one event reason; the delay, when the line has a %d, is the
+// reconnect delay in milliseconds.
+struct EventLineRow {
+    MQLONG reason;
+    const char *format;
+};
+
+// The events with lines of their own; ended by a null row.
+const EventLineRow EVENT_LINE_TBL[] = {
+    {MQRC_CONNECTION_BROKEN, "EVENT : Connection Broken\n"},
+    {MQRC_RECONNECTING, "EVENT : Reconnecting (Delay: %dms)\n"},
+    {MQRC_RECONNECTED, "EVENT : Reconnected\n"},
+    {MQRC_RECONNECT_FAILED, "EVENT : Reconnection failed\n"},
+    {0, nullptr},
+};
+
+// The line of any other reason, printed with the reason.
+const char *const EVENT_OTHER_FORMAT = "EVENT : Reason(%d)\n";
+
+} // namespace
+
+int MQSeriesCB(MQHCONN hconn, ArgParam *p)
+{
+    MQLONG cc = MQCC_OK;
+    MQLONG rc = MQRC_NONE;
+    stopUntilHitKey(p, "MQCB");
+    p->cbd.CallbackArea = p;
+    api_trace_dsp(p, "MQCB start hcon:%d\n", hconn);
+    MQCB(hconn, p->cbOperation, &p->cbd, MQHO_NONE, nullptr, nullptr, &cc, &rc);
+    _thread_yield(p);
+    api_trace_dsp(p, "MQCB stop hcon:%d CompCd=%02d ReasonCd=%02d\n", hconn, cc, rc);
+    if (rc != MQRC_NONE) {
+        printf_te(p, "MQCB faild : CompCd=%02d ReasonCd=%02d\n", cc, rc);
+        return MQI_CALL_FAILED;
+    }
+    return MQI_OK;
+}
+
+void EventHandler(MQHCONN, PMQMD, PMQGMO, PMQVOID, PMQCBC context)
+{
+    if (context == nullptr || context->CallbackArea == nullptr)
+        return;
+    const ArgParam *p = static_cast<const ArgParam *>(context->CallbackArea);
+    if (lock_section(p) != 0)
+        return;
+
+    char stamp[LOG_STAMP_SIZE];
+    log_time_stamp(p, stamp, sizeof stamp);
+    fputs(stamp, stdout);
+
+    const EventLineRow *row = EVENT_LINE_TBL;
+    while (row->format != nullptr && row->reason != context->Reason)
+        ++row;
+    if (row->format == nullptr)
+        printf(EVENT_OTHER_FORMAT, context->Reason);
+    else if (row->reason == MQRC_RECONNECTING)
+        printf(row->format, context->ReconnectDelay);
+    else
+        fputs(row->format, stdout);
+    fflush(stdout);
+    unlock_section(p);
+}

@@ -1,0 +1,152 @@
+// The message wrappers: MQPUT (to a queue or a distribution list) and MQGET with the cutting
+// of transmission-queue, dead-letter and MQMDE headers in front of the body.
+#include <cstring>
+
+#include <cmqc.h>
+
+#include "common/console.h"
+#include "msgprobe/mqi/dist_list.h"
+#include "msgprobe/mqi/mqi_calls.h"
+#include "msgprobe/mqi/mqi_internal.h"
+#include "msgprobe/mqi/mqi_trace.h"
+
+namespace {
+
+// Where the Format of the MQMD carried in a transmission-queue header lies in the data.
+const MQLONG XQH_MD_FORMAT_OFFSET = 136;
+// Where the Format of a dead-letter header lies in the data.
+const MQLONG DLH_FORMAT_OFFSET = 116;
+
+// Tells whether the 8 bytes at offset of the length bytes of data name an MQMDE.
+// Returns 1 when they do, else 0 (also when the data is too short to hold them).
+int format_at_is_mde(const MQBYTE *data, MQLONG length, MQLONG offset)
+{
+    if (length < offset + MQ_FORMAT_LENGTH)
+        return 0;
+    return memcmp(data + offset, MQFMT_MD_EXTENSION, MQ_FORMAT_LENGTH) == 0 ? 1 : 0;
+}
+
+// Removes the first count bytes of the length bytes of data, moving the rest to the start,
+// and ends the data with a zero byte (data holds at least length + 1 bytes).
+void cut_front(MQBYTE *data, MQLONG *length, MQLONG count)
+{
+    if (*length > count) {
+        memmove(data, data + count, static_cast<size_t>(*length - count));
+        *length -= count;
+    } else {
+        *length = 0;
+    }
+    data[*length] = 0;
+}
+
+// Removes an MQMDE at the start of the data, telling so unless in raw output.
+void cut_mde(ArgParam *p, MQBYTE *data, MQLONG *length)
+{
+    if (p->outputStyle != 1)
+        printf_t(p, "Cut MQMDE Header\n");
+    cut_front(data, length, MQMDE_CURRENT_LENGTH);
+}
+
+// Removes the headers that the MQMD Format names at the start of a received message:
+// an MQMDE, a transmission-queue header with its MQMD (and an MQMDE after it), or a
+// dead-letter header (and an MQMDE after it). Other formats are left alone.
+void cut_headers(ArgParam *p, MQBYTE *data, MQLONG *length)
+{
+    const char *format = p->md.Format;
+    if (memcmp(format, MQFMT_MD_EXTENSION, MQ_FORMAT_LENGTH) == 0) {
+        cut_mde(p, data, length);
+    } else if (memcmp(format, MQFMT_XMIT_Q_HEADER, MQ_FORMAT_LENGTH) == 0) {
+        int mdeFollows = format_at_is_mde(data, *length, XQH_MD_FORMAT_OFFSET);
+        if (p->outputStyle != 1)
+            printf_t(p, "Cut Xmit Queue Header and message body MQMD\n");
+        cut_front(data, length, MQXQH_CURRENT_LENGTH);
+        if (mdeFollows)
+            cut_mde(p, data, length);
+    } else if (memcmp(format, MQFMT_DEAD_LETTER_HEADER, MQ_FORMAT_LENGTH) == 0) {
+        int mdeFollows = format_at_is_mde(data, *length, DLH_FORMAT_OFFSET);
+        printf_t(p, "Cut Dead Letter Header\n");
+        cut_front(data, length, MQDLH_CURRENT_LENGTH);
+        if (mdeFollows)
+            cut_mde(p, data, length);
+    }
+}
+
+} // namespace
+
+int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLONG length)
+{
+    p->pmo.ResponseRecPtr = static_cast<PMQRR>(p->destRecords);
+    MQLONG cc = MQCC_OK;
+    MQLONG rc = MQRC_NONE;
+
+    stopUntilHitKey(p, "MQPUT");
+    api_trace_dsp(p, "MQPUT start hcon:%d hobj:%d Options:0x%08x\n", hconn, hobj,
+                  p->pmo.Options);
+    MQPUT(hconn, hobj, &p->md, &p->pmo, length, const_cast<void *>(data), &cc, &rc);
+    _thread_yield(p);
+    api_trace_dsp(p, "MQPUT stop hcon:%d hobj:%d CompCd=%02d ReasonCd=%02d\n", hconn, hobj, cc,
+                  rc);
+    if (rc == MQRC_MULTIPLE_REASONS) {
+        print_responses("MQRC_MULTIPLE_REASONS:MQPUT", p);
+        return MQI_OK;
+    }
+    if (rc != MQRC_NONE) {
+        if (p->destCount == 0) {
+            printf_te(p, "MQPUT fail : %s CompCd=%02d ReasonCd=%02d\n", mqi_text(p->queueName),
+                      cc, rc);
+            return MQI_CALL_FAILED;
+        }
+        print_responses("MQPUT", p);
+        printf_te(p, "MQPUT fail : CompCd=%02d ReasonCd=%02d\n", cc, rc);
+    }
+    return MQI_OK;
+}
+
+int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
+                    MQLONG *length)
+{
+    MQBYTE *data = static_cast<MQBYTE *>(buffer);
+    if (size < 0)
+        size = 0;
+    MQLONG dataLength = 0;
+    MQLONG cc = MQCC_OK;
+    MQLONG rc = MQRC_NONE;
+
+    stopUntilHitKey(p, "MQGET");
+    api_trace_dsp(p, "MQGET start hcon:%d hobj:%d Options:0x%08x\n", hconn, hobj,
+                  p->gmo.Options);
+    MQGET(hconn, hobj, &p->md, &p->gmo, size, data, &dataLength, &cc, &rc);
+    _thread_yield(p);
+    api_trace_dsp(p, "MQGET stop hcon:%d hobj:%d CompCd=%02d ReasonCd=%02d\n", hconn, hobj, cc,
+                  rc);
+    *length = dataLength;
+
+    if (rc == MQRC_NO_MSG_AVAILABLE) {
+        printf_te(p, "no message available : %s CompCd=%02d ReasonCd=%02d\n",
+                  mqi_text(p->queueName), cc, rc);
+        return MQI_NO_MSG;
+    }
+    if (cc == MQCC_FAILED) {
+        printf_te(p, "MQGET fail : %s CompCd=%02d ReasonCd=%02d\n", mqi_text(p->queueName), cc,
+                  rc);
+        return MQI_CALL_FAILED;
+    }
+    if (rc != MQRC_NONE) {
+        // The bytes in the buffer end at the smaller of the message and the buffer.
+        MQLONG held = (dataLength >= 0 && dataLength < size) ? dataLength : size;
+        data[held] = 0;
+        printf_te(p, "MQGET with warning : %s CompCd=%02d ReasonCd=%02d len=%d\n",
+                  mqi_text(p->queueName), cc, rc, dataLength);
+        return rc == MQRC_TRUNCATED_MSG_ACCEPTED ? MQI_OK : MQI_CALL_FAILED;
+    }
+
+    if (dataLength < 0)
+        dataLength = 0;
+    if (dataLength > size)
+        dataLength = size;
+    data[dataLength] = 0;
+    if (p->browseMode == 0 && p->dumpMode == 0 && p->keepHeaders == 0)
+        cut_headers(p, data, &dataLength);
+    *length = dataLength;
+    return MQI_OK;
+}

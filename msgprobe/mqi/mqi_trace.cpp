@@ -1,0 +1,99 @@
+// The steps every MQI wrapper makes around its call: the stop until a key is hit, the API
+// trace line and the processor yield.
+#include "msgprobe/mqi/mqi_trace.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <sched.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "common/console.h"
+#include "common/log_stamp.h"
+
+namespace {
+
+// Waits for one key on the terminal of standard input, switched to raw single-key input for
+// the read and restored at once afterwards. A terminal whose settings cannot be read is
+// reported and not waited for; one that cannot be switched is reported and read as it is.
+void wait_for_key(void)
+{
+    struct termios saved {};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+        int err = errno;
+        perrinfo("tcgetattr()", err);
+        printf_d("stopUntilHitKey", __LINE__, err, "tcgetattr() failed. return code=%d\n", -1);
+        return;
+    }
+    struct termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ISTRIP | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    int switched = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    if (!switched) {
+        int err = errno;
+        perrinfo("tcsetattr()", err);
+        printf_d("stopUntilHitKey", __LINE__, err, "tcsetattr() failed. return code=%d\n", -1);
+    }
+    char key = 0;
+    ssize_t got;
+    do {
+        got = read(STDIN_FILENO, &key, 1);
+    } while (got < 0 && errno == EINTR);
+    if (switched && tcsetattr(STDIN_FILENO, TCSANOW, &saved) != 0) {
+        int err = errno;
+        perrinfo("tcsetattr()", err);
+        printf_d("stopUntilHitKey", __LINE__, err, "tcsetattr() failed. return code=%d\n", -1);
+    }
+}
+
+} // namespace
+
+void stopUntilHitKey(ArgParam *p, const char *name)
+{
+    if (lock_section(p) != 0) {
+        puts("lock error!");
+        return;
+    }
+    if (p->stopBefore != nullptr && name != nullptr && strcmp(p->stopBefore, name) == 0) {
+        printf_t(p, "stop before calling %s().\n", name);
+        printf_t(p, "Hit Any Key!!!\n");
+        fflush(stdout);
+        fflush(stderr);
+        wait_for_key();
+    }
+    unlock_section(p);
+}
+
+void api_trace_dsp(ArgParam *p, const char *format, ...)
+{
+    if (p->apiTrace == 0)
+        return;
+    if (lock_section(p) != 0)
+        return;
+    char stamp[LOG_STAMP_SIZE];
+    log_time_stamp(p, stamp, sizeof stamp);
+    fputs(stamp, stdout);
+    va_list args;
+    va_start(args, format);
+    vfprintf(stdout, format, args);
+    va_end(args);
+    fflush2(stdout, p->flushEach);
+    unlock_section(p);
+}
+
+int _thread_yield(ArgParam *p)
+{
+    if (p->yieldAfterCall == 0 || (p->threadCount == 0 && p->connThreadCount == 0))
+        return 0;
+    if (sched_yield() != 0) {
+        int err = errno;
+        perrinfo("sched_yield()", err);
+        printf_td(p, "_thread_yield", __LINE__, err, "sched_yield() failed.\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,110 @@
+// Worker threads: -nt threads sharing the driver's connection and unit of work (committed or
+// backed out once by the driver), the outcome without a handle-sharing option, -ni threads
+// connecting by themselves (also to an unreachable queue manager), and -y.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/msgprobe_driver/driver_support.h"
+
+namespace {
+
+using DriverThreads = DriverTest;
+
+const std::string ELAPSED = "Elapsed time = <ELAPSED> sec";
+
+// The sorted lines of count threads each putting "hello" n times, plus extra lines.
+std::vector<std::string> put_lines(int threads, int n, const std::vector<std::string> &extra)
+{
+    std::string text;
+    for (int t = 0; t < threads; t++)
+        for (int i = 1; i <= n; i++)
+            text += "[TIMESTAMP tid=<TID>] " + std::to_string(i) +
+                    ": message length: 5 put message: hello\n";
+    for (const std::string &line : extra)
+        text += line + "\n";
+    return sorted_lines(text);
+}
+
+TEST_F(DriverThreads, SharedConnectionCommittedOnceByTheDriver)
+{
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-n", "2", "-nt", "3",
+                            "MQPMO_SYNCPOINT", "MQCNO_HANDLE_SHARE_BLOCK"});
+    SKIP_IF_MODE_MISSING(r);
+    EXPECT_EQ(sorted_lines(mask_run(r.out)),
+              put_lines(3, 2, {"MQCMIT success : CompCd=00 ReasonCd=00", ELAPSED}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(depth("Q1"), 6);
+}
+
+TEST_F(DriverThreads, SharedConnectionBackedOutWithB)
+{
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-n", "2", "-nt", "2",
+                            "MQPMO_SYNCPOINT", "MQCNO_HANDLE_SHARE_BLOCK", "-b"});
+    SKIP_IF_MODE_MISSING(r);
+    EXPECT_EQ(sorted_lines(mask_run(r.out)),
+              put_lines(2, 2, {"MQBACK success : CompCd=00 ReasonCd=00", ELAPSED}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(depth("Q1"), 0);
+}
+
+TEST_F(DriverThreads, WithoutSharingOtherThreadsGetHconnError)
+{
+    // The driver's connection belongs to the main thread: the workers' puts fail with
+    // MQRC_HCONN_ERROR, and a threaded run still reports success.
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-nt", "2"});
+    SKIP_IF_MODE_MISSING(r);
+    EXPECT_EQ(sorted_lines(mask_run(r.out)), put_lines(2, 1, {ELAPSED}));
+    EXPECT_EQ(sorted_lines(r.err),
+              sorted_lines(repeat("MQPUT fail : Q1 CompCd=02 ReasonCd=2018\n", 2)));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(depth("Q1"), 0);
+}
+
+TEST_F(DriverThreads, OwnConnectionsPerThread)
+{
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-ni", "3", "-tr", "-y"});
+    SKIP_IF_MODE_MISSING(r);
+    // Each thread connects, opens, puts, closes and disconnects on its own connection.
+    std::vector<std::string> lines = sorted_lines(mask_run(r.out));
+    int connects = 0, discs = 0, puts = 0;
+    for (const std::string &line : lines) {
+        connects += line.rfind("[TIMESTAMP tid=<TID>] MQCONN stop hcon:", 0) == 0 &&
+                    line.find("CompCd=00 ReasonCd=00") != std::string::npos;
+        discs += line.rfind("[TIMESTAMP tid=<TID>] MQDISC stop hcon:-1 CompCd=00", 0) == 0;
+        puts += line == "[TIMESTAMP tid=<TID>] 1: message length: 5 put message: hello";
+    }
+    EXPECT_EQ(connects, 3);
+    EXPECT_EQ(discs, 3);
+    EXPECT_EQ(puts, 3);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(depth("Q1"), 3);
+}
+
+TEST_F(DriverThreads, OwnConnectionsToAnUnreachableQueueManager)
+{
+    RunResult r = msgprobe({"-qm", "NOQM", "-q", "Q1", "-m", "hello", "-ni", "3"});
+    EXPECT_EQ(mask_run(r.out), ELAPSED + "\n");
+    EXPECT_EQ(sorted_lines(r.err),
+              sorted_lines(repeat("MQCONN fail : NOQM CompCd=02 ReasonCd=2058\n"
+                                  "Queue Manager Connect Fail.\n",
+                                  3)));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(DriverThreads, YieldChangesNothingVisible)
+{
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-nt", "2", "-y",
+                            "MQCNO_HANDLE_SHARE_BLOCK"});
+    SKIP_IF_MODE_MISSING(r);
+    EXPECT_EQ(sorted_lines(mask_run(r.out)), put_lines(2, 1, {ELAPSED}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(depth("Q1"), 2);
+}
+
+} // namespace
