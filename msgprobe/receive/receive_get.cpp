@@ -1,0 +1,194 @@
+// The get worker of the get, browse and dump styles: one MQGET per message from a block
+// restored before every get, the message shown under the output lock, the unit of work ended
+// at the end.
+#include "msgprobe/receive/receive_get.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "common/console.h"
+#include "common/log_stamp.h"
+#include "common/timing.h"
+#include "msgprobe/display/display.h"
+#include "msgprobe/driver/threads.h"
+#include "msgprobe/mqi/mqi_calls.h"
+#include "msgprobe/send/end_of_work.h"
+#include "msgprobe/send/msg_props.h"
+#include "msgprobe/send/rfh2.h"
+
+namespace {
+
+// The buffers of one call: the message data (-sz bytes and a terminator) and its text or
+// hexadecimal form.
+struct GetBuffers {
+    std::vector<MQBYTE> data;
+    std::vector<char> text;
+};
+
+// Allocates the buffers for a receive size of size bytes. Returns 0, or 1 after the report.
+int alloc_buffers(const ArgParam *block, int size, GetBuffers *buf)
+{
+    std::size_t dataSize = static_cast<std::size_t>(size) + 1;
+    std::size_t textSize = 2 * static_cast<std::size_t>(size) + 3;
+    std::size_t failed = dataSize;
+    try {
+        buf->data.assign(dataSize, 0);
+        failed = textSize;
+        buf->text.assign(textSize, 0);
+    } catch (const std::bad_alloc &) {
+        perrinfo("malloc()", ENOMEM);
+        printf_td(block, "GetMQMessage", __LINE__, ENOMEM, "malloc() failed. size=%d\n",
+                  static_cast<int>(failed));
+        return 1;
+    }
+    return 0;
+}
+
+// The verbose display of one message: thread, number line, descriptor, properties (when the
+// get fills a message handle), then the dump (level 1) or the header walk (level 2) of the
+// held bytes.
+void show_verbose(ArgParam *block, MQHCONN hcon, int level, int withProperties, int number,
+                  const MQBYTE *data, int dataLength, int held)
+{
+    dsp_tid(block);
+    printMessageNumber(block, number);
+    block->dispStyle = block->outputStyle;
+    printMessageDescriptorV2(&block->md, block);
+    if (withProperties)
+        print_mp(block, hcon);
+    block->dispEncoding = block->md.Encoding;
+    std::memcpy(block->dispFormat, block->md.Format, sizeof block->dispFormat);
+    startPrintRecursive(data, dataLength, held, level, static_cast<int>(block->outputStyle),
+                        block);
+    printf("\n");
+}
+
+// The plain display of one message: time stamp and number (not in raw mode), then the raw
+// bytes or "message length: %d get message : %s".
+void show_plain(const ArgParam *block, int number, const MQBYTE *data, int dataLength, int held,
+                GetBuffers *buf)
+{
+    int raw = block->outputStyle == DISPLAY_RAW;
+    if (!raw) {
+        char stamp[LOG_STAMP_SIZE];
+        log_time_stamp(block, stamp, sizeof stamp);
+        printf("%s%d: ", stamp, number);
+    }
+    if (raw) {
+        printRaw(data, held);
+        return;
+    }
+    int shown = held;
+    if (block->displaySize != -1 && shown > block->displaySize)
+        shown = block->displaySize < 0 ? 0 : block->displaySize;
+    cnvrtmsg(data, buf->text.data(), shown, static_cast<int>(block->outputStyle), held);
+    printf("message length: %d ", dataLength);
+    printf("get message : %s\n", buf->text.data());
+}
+
+} // namespace
+
+int get_verbose_level(const ArgParam *block)
+{
+    if (block->browseMode != 0)
+        return static_cast<int>(block->browseMode);
+    return static_cast<int>(block->dumpMode);
+}
+
+int GetMQMessage(ArgParam *block, MQHCONN hcon)
+{
+    return GetMQMessage2(block, hcon, 0);
+}
+
+int GetMQMessage2(ArgParam *block, MQHCONN hcon, int msgNo)
+{
+    if (block->maxMsgSize < 0) {
+        printf_te(block, "Invalid number was specified(-sz)\n");
+        return 1;
+    }
+    int level = get_verbose_level(block);
+    if (block->browseMode != 0) {
+        block->openOptions |= MQOO_BROWSE;
+        block->gmo.Options |= MQGMO_BROWSE_NEXT;
+    }
+
+    MQHOBJ hobj = block->getHobj;
+    int opened = 0;
+    if (hobj == 0) {
+        if (MQSeriesQOpenForInput(hcon, &hobj, block) != 0)
+            return 1;
+        opened = 1;
+    }
+
+    int rc = 0;
+    int handle = 0;
+    if (block->gmo.Options & MQGMO_PROPERTIES_IN_HANDLE) {
+        if (MQSeriesCreateMH(hcon, block) != 0) {
+            rc = 1;
+        } else {
+            handle = 1;
+            block->gmo.MsgHandle = block->msgHandle;
+        }
+    }
+
+    GetBuffers buf;
+    int size = static_cast<int>(block->maxMsgSize);
+    if (rc == 0 && alloc_buffers(block, size, &buf) != 0)
+        rc = 1;
+
+    if (rc == 0) {
+        int count = block->msgCount == 0 ? 1 : block->msgCount;
+        int received = 0;  // M: every message got
+        int lines = 0;     // L: messages shown in the plain style
+        const ArgParam saved = *block;
+        for (;;) {
+            *block = saved;
+            MQLONG dataLength = 0;
+            rc = MQSeriesReceive(hcon, hobj, block, buf.data.data(), size, &dataLength);
+            if (rc != 0)
+                break;
+            // A truncated message reports its full length; only the held bytes are shown.
+            int held = dataLength < 0 ? 0 : (dataLength > size ? size : dataLength);
+            if (dataLength < 0)
+                dataLength = 0;
+            if (block->removeRfh) {
+                int before = held;
+                RemoveRFH(buf.data.data(), &held);
+                dataLength -= before - held;
+            }
+            received++;
+            if (lock_section(block) != 0) {
+                rc = 1;
+                break;
+            }
+            if (level != 0) {
+                show_verbose(block, hcon, level, handle, received, buf.data.data(), dataLength, held);
+            } else {
+                int number = msgNo != 0 ? msgNo : lines + 1;
+                if (block->outputStyle != DISPLAY_RAW)
+                    lines++;
+                show_plain(block, number, buf.data.data(), dataLength, held, &buf);
+            }
+            if (unlock_section(block) != 0) {
+                rc = 1;
+                break;
+            }
+            if (!block->getRepeat && received >= count)
+                break;
+            fflush2(stdout, block->flushEach);
+            fflush2(stderr, block->flushEach);
+            if (lines >= 1 && block->intervalMs != 0)
+                sleep_millisecond(block, block->intervalMs);
+        }
+    }
+
+    if (handle && MQSeriesDeleteMH(hcon, block) != 0)
+        rc = 1;
+    rc = EndOfWork(block, hcon, 1, rc);
+    if (opened && MQSeriesQClose(hcon, &hobj, block) != 0)
+        rc = 1;
+    return rc;
+}
