@@ -3,10 +3,12 @@
 // Event handler: registering one opens a second stream to the queue manager (WIRE_EVENTS) read
 // by a thread of the library. An event frame (MQRC_Q_MGR_QUIESCING in a controlled stop) and
 // the end of that stream (MQRC_CONNECTION_BROKEN: the queue manager ended) call the handler.
+// On a reconnectable connection the end of that stream starts the reconnection instead (when
+// no MQI call is doing it already), whose events reach the handler from reconnect.cpp; the
+// thread then opens the event stream of the new connection and goes on.
 // Message consumers: registered per object handle, driven by MQCTL START (a library thread) or
 // START_WAIT (the caller's thread), each message delivered by a get of the connection.
 #include "qmgr/client/client.h"
-#include "qmgr/wire/paths.h"
 
 #include <cstring>
 
@@ -43,7 +45,8 @@ static std::shared_ptr<ClCallbacks> cl_cb_of(ClConn* c)
 }
 
 // Calls an event handler.
-static void cl_event_call(MQHCONN hconn, const MQCBD& cbd, MQPTR connArea, MQLONG cc, MQLONG reason)
+static void cl_event_call(MQHCONN hconn, const MQCBD& cbd, MQPTR connArea, MQLONG cc, MQLONG reason,
+                          MQLONG reconnectDelay)
 {
     MQCBC ctx;
     memset(&ctx, 0, sizeof ctx);
@@ -56,13 +59,89 @@ static void cl_event_call(MQHCONN hconn, const MQCBD& cbd, MQPTR connArea, MQLON
     ctx.CompCode = cc;
     ctx.Reason = reason;
     ctx.State = reason == MQRC_CONNECTION_BROKEN ? MQCS_STOPPED : MQCS_NONE;
-    ctx.ReconnectDelay = 0;
+    ctx.ReconnectDelay = reconnectDelay;
     MQCB_FUNCTION* fn = reinterpret_cast<MQCB_FUNCTION*>(cbd.CallbackFunction);
     fn(hconn, nullptr, nullptr, nullptr, &ctx);
 }
 
+void cl_callbacks_notify(ClConn* c, MQLONG cc, MQLONG reason, MQLONG reconnectDelay)
+{
+    std::shared_ptr<ClCallbacks> cb = c->cb;
+    if (!cb)
+        return;
+    MQCBD cbd;
+    {
+        std::lock_guard<std::mutex> lock(cb->lock);
+        if (!cb->eventRegistered || cb->eventSuspended)
+            return;
+        cbd = cb->eventCbd;
+    }
+    cl_event_call(c->hconn, cbd, cb->connectionArea, cc, reason, reconnectDelay);
+}
+
+// Opens an event stream for the connection's current session into *t. Returns MQRC_NONE or
+// the reason.
+static MQLONG cl_event_open(ClConn* c, ClTransport* t)
+{
+    if (cl_transport_reach(c, t) != 0)
+        return MQRC_CONNECTION_BROKEN;
+    WireWriter w;
+    wire_begin(&w, WIRE_EVENTS, 1);
+    wire_put_i64(&w, c->id);
+    wire_put_i64(&w, c->eventKey);
+    WireHeader h;
+    std::span<const uint8_t> payload;
+    int st = t->ops->send(t, wire_finish(&w));
+    if (st == WIRE_OK)
+        st = t->ops->recv(t, &h, &payload);
+    WireReader r;
+    int32_t cc = MQCC_FAILED, rc = MQRC_CONNECTION_BROKEN;
+    if (st == WIRE_OK) {
+        wire_reader_init(&r, payload);
+        wire_get_i32(&r, &cc);
+        wire_get_i32(&r, &rc);
+    }
+    if (st != WIRE_OK || cc != MQCC_OK) {
+        t->ops->close(t);
+        *t = ClTransport();
+        return rc != MQRC_NONE ? rc : MQRC_CONNECTION_BROKEN;
+    }
+    return MQRC_NONE;
+}
+
+// After the event stream of a reconnectable connection ended: reconnects unless a call did
+// already, then opens the new event stream. Returns 1 when the thread goes on, 0 when it ends.
+static int cl_event_after_break(const std::shared_ptr<ClConn>& c, ClCallbacks* cb, uint64_t* gen)
+{
+    {
+        std::lock_guard<std::mutex> callLock(c->call);
+        if (cb->evStop.load() || c->closed)
+            return 0;
+        if (c->generation == *gen && !c->reconnectFailed) {
+            c->broken = 1;
+            cl_reconnect(c.get());
+        }
+        if (c->broken || c->reconnectFailed)
+            return 0;
+        *gen = c->generation;
+        ClTransport t;
+        if (cl_event_open(c.get(), &t) != MQRC_NONE)
+            return 0;
+        std::lock_guard<std::mutex> lock(cb->lock);
+        if (cb->evStop.load()) {
+            t.ops->close(&t);
+            return 0;
+        }
+        if (cb->evT.ops != nullptr)
+            cb->evT.ops->close(&cb->evT);
+        cb->evT = t;
+    }
+    return 1;
+}
+
 static void cl_event_thread(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbacks> cb)
 {
+    uint64_t gen = c->generation;
     for (;;) {
         WireHeader h;
         std::span<const uint8_t> payload;
@@ -80,15 +159,12 @@ static void cl_event_thread(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbac
                 continue;
             cc = vcc, reason = vrc;
         }
-        MQCBD cbd;
-        int call;
-        {
-            std::lock_guard<std::mutex> lock(cb->lock);
-            cbd = cb->eventCbd;
-            call = cb->eventRegistered && !cb->eventSuspended;
+        if (reason == MQRC_CONNECTION_BROKEN && c->route.reconnect) {
+            if (cl_event_after_break(c, cb.get(), &gen))
+                continue;
+            return;
         }
-        if (call)
-            cl_event_call(c->hconn, cbd, cb->connectionArea, cc, reason);
+        cl_callbacks_notify(c.get(), cc, reason, 0);
         if (reason == MQRC_CONNECTION_BROKEN)
             return;
     }
@@ -97,9 +173,12 @@ static void cl_event_thread(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbac
 // Stops the event thread (the caller does not hold cb->lock).
 static void cl_event_stop(ClCallbacks* cb)
 {
-    cb->evStop = 1;
-    if (cb->evT.ops != nullptr)
-        cb->evT.ops->abort(&cb->evT);
+    {
+        std::lock_guard<std::mutex> lock(cb->lock);
+        cb->evStop = 1;
+        if (cb->evT.ops != nullptr)
+            cb->evT.ops->abort(&cb->evT);
+    }
     if (cb->evThread.joinable())
         cb->evThread.join();
     if (cb->evT.ops != nullptr)
@@ -107,31 +186,12 @@ static void cl_event_stop(ClCallbacks* cb)
     cb->evT = ClTransport();
 }
 
-// Opens the event channel of a connection. Returns MQRC_NONE or the reason.
+// Opens the event channel of a connection and starts its thread. Returns MQRC_NONE or the reason.
 static MQLONG cl_event_start(const std::shared_ptr<ClConn>& c, const std::shared_ptr<ClCallbacks>& cb)
 {
-    if (cl_transport_unix_connect(qmpath_socket(c->qmName), &cb->evT) != 0)
-        return MQRC_CONNECTION_BROKEN;
-    WireWriter w;
-    wire_begin(&w, WIRE_EVENTS, 1);
-    wire_put_i64(&w, c->id);
-    WireHeader h;
-    std::span<const uint8_t> payload;
-    int st = cb->evT.ops->send(&cb->evT, wire_finish(&w));
-    if (st == WIRE_OK)
-        st = cb->evT.ops->recv(&cb->evT, &h, &payload);
-    WireReader r;
-    int32_t cc = MQCC_FAILED, rc = MQRC_CONNECTION_BROKEN;
-    if (st == WIRE_OK) {
-        wire_reader_init(&r, payload);
-        wire_get_i32(&r, &cc);
-        wire_get_i32(&r, &rc);
-    }
-    if (st != WIRE_OK || cc != MQCC_OK) {
-        cb->evT.ops->close(&cb->evT);
-        cb->evT = ClTransport();
-        return rc != MQRC_NONE ? rc : MQRC_CONNECTION_BROKEN;
-    }
+    MQLONG rc = cl_event_open(c.get(), &cb->evT);
+    if (rc != MQRC_NONE)
+        return rc;
     cb->evStop = 0;
     cb->evThread = std::thread(cl_event_thread, c, cb);
     return MQRC_NONE;

@@ -6,15 +6,29 @@
 // (another thread gets MQRC_HCONN_ERROR), a shared one (MQCNO_HANDLE_SHARE_BLOCK) after waiting
 // for a call in progress, or not at all (MQCNO_HANDLE_SHARE_NO_BLOCK: MQRC_CALL_IN_PROGRESS).
 // One call is one request frame and one reply frame on the connection's transport.
+//
+// Bindings (ClRoute, route.cpp): client bindings over TCP when MQCONNX gives a client channel
+// definition (MQCNO version 2 or more, ClientConnPtr/ClientConnOffset) or, without one, when
+// MQSERVER is set; otherwise local bindings over the queue manager's Unix socket (a convenience
+// of this library: IBM's client library has no local bindings).
+//
+// Reconnectable client connections (reconnect.cpp): when the stream breaks, the thread that
+// holds the connection (an MQI call, or the event thread when the application is between
+// calls) reconnects with the delay schedule, reopens the object handles and goes on; the
+// application keeps its own handle values, mapped to the queue manager's (opens).
 #pragma once
 
 #include "qmgr/client/transport.h"
+#include "qmgr/wire/conname.h"
 #include "qmgr/wire/frame.h"
 #include "qmgr/wire/requests.h"
 
 #include <cmqc.h>
+#include <cmqxc.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +38,40 @@
 #define CL_EXPORT extern "C" __attribute__((visibility("default")))
 
 struct ClCallbacks;  // callbacks.cpp
+
+// How a connection reaches its queue manager, kept for reconnection.
+struct ClRoute {
+    int client = 0;                     // 1: client bindings over TCP
+    std::string qmName;                 // local: the resolved name; client: the name to check
+                                        // (empty: any queue manager)
+    std::string channel;                // client: the SVRCONN channel
+    std::vector<WireHostPort> hosts;    // client: the connection name list, tried in order
+    WireLocalAddress local;             // client: the local address to bind to
+    int authType = -1;                  // MQCSP_AUTH_*, -1 when no MQCSP was given
+    std::string user;                   // MQCSP user id
+    std::string password;               // MQCSP password (never logged; wiped at the end)
+    MQLONG options = 0;                 // MQCNO options
+    int reconnect = 0;                  // 0, MQCNO_RECONNECT or MQCNO_RECONNECT_Q_MGR
+    std::string applName;
+    ~ClRoute();
+};
+
+// An open object of a reconnectable connection: what reopens it, and the queue manager's handle.
+struct ClOpenRec {
+    MQOD od;
+    MQLONG options = 0;
+    std::vector<MQOR> ors;
+    MQHOBJ server = MQHO_UNUSABLE_HOBJ;
+};
+
+// How a request in flight is finished when the connection is re-established under it.
+enum ClReqClass {
+    CL_REQ_REDRIVE = 0,   // sent again (nothing is lost or doubled by doing so)
+    CL_REQ_INTERRUPT,     // outcome unknown: MQRC_CALL_INTERRUPTED (persistent put, commit)
+    CL_REQ_SYNC,          // under syncpoint: the unit of work is lost, MQRC_BACKED_OUT
+    CL_REQ_BACK,          // a back out: the unit of work is gone anyway, success
+    CL_REQ_NO_RECONNECT   // connect and disconnect: never reconnected
+};
 
 struct ClConn {
     MQHCONN hconn = MQHC_UNUSABLE_HCONN;
@@ -38,6 +86,23 @@ struct ClConn {
     int broken = 0;                 // the stream failed: every later call is MQRC_CONNECTION_BROKEN
     int closed = 0;                 // MQDISC done: the handle is no longer valid
     std::shared_ptr<ClCallbacks> cb;  // MQCB registrations, created on first use
+    // Reaching the queue manager again.
+    ClRoute route;
+    size_t hostIndex = 0;           // which entry of route.hosts the connection uses
+    int64_t eventKey = 0;
+    std::string qmId;
+    // Reconnection state (guarded by the call mutex).
+    int reconnectFailed = 0;        // the reconnect time-out passed: calls fail for good
+    uint64_t generation = 0;        // counts successful reconnections
+    std::map<MQHOBJ, ClOpenRec> opens;  // reconnectable connections only: application handle -> open
+    int uowActive = 0;              // a syncpoint put or get since the last commit or back out
+    int uowLost = 0;                // the unit of work was lost by a reconnection
+    MQHOBJ reqHobj = MQHO_NONE;     // application handle the request in flight starts with
+    int reqHasHobj = 0;
+    int reqClass = CL_REQ_REDRIVE;
+    std::atomic<int> abandon{0};    // MQDISC is waiting: a reconnection gives up
+    std::mutex rcMu;
+    std::condition_variable rcCv;   // wakes a reconnection delay early
 };
 
 // A claimed connection for one call; releases it when destroyed.
@@ -55,9 +120,40 @@ MQLONG cl_conn_check(MQHCONN hconn);
 void cl_conn_register(const std::shared_ptr<ClConn>& c);
 // Removes a connection from the table (after MQDISC).
 void cl_conn_unregister(MQHCONN hconn);
+// Tells a reconnection in progress on hconn (if any) to give up.
+void cl_conn_abandon(MQHCONN hconn);
 
-// Starts a request frame on the connection.
+// Starts a request frame on the connection (class CL_REQ_REDRIVE, no object handle).
 void cl_request(ClConn* c, uint32_t code);
+// Starts a request whose first item is an object handle: writes the queue manager's handle of
+// the application's hobj and remembers it, so that a re-sent request uses the reopened one.
+void cl_request_hobj(ClConn* c, uint32_t code, MQHOBJ hobj);
+// The queue manager's handle of an application's object handle (the same value unless the
+// connection is reconnectable; MQHO_UNUSABLE_HOBJ when unknown).
+MQHOBJ cl_server_hobj(ClConn* c, MQHOBJ hobj);
+// Records a successful open of a reconnectable connection. Returns the application's handle.
+MQHOBJ cl_open_record(ClConn* c, const MQOD* od, MQLONG options, const std::vector<MQOR>& ors, MQHOBJ server);
+// Forgets a closed handle.
+void cl_open_forget(ClConn* c, MQHOBJ hobj);
+
+// Builds the route of a connect from its arguments (route.cpp). Returns MQRC_NONE or the reason.
+MQLONG cl_route_build(PMQCHAR pQMgrName, PMQCNO cno, ClRoute* route);
+// Opens the connection's stream along its route and sends WIRE_CONN: every host of a client
+// route in order (the next one after a transport failure or an unavailable queue manager).
+// With sameQmId only the queue manager of c->qmId is accepted. On success sets c->t, c->id,
+// c->eventKey, c->qmId, c->hostIndex. Returns the completion and reason of the connect.
+void cl_session_open(ClConn* c, int sameQmId, MQLONG* cc, MQLONG* rc);
+// Opens another stream to where the connection is connected (its event channel). Returns 0,
+// or 1 when it cannot be reached.
+int cl_transport_reach(ClConn* c, ClTransport* t);
+
+// Re-establishes a broken reconnectable connection (reconnect.cpp); the caller holds the call
+// mutex. Calls the event handler with MQRC_RECONNECTING before each attempt, then
+// MQRC_RECONNECTED, or MQRC_RECONNECT_FAILED when the time-out passes. Returns 0 when
+// reconnected, 1 when not (reconnectFailed set when the time-out passed).
+int cl_reconnect(ClConn* c);
+// Calls the registered event handler of a connection, if any and not suspended (callbacks.cpp).
+void cl_callbacks_notify(ClConn* c, MQLONG cc, MQLONG reason, MQLONG reconnectDelay);
 // Sends the request built in c->w and reads its reply. On success returns 0, *r reads the
 // reply after its codes and *cc/*rc hold them. When the stream fails, marks the connection
 // broken, sets MQCC_FAILED/MQRC_CONNECTION_BROKEN and returns 1.

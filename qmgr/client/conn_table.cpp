@@ -2,6 +2,7 @@
 // request/reply exchange on its transport.
 #include "qmgr/client/client.h"
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -23,6 +24,21 @@ void cl_conn_unregister(MQHCONN hconn)
     cl_table.erase(hconn);
 }
 
+// The state of a connection just claimed: a broken reconnectable connection is reconnected
+// first. Returns MQRC_NONE or the reason the call fails with.
+static MQLONG cl_claimed_state(ClConn* c)
+{
+    if (c->closed)
+        return MQRC_HCONN_ERROR;
+    if (c->broken && c->route.reconnect && !c->reconnectFailed && !c->abandon.load())
+        cl_reconnect(c);
+    if (c->reconnectFailed)
+        return MQRC_RECONNECT_FAILED;
+    if (c->broken)
+        return MQRC_CONNECTION_BROKEN;
+    return MQRC_NONE;
+}
+
 // Finds the connection of a handle and checks the thread rule. Returns MQRC_NONE or the reason.
 static MQLONG cl_conn_find(MQHCONN hconn, std::shared_ptr<ClConn>* out)
 {
@@ -36,6 +52,21 @@ static MQLONG cl_conn_find(MQHCONN hconn, std::shared_ptr<ClConn>* out)
     if ((*out)->shareOptions == 0 && (*out)->owner != std::this_thread::get_id())
         return MQRC_HCONN_ERROR;
     return MQRC_NONE;
+}
+
+void cl_conn_abandon(MQHCONN hconn)
+{
+    std::shared_ptr<ClConn> c;
+    {
+        std::lock_guard<std::mutex> lock(cl_table_lock);
+        auto it = cl_table.find(hconn);
+        if (it == cl_table.end())
+            return;
+        c = it->second;
+    }
+    std::lock_guard<std::mutex> lock(c->rcMu);
+    c->abandon = 1;
+    c->rcCv.notify_all();
 }
 
 MQLONG cl_conn_check(MQHCONN hconn)
@@ -57,20 +88,63 @@ MQLONG cl_call_begin(MQHCONN hconn, ClCall* call)
     } else {
         call->lock = std::unique_lock<std::mutex>(c->call);
     }
-    if (c->closed)
-        return MQRC_HCONN_ERROR;
-    if (c->broken)
-        return MQRC_CONNECTION_BROKEN;
-    return MQRC_NONE;
+    return cl_claimed_state(c);
 }
 
-void cl_request(ClConn* c, uint32_t code) { wire_begin(&c->w, code, ++c->seq); }
+void cl_request(ClConn* c, uint32_t code)
+{
+    wire_begin(&c->w, code, ++c->seq);
+    c->reqClass = CL_REQ_REDRIVE;
+    c->reqHasHobj = 0;
+}
 
-int cl_exchange(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc)
+void cl_request_hobj(ClConn* c, uint32_t code, MQHOBJ hobj)
+{
+    cl_request(c, code);
+    c->reqHobj = hobj;
+    c->reqHasHobj = 1;
+    wire_put_i32(&c->w, cl_server_hobj(c, hobj));
+}
+
+MQHOBJ cl_server_hobj(ClConn* c, MQHOBJ hobj)
+{
+    if (!c->route.reconnect)
+        return hobj;
+    auto it = c->opens.find(hobj);
+    return it != c->opens.end() ? it->second.server : MQHO_UNUSABLE_HOBJ;
+}
+
+MQHOBJ cl_open_record(ClConn* c, const MQOD* od, MQLONG options, const std::vector<MQOR>& ors, MQHOBJ server)
+{
+    if (!c->route.reconnect)
+        return server;
+    // The application keeps the queue manager's value unless an older handle holds it.
+    MQHOBJ app = server;
+    while (c->opens.count(app) != 0)
+        app++;
+    ClOpenRec& rec = c->opens[app];
+    rec.od = *od;
+    rec.options = options;
+    rec.ors = ors;
+    rec.server = server;
+    return app;
+}
+
+void cl_open_forget(ClConn* c, MQHOBJ hobj)
+{
+    if (c->route.reconnect)
+        c->opens.erase(hobj);
+}
+
+// Sends the request once and reads its reply. Returns 0 with the codes, or 1 when the stream
+// failed (*sent: the request had been written whole).
+static int cl_exchange_once(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc, int* sent)
 {
     WireHeader h;
     std::span<const uint8_t> payload;
-    int st = c->t.ops->send(&c->t, wire_finish(&c->w));
+    std::span<const uint8_t> frame = wire_finish(&c->w);
+    int st = c->t.ops->send(&c->t, frame);
+    *sent = st == WIRE_OK;
     if (st == WIRE_OK)
         st = c->t.ops->recv(&c->t, &h, &payload);
     int32_t vcc = 0, vrc = 0;
@@ -84,19 +158,52 @@ int cl_exchange(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc)
             return 0;
         }
     }
-    c->broken = 1;
-    *cc = MQCC_FAILED;
-    *rc = MQRC_CONNECTION_BROKEN;
     return 1;
+}
+
+int cl_exchange(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc)
+{
+    for (;;) {
+        int sent = 0;
+        if (cl_exchange_once(c, r, cc, rc, &sent) == 0)
+            return 0;
+        c->broken = 1;
+        *cc = MQCC_FAILED;
+        *rc = MQRC_CONNECTION_BROKEN;
+        if (!c->route.reconnect || c->reqClass == CL_REQ_NO_RECONNECT || c->closed)
+            return 1;
+        if (cl_reconnect(c) != 0) {
+            if (c->reconnectFailed)
+                *rc = MQRC_RECONNECT_FAILED;
+            return 1;
+        }
+        // Reconnected: a request that never reached the queue manager, or one that may safely
+        // run twice, is sent again on the new stream with the reopened handle.
+        if (sent && c->reqClass == CL_REQ_INTERRUPT) {
+            *rc = MQRC_CALL_INTERRUPTED;
+            return 1;
+        }
+        if (sent && c->reqClass == CL_REQ_SYNC) {
+            c->uowLost = 0;  // reported here
+            *rc = MQRC_BACKED_OUT;
+            return 1;
+        }
+        if (c->reqClass == CL_REQ_BACK) {
+            c->uowLost = 0;
+            *cc = MQCC_OK, *rc = MQRC_NONE;
+            wire_reader_init(r, std::span<const uint8_t>());
+            return 0;
+        }
+        if (c->reqHasHobj) {
+            int32_t server = cl_server_hobj(c, c->reqHobj);
+            memcpy(c->w.buf.data() + WIRE_HEADER_SIZE, &server, sizeof server);
+        }
+    }
 }
 
 MQLONG cl_claim_any_thread(const std::shared_ptr<ClConn>& c, ClCall* call)
 {
     call->c = c;
     call->lock = std::unique_lock<std::mutex>(c->call);
-    if (c->closed)
-        return MQRC_HCONN_ERROR;
-    if (c->broken)
-        return MQRC_CONNECTION_BROKEN;
-    return MQRC_NONE;
+    return cl_claimed_state(c.get());
 }

@@ -1,45 +1,14 @@
-// MQCONN, MQCONNX and MQDISC: finding the queue manager, the one-connection-per-thread rule
-// for non-shared handles, and the end of a connection.
+// MQCONN, MQCONNX and MQDISC: reaching the queue manager (route.cpp), the one-connection-per-
+// thread rule for non-shared handles, and the end of a connection.
 #include "qmgr/client/client.h"
 #include "qmgr/wire/paths.h"
 
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 // The non-shared connection of this thread, if any.
 static thread_local MQHCONN cl_thread_hconn = MQHC_UNUSABLE_HCONN;
 static thread_local std::string cl_thread_qm;
-
-// The program's name, sent as the connection's application name.
-static std::string cl_appl_name()
-{
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return "";
-    buf[n] = '\0';
-    const char* slash = strrchr(buf, '/');
-    return slash != nullptr ? slash + 1 : buf;
-}
-
-// Resolves the name given by the application to a queue manager that exists.
-// Returns MQRC_NONE and sets *name, or MQRC_Q_MGR_NAME_ERROR.
-static MQLONG cl_resolve_name(const char* field, std::string* name)
-{
-    std::string n = qmpath_name_from_field(field, MQ_Q_MGR_NAME_LENGTH);
-    if (n.empty() && qmpath_default_name(&n) != 0)
-        return MQRC_Q_MGR_NAME_ERROR;
-    if (!qmpath_name_valid(n))
-        return MQRC_Q_MGR_NAME_ERROR;
-    struct stat st;
-    if (stat(qmpath_dir(n).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return MQRC_Q_MGR_NAME_ERROR;
-    *name = n;
-    return MQRC_NONE;
-}
 
 // Checks the options of an MQCNO. Returns MQRC_NONE or MQRC_OPTIONS_ERROR.
 static MQLONG cl_check_cno_options(MQLONG options)
@@ -51,6 +20,9 @@ static MQLONG cl_check_cno_options(MQLONG options)
     if (binding != 0 && (binding & (binding - 1)) != 0)
         return MQRC_OPTIONS_ERROR;
     if ((options & MQCNO_CLIENT_BINDING) && (options & MQCNO_LOCAL_BINDING))
+        return MQRC_OPTIONS_ERROR;
+    MQLONG recon = options & (MQCNO_RECONNECT | MQCNO_RECONNECT_Q_MGR | MQCNO_RECONNECT_DISABLED);
+    if (recon != 0 && (recon & (recon - 1)) != 0)
         return MQRC_OPTIONS_ERROR;
     return MQRC_NONE;
 }
@@ -72,21 +44,6 @@ static void cl_connect(PMQCHAR pQMgrName, PMQCNO cno, PMQHCONN pHconn, PMQLONG p
         }
         options = cno->Options;
     }
-    std::string name;
-    MQLONG rc = pQMgrName == nullptr ? MQRC_Q_MGR_NAME_ERROR : cl_resolve_name(pQMgrName, &name);
-    if (rc != MQRC_NONE) {
-        *pHconn = MQHC_UNUSABLE_HCONN;
-        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
-    }
-    MQLONG share = options & (MQCNO_HANDLE_SHARE_BLOCK | MQCNO_HANDLE_SHARE_NO_BLOCK);
-    if (share == 0 && cl_thread_hconn != MQHC_UNUSABLE_HCONN && cl_conn_check(cl_thread_hconn) == MQRC_NONE) {
-        if (cl_thread_qm == name) {
-            *pHconn = cl_thread_hconn;
-            return cl_set(pCompCode, pReason, MQCC_WARNING, MQRC_ALREADY_CONNECTED);
-        }
-        *pHconn = MQHC_UNUSABLE_HCONN;
-        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_ANOTHER_Q_MGR_CONNECTED);
-    }
     std::shared_ptr<ClConn> c;
     try {
         c = std::make_shared<ClConn>();
@@ -94,49 +51,41 @@ static void cl_connect(PMQCHAR pQMgrName, PMQCNO cno, PMQHCONN pHconn, PMQLONG p
         *pHconn = MQHC_UNUSABLE_HCONN;
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_STORAGE_NOT_AVAILABLE);
     }
-    // Client channel definitions (ClientConnPtr) reach the same queue manager over local
-    // bindings until a TCP transport is configured for them.
-    int err = cl_transport_unix_connect(qmpath_socket(name), &c->t);
-    if (err != 0) {
+    MQLONG rc = pQMgrName == nullptr ? MQRC_Q_MGR_NAME_ERROR : cl_route_build(pQMgrName, cno, &c->route);
+    if (rc != MQRC_NONE) {
         *pHconn = MQHC_UNUSABLE_HCONN;
-        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_Q_MGR_NOT_AVAILABLE);
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    }
+    const std::string& name = c->route.qmName;
+    MQLONG share = options & (MQCNO_HANDLE_SHARE_BLOCK | MQCNO_HANDLE_SHARE_NO_BLOCK);
+    if (share == 0 && cl_thread_hconn != MQHC_UNUSABLE_HCONN && cl_conn_check(cl_thread_hconn) == MQRC_NONE) {
+        if (cl_thread_qm == name || (c->route.client && name.empty())) {
+            *pHconn = cl_thread_hconn;
+            return cl_set(pCompCode, pReason, MQCC_WARNING, MQRC_ALREADY_CONNECTED);
+        }
+        *pHconn = MQHC_UNUSABLE_HCONN;
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_ANOTHER_Q_MGR_CONNECTED);
     }
     c->qmName = name;
     c->shareOptions = share;
     c->owner = std::this_thread::get_id();
-    cl_request(c.get(), WIRE_CONN);
-    wire_put_string(&c->w, name);
-    wire_put_i32(&c->w, options);
-    wire_put_string(&c->w, cl_appl_name());
-    wire_put_i32(&c->w, static_cast<int32_t>(getpid()));
-    wire_put_i32(&c->w, static_cast<int32_t>(syscall(SYS_gettid)));
-    WireReader r;
-    MQLONG cc, reason;
-    if (cl_exchange(c.get(), &r, &cc, &reason) != 0) {
-        cc = MQCC_FAILED, reason = MQRC_Q_MGR_NOT_AVAILABLE;
-    } else if (cc != MQCC_FAILED) {
-        int64_t id = 0;
-        wire_get_i64(&r, &id);
-        c->id = id;
-        if (r.bad)
-            cc = MQCC_FAILED, reason = MQRC_Q_MGR_NOT_AVAILABLE;
-    }
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    cl_session_open(c.get(), 0, &cc, &reason);
     if (cc == MQCC_FAILED) {
-        c->t.ops->close(&c->t);
         *pHconn = MQHC_UNUSABLE_HCONN;
         return cl_set(pCompCode, pReason, cc, reason);
     }
     cl_conn_register(c);
     if (share == 0) {
         cl_thread_hconn = c->hconn;
-        cl_thread_qm = name;
+        cl_thread_qm = c->qmName;
     }
     if (cno != nullptr && cno->Version >= MQCNO_VERSION_5) {
         // A connection id of our own making: the queue manager's name part and the id.
         MQBYTE24 connId;
         memset(connId, 0, sizeof connId);
         memcpy(connId, "MQCT", 4);
-        memcpy(connId + 4, name.data(), name.size() < 12 ? name.size() : 12);
+        memcpy(connId + 4, c->qmName.data(), c->qmName.size() < 12 ? c->qmName.size() : 12);
         memcpy(connId + 16, &c->id, 8);
         memcpy(cno->ConnectionId, connId, sizeof connId);
     }
@@ -160,9 +109,11 @@ CL_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason)
 {
     if (pHconn == nullptr)
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HCONN_ERROR);
+    // A reconnection in progress gives up: the application is leaving.
+    cl_conn_abandon(*pHconn);
     ClCall call;
     MQLONG rc = cl_call_begin(*pHconn, &call);
-    if (rc != MQRC_NONE && rc != MQRC_CONNECTION_BROKEN)
+    if (rc != MQRC_NONE && rc != MQRC_CONNECTION_BROKEN && rc != MQRC_RECONNECT_FAILED)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
     // Callbacks end first: an event handler must not report the connection's own end.
@@ -175,6 +126,7 @@ CL_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason)
     rc = MQRC_NONE;
     if (!c->broken) {
         cl_request(c, WIRE_DISC);
+        c->reqClass = CL_REQ_NO_RECONNECT;
         WireReader r;
         cl_exchange(c, &r, &cc, &rc);
     } else {

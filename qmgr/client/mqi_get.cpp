@@ -30,10 +30,14 @@ void cl_get_claimed(ClConn* c, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpt
     MQHMSG hmsg = fullGmo.Version >= MQGMO_VERSION_4 ? fullGmo.MsgHandle : MQHM_NONE;
     if (rc == MQRC_NONE && hmsg != MQHM_NONE && !cl_msgh_valid(hmsg))
         rc = MQRC_HMSG_ERROR;
+    if (rc == MQRC_NONE && c->route.reconnect && (fullGmo.Options & MQGMO_LOGICAL_ORDER))
+        rc = MQRC_RECONNECT_INCOMPATIBLE;
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
-    cl_request(c, WIRE_GET);
-    wire_put_i32(&c->w, Hobj);
+    int syncpoint = (fullGmo.Options & (MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT)) != 0;
+    cl_request_hobj(c, WIRE_GET, Hobj);
+    if (syncpoint)
+        c->reqClass = CL_REQ_SYNC;
     wire_put_block(&c->w, &fullMd, sizeof fullMd);
     wire_put_block(&c->w, &fullGmo, sizeof fullGmo);
     wire_put_i32(&c->w, BufferLength);
@@ -65,6 +69,8 @@ void cl_get_claimed(ClConn* c, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpt
     *pDataLength = dataLength;
     if (hmsg != MQHM_NONE && cc != MQCC_FAILED)
         cl_msgh_set_props(hmsg, std::move(props));
+    if (syncpoint && cc != MQCC_FAILED)
+        c->uowActive = 1;
     cl_set(pCompCode, pReason, cc, rc);
 }
 

@@ -33,8 +33,7 @@ CL_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG p
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
-    cl_request(c, WIRE_INQ);
-    wire_put_i32(&c->w, Hobj);
+    cl_request_hobj(c, WIRE_INQ, Hobj);
     wire_put_block(&c->w, pSelectors, static_cast<size_t>(SelectorCount) * sizeof(MQLONG));
     wire_put_i32(&c->w, IntAttrCount);
     wire_put_i32(&c->w, CharAttrLength);
@@ -65,8 +64,7 @@ CL_EXPORT void MQSET(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG p
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
-    cl_request(c, WIRE_SET);
-    wire_put_i32(&c->w, Hobj);
+    cl_request_hobj(c, WIRE_SET, Hobj);
     wire_put_block(&c->w, pSelectors, static_cast<size_t>(SelectorCount) * sizeof(MQLONG));
     wire_put_block(&c->w, pIntAttrs, static_cast<size_t>(IntAttrCount) * sizeof(MQLONG));
     wire_put_block(&c->w, pCharAttrs, static_cast<size_t>(CharAttrLength));

@@ -106,6 +106,8 @@ CL_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHOBJ p
     if (wire_get_struct(&r, &reply, sizeof reply) == 0)
         cl_return_od(od, odLen, &reply);
     cl_return_rrs(&r, resp, static_cast<MQLONG>(ors.size()));
+    if (cc != MQCC_FAILED)
+        hobj = cl_open_record(c, &full, Options, ors, hobj);
     *pHobj = cc == MQCC_FAILED ? MQHO_UNUSABLE_HOBJ : hobj;
     cl_set(pCompCode, pReason, cc, rc);
 }
@@ -119,12 +121,13 @@ CL_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pCo
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
-    cl_request(c, WIRE_CLOSE);
-    wire_put_i32(&c->w, *pHobj);
+    cl_request_hobj(c, WIRE_CLOSE, *pHobj);
     wire_put_i32(&c->w, Options);
     WireReader r;
     MQLONG cc;
-    if (cl_exchange(c, &r, &cc, &rc) == 0 && cc != MQCC_FAILED)
+    if (cl_exchange(c, &r, &cc, &rc) == 0 && cc != MQCC_FAILED) {
+        cl_open_forget(c, *pHobj);
         *pHobj = MQHO_UNUSABLE_HOBJ;
+    }
     cl_set(pCompCode, pReason, cc, rc);
 }

@@ -83,6 +83,18 @@ static MQLONG cl_prepare_put(PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQLONG Buffe
     return MQRC_NONE;
 }
 
+// How a put in flight ends when the connection is re-established under it: under syncpoint
+// its unit of work is lost; a persistent message outside syncpoint may or may not be on the
+// queue (interrupted); a non-persistent one is put again.
+static int cl_put_class(const ClPut* p)
+{
+    if (p->fullPmo.Options & MQPMO_SYNCPOINT)
+        return CL_REQ_SYNC;
+    if (p->fullMd.Persistence == MQPER_PERSISTENT)
+        return CL_REQ_INTERRUPT;
+    return CL_REQ_REDRIVE;
+}
+
 // Appends the put items from the MQMD on.
 static void cl_put_items(ClConn* c, ClPut* p, MQLONG BufferLength, PMQVOID pBuffer)
 {
@@ -130,13 +142,17 @@ CL_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutM
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
-    cl_request(c, WIRE_PUT);
-    wire_put_i32(&c->w, Hobj);
+    if (c->route.reconnect && (p.fullPmo.Options & MQPMO_LOGICAL_ORDER))
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_RECONNECT_INCOMPATIBLE);
+    cl_request_hobj(c, WIRE_PUT, Hobj);
+    c->reqClass = cl_put_class(&p);
     cl_put_items(c, &p, BufferLength, pBuffer);
     WireReader r;
     MQLONG cc;
     if (cl_exchange(c, &r, &cc, &rc) == 0)
         cl_put_return(&r, &p);
+    if (cc != MQCC_FAILED && (p.fullPmo.Options & MQPMO_SYNCPOINT))
+        c->uowActive = 1;
     cl_set(pCompCode, pReason, cc, rc);
 }
 
@@ -160,6 +176,7 @@ CL_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
     cl_request(c, WIRE_PUT1);
+    c->reqClass = cl_put_class(&p);
     wire_put_block(&c->w, &fullOd, sizeof fullOd);
     wire_put_block(&c->w, ors.data(), ors.size() * sizeof(MQOR));
     cl_put_items(c, &p, BufferLength, pBuffer);
@@ -175,5 +192,7 @@ CL_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID
         }
         cl_put_return(&r, &p);
     }
+    if (cc != MQCC_FAILED && (p.fullPmo.Options & MQPMO_SYNCPOINT))
+        c->uowActive = 1;
     cl_set(pCompCode, pReason, cc, rc);
 }

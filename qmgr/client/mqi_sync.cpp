@@ -3,17 +3,28 @@
 
 #include <cstring>
 
-// Sends a request without items and returns its codes.
+// Ends the unit of work with a commit (WIRE_CMIT) or a back out (WIRE_BACK) and returns its
+// codes. A unit of work lost by a reconnection is backed out, and a commit reports
+// MQRC_BACKED_OUT.
 static void cl_simple(MQHCONN Hconn, uint32_t code, PMQLONG pCompCode, PMQLONG pReason)
 {
     ClCall call;
     MQLONG rc = cl_call_begin(Hconn, &call);
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
-    cl_request(call.c.get(), code);
+    ClConn* c = call.c.get();
+    int lost = c->uowLost;
+    cl_request(c, lost ? WIRE_BACK : code);
+    c->reqClass = code == WIRE_CMIT && !lost ? CL_REQ_INTERRUPT : CL_REQ_BACK;
     WireReader r;
     MQLONG cc;
-    cl_exchange(call.c.get(), &r, &cc, &rc);
+    cl_exchange(c, &r, &cc, &rc);
+    if (cc != MQCC_FAILED || rc != MQRC_CONNECTION_BROKEN) {
+        c->uowActive = 0;
+        c->uowLost = 0;
+    }
+    if (lost && code == WIRE_CMIT && cc != MQCC_FAILED)
+        cc = MQCC_FAILED, rc = MQRC_BACKED_OUT;
     cl_set(pCompCode, pReason, cc, rc);
 }
 
@@ -38,8 +49,8 @@ CL_EXPORT void MQBEGIN(MQHCONN Hconn, PMQVOID pBeginOptions, PMQLONG pCompCode, 
     cl_set(pCompCode, pReason, MQCC_WARNING, MQRC_NO_EXTERNAL_PARTICIPANTS);
 }
 
-// MQSTAT: local bindings have no asynchronous puts and no reconnection, so the status is
-// always clean. Only CompCode and Reason (offsets 8 and 12, every version) are written.
+// MQSTAT: puts are never asynchronous and the outcome of a reconnection reaches the
+// application through its calls and its event handler, so the status is always clean. Only CompCode and Reason (offsets 8 and 12, every version) are written.
 CL_EXPORT void MQSTAT(MQHCONN Hconn, MQLONG Type, PMQVOID pStatus, PMQLONG pCompCode, PMQLONG pReason)
 {
     MQLONG rc = cl_conn_check(Hconn);

@@ -1,7 +1,8 @@
 // How the client library reaches a queue manager: a stream carrying frames. Local bindings use
-// the queue manager's Unix socket; a TCP client transport provides the same three operations.
+// the queue manager's Unix socket; the TCP transport of client bindings provides the same operations.
 #pragma once
 
+#include "qmgr/wire/conname.h"
 #include "qmgr/wire/frame.h"
 
 #include <string>
@@ -28,3 +29,7 @@ struct ClTransport {
 
 // Connects to a Unix socket path. Returns 0, or the errno of the failure.
 int cl_transport_unix_connect(const std::string& path, ClTransport* t);
+// Connects over TCP to one host of a connection name, bound to the local address when one is
+// given. Returns 0, or 1 with *refused 1 for a transport failure (nothing listens, no route,
+// unknown host) and 0 when the local address could not be bound.
+int cl_transport_tcp_connect(const WireHostPort& to, const WireLocalAddress& local, ClTransport* t, int* refused);

@@ -4,7 +4,11 @@
 #include "qmgr/wire/paths.h"
 #include "qmgr/wire/requests.h"
 
+#include "qmgr/engine/auth.h"
+
+#include <ctime>
 #include <pwd.h>
+#include <random>
 #include <unistd.h>
 
 // The user name of a uid, at most 12 characters as UserIdentifier holds.
@@ -19,25 +23,138 @@ static std::string qs_user_name(uid_t uid)
     return name.substr(0, 12);
 }
 
+// What a connecting application presented about itself and its credentials.
+struct QsConnRequest {
+    std::string qmName, applName, channel, cspUser, cspPassword, clientUser;
+    int32_t options = 0, pid = 0, tid = 0, authType = -1;
+};
+
+// Wipes a password held in a string before the string is released.
+static void qs_wipe(std::string* secret)
+{
+    volatile char* p = secret->data();
+    for (size_t i = 0; i < secret->size(); i++)
+        p[i] = 0;
+    secret->clear();
+}
+
+// Where a session comes from, for the log: the client's address or the local process.
+static std::string qs_peer_text(const QsSession* s)
+{
+    if (s->tcp)
+        return s->peerAddress.empty() ? std::string("an unknown address") : s->peerAddress;
+    return "local process " + std::to_string(static_cast<long>(s->peerPid));
+}
+
+// Checks the credentials of a connection as client authentication requires: a client
+// connection must present a user id and a password that match; local bindings may present
+// none, but what they present must match. Logs every failure with the user id and the peer
+// (never the password) and how many failed in a row. Returns MQRC_NONE or MQRC_NOT_AUTHORIZED;
+// *adopted is the user id the connection then runs as (empty: none adopted).
+static MQLONG qs_authenticate(QsSession* s, const QsConnRequest& q, std::string* adopted)
+{
+    QsServer* srv = s->server;
+    adopted->clear();
+    if (!auth_required(srv->store, srv->qmName))
+        return MQRC_NONE;
+    int presented = q.authType == MQCSP_AUTH_USER_ID_AND_PWD;
+    if (!presented && !s->tcp)
+        return MQRC_NONE;
+    std::string peer = qs_peer_text(s);
+    std::string user = presented && auth_user_valid(q.cspUser) ? q.cspUser : std::string();
+    int ok = 0;
+    if (!user.empty() && !q.cspPassword.empty()) {
+        std::string err;
+        int v = auth_verify(qmpath_db(srv->qmName), user, q.cspPassword, &err);
+        if (v == 2)
+            qs_log("authentication of user '%s' from %s could not be checked: %s", user.c_str(), peer.c_str(),
+                   err.c_str());
+        ok = v == 0;
+    }
+    std::string key = (user.empty() ? std::string("?") : user) + " from " + peer;
+    int failures = 0;
+    {
+        std::lock_guard<std::mutex> lock(srv->lock);
+        if (ok) {
+            srv->authFailures.erase(key);
+        } else {
+            failures = ++srv->authFailures[key];
+            if (srv->authFailures.size() > 10000)
+                srv->authFailures.clear();  // bounded: a flood of names must not grow it forever
+        }
+    }
+    if (ok) {
+        *adopted = user.substr(0, 12);
+        return MQRC_NONE;
+    }
+    if (!presented)
+        qs_log("connection refused: no user id and password from %s on channel '%s' (failure %d in a row)",
+               peer.c_str(), q.channel.c_str(), failures);
+    else if (user.empty())
+        qs_log("connection refused: unusable user id from %s on channel '%s' (failure %d in a row)", peer.c_str(),
+               q.channel.c_str(), failures);
+    else
+        qs_log("connection refused: authentication failed for user '%s' from %s (failure %d in a row)",
+               user.c_str(), peer.c_str(), failures);
+    return MQRC_NOT_AUTHORIZED;
+}
+
+// A random 64-bit value for the event channel's key.
+static int64_t qs_random_key()
+{
+    int64_t v = 0;
+    std::random_device rd;
+    for (int i = 0; i < 4; i++)
+        v = (v << 16) ^ static_cast<int64_t>(rd() & 0xffff);
+    return v != 0 ? v : 1;
+}
+
+static void qs_reply_connected(QsSession* s, MQLONG cc, MQLONG rc)
+{
+    QsServer* srv = s->server;
+    qs_reply_codes(s, cc, rc);
+    wire_put_i64(&s->out, s->id);
+    wire_put_string(&s->out, srv->qmName);
+    wire_put_i64(&s->out, s->eventKey);
+    std::string qmid;
+    qmobj_get_str(srv->store, MQOT_Q_MGR, srv->qmName, MQCA_Q_MGR_IDENTIFIER, &qmid);
+    wire_put_string(&s->out, qmid);
+}
+
+static int qs_connect_request(QsSession* s, QsConnRequest* qp);
+
 int qs_handle_conn(QsSession* s, WireReader* r)
 {
-    std::string qmName, applName;
-    int32_t options = 0, pid = 0, tid = 0;
-    wire_get_string(r, &qmName, WIRE_MAX_NAME);
-    wire_get_i32(r, &options);
-    wire_get_string(r, &applName, WIRE_MAX_NAME);
-    wire_get_i32(r, &pid);
-    wire_get_i32(r, &tid);
-    if (!wire_reader_done(r))
+    QsConnRequest q;
+    wire_get_string(r, &q.qmName, WIRE_MAX_NAME);
+    wire_get_i32(r, &q.options);
+    wire_get_string(r, &q.applName, WIRE_MAX_NAME);
+    wire_get_i32(r, &q.pid);
+    wire_get_i32(r, &q.tid);
+    wire_get_string(r, &q.channel, WIRE_MAX_NAME);
+    wire_get_i32(r, &q.authType);
+    wire_get_string(r, &q.cspUser, WIRE_MAX_USER);
+    wire_get_string(r, &q.cspPassword, WIRE_MAX_PASSWORD);
+    wire_get_string(r, &q.clientUser, WIRE_MAX_NAME);
+    if (!wire_reader_done(r)) {
+        qs_wipe(&q.cspPassword);
         return QS_PROTOCOL_ERROR;
+    }
+    int st = qs_connect_request(s, &q);
+    qs_wipe(&q.cspPassword);
+    return st;
+}
+
+// Runs a parsed connect request. Returns a QsHandlerStatus.
+static int qs_connect_request(QsSession* s, QsConnRequest* qp)
+{
+    const QsConnRequest& q = *qp;
     QsServer* srv = s->server;
     if (s->conn != nullptr) {
-        qs_reply_codes(s, MQCC_WARNING, MQRC_ALREADY_CONNECTED);
-        wire_put_i64(&s->out, s->id);
-        wire_put_string(&s->out, srv->qmName);
+        qs_reply_connected(s, MQCC_WARNING, MQRC_ALREADY_CONNECTED);
         return QS_CONTINUE;
     }
-    if (!qmName.empty() && qmName != srv->qmName) {
+    if (!q.qmName.empty() && q.qmName != srv->qmName) {
         qs_reply_codes(s, MQCC_FAILED, MQRC_Q_MGR_NAME_ERROR);
         return QS_CONTINUE;
     }
@@ -45,12 +162,36 @@ int qs_handle_conn(QsSession* s, WireReader* r)
         qs_reply_codes(s, MQCC_FAILED, srv->state.load() == QS_QUIESCING ? MQRC_Q_MGR_QUIESCING : MQRC_Q_MGR_STOPPING);
         return QS_CONTINUE;
     }
+    if (s->tcp) {
+        MQLONG rc = qs_channel_admit(srv, q.channel);
+        if (rc != MQRC_NONE) {
+            qs_log("connection refused from %s: channel '%s' (reason %d)", qs_peer_text(s).c_str(), q.channel.c_str(),
+                   static_cast<int>(rc));
+            qs_reply_codes(s, MQCC_FAILED, rc);
+            return QS_CONTINUE;
+        }
+    }
+    std::string adopted;
+    MQLONG arc = qs_authenticate(s, q, &adopted);
+    if (arc != MQRC_NONE) {
+        qs_reply_codes(s, MQCC_FAILED, arc);
+        return QS_CONTINUE;
+    }
     QeConnInfo info;
-    info.applName = applName;
-    info.userId = qs_user_name(s->peerUid);
-    info.pid = pid != 0 ? pid : static_cast<MQLONG>(s->peerPid);
-    info.tid = tid;
-    info.connectOptions = options;
+    info.applName = q.applName;
+    if (!adopted.empty())
+        info.userId = adopted;
+    else if (s->tcp)
+        info.userId = q.clientUser.substr(0, 12);
+    else
+        info.userId = qs_user_name(s->peerUid);
+    info.pid = q.pid != 0 || s->tcp ? q.pid : static_cast<MQLONG>(s->peerPid);
+    info.tid = q.tid;
+    info.connectOptions = q.options;
+    if (s->tcp) {
+        info.channel = q.channel;
+        info.connName = s->peerAddress;
+    }
     MQLONG cc = MQCC_OK, rc = MQRC_NONE;
     QeConn* conn = qe_connect(srv->mgr, info, &cc, &rc);
     if (conn == nullptr) {
@@ -61,15 +202,22 @@ int qs_handle_conn(QsSession* s, WireReader* r)
         std::lock_guard<std::mutex> lock(s->connLock);
         s->conn = conn;
     }
+    s->eventKey = qs_random_key();
     {
         std::lock_guard<std::mutex> lock(srv->lock);
         srv->mqiSessions++;
+        if (s->tcp)
+            s->channel = q.channel;
+        s->connectedAt = time(nullptr);
     }
-    qs_log("connection %lld started: pid %d, application '%s', user '%s'", static_cast<long long>(s->id),
-           static_cast<int>(info.pid), applName.c_str(), info.userId.c_str());
-    qs_reply_codes(s, cc, rc);
-    wire_put_i64(&s->out, s->id);
-    wire_put_string(&s->out, srv->qmName);
+    if (s->tcp)
+        qs_log("connection %lld started: client %s port %d on channel '%s', pid %d, application '%s', user '%s'",
+               static_cast<long long>(s->id), s->peerAddress.c_str(), s->peerPort, q.channel.c_str(),
+               static_cast<int>(info.pid), q.applName.c_str(), info.userId.c_str());
+    else
+        qs_log("connection %lld started: pid %d, application '%s', user '%s'", static_cast<long long>(s->id),
+               static_cast<int>(info.pid), q.applName.c_str(), info.userId.c_str());
+    qs_reply_connected(s, cc, rc);
     return QS_CONTINUE;
 }
 
@@ -85,8 +233,9 @@ int qs_handle_disc(QsSession* s, WireReader* r)
 
 int qs_handle_events(QsSession* s, WireReader* r)
 {
-    int64_t target = 0;
+    int64_t target = 0, key = 0;
     wire_get_i64(r, &target);
+    wire_get_i64(r, &key);
     if (!wire_reader_done(r) || s->conn != nullptr)
         return QS_PROTOCOL_ERROR;
     QsServer* srv = s->server;
@@ -100,8 +249,9 @@ int qs_handle_events(QsSession* s, WireReader* r)
             if (x->id == target && x->conn != nullptr && !x->isEventChannel)
                 owner = x;
         }
-        // Only the process that owns the connection may listen to its events.
-        if (owner && self && owner->peerUid == s->peerUid && !owner->events) {
+        // Only the process that owns the connection may listen to its events: it shows the
+        // key the connection was given.
+        if (owner && self && owner->eventKey == key && owner->tcp == s->tcp && !owner->events) {
             owner->events = self;
             s->isEventChannel = 1;
         }

@@ -3,7 +3,8 @@
 //   qmgrd <qmName> [-t seconds]      QMGR_HOME from the environment
 //
 // Opens the queue manager's object store, starts the engine, listens on its Unix socket,
-// writes the pid file and only then accepts connections. SIGTERM stops it in a controlled way
+// writes the pid file and only then accepts connections; then starts the TCP listeners whose
+// LISTENER objects say CONTROL(QMGR) (a listener that cannot bind is logged, not fatal). SIGTERM stops it in a controlled way
 // (connections get -t seconds, default 30, to end), SIGINT at once. Exit status 0 after a
 // stop, 1 when it could not start.
 #include "qmgr/server/log.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
         return 1;
     }
     qe_mqsc_runtime(srv.mgr, &srv.runtime);
+    qs_runtime_install(&srv);
     srv.socketPath = qmpath_socket(srv.qmName);
     srv.listenFd = qs_listen_unix(srv.socketPath, &err);
     if (srv.listenFd < 0) {
@@ -84,6 +86,7 @@ int main(int argc, char** argv)
     }
     qs_log("queue manager %s started", srv.qmName.c_str());
     std::thread acceptor(qs_accept_loop, &srv);
+    qs_listeners_autostart(&srv);
     qs_signals_run(&srv);
     acceptor.join();
     close(srv.listenFd);

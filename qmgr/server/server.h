@@ -1,8 +1,13 @@
-// qmgrd's shared state: the running queue manager, its listener and its sessions.
+// qmgrd's shared state: the running queue manager, its listeners and its sessions.
 //
 // One session per accepted connection, each on a thread of its own (session.cpp). A session
 // becomes an MQI connection with WIRE_CONN, or the event channel of another session with
 // WIRE_EVENTS, or answers administrative requests (ping, MQSC) and ends.
+//
+// Local bindings arrive on the queue manager's Unix socket; client bindings on the TCP
+// listeners defined by its LISTENER objects (listener_tcp.cpp). A client session that connected
+// over a SVRCONN channel is an instance of that channel (channels.cpp): DISPLAY CHSTATUS shows
+// it, STOP CHANNEL ends it and keeps the channel stopped until START CHANNEL.
 //
 // States: QS_RUNNING -> QS_QUIESCING (SIGTERM: new connections refused, connections let end
 // up to the time-out) -> QS_ENDING (all sessions forced to end) -> the process exits.
@@ -16,10 +21,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 enum QsState { QS_RUNNING = 0, QS_QUIESCING = 1, QS_ENDING = 2 };
@@ -42,6 +51,33 @@ struct QsSession {
     QeProps props;
     uid_t peerUid = 0;
     pid_t peerPid = 0;
+    // Client bindings: set when a TCP listener accepted the session.
+    int tcp = 0;
+    std::string listener;            // the listener that accepted it
+    std::string peerAddress;         // the client's numeric address (CONNAME)
+    int peerPort = 0;                // the client's port (for the log)
+    // Set by WIRE_CONN under the server's lock; read by the status rows under the same lock.
+    std::string channel;             // the SVRCONN channel of a client connection
+    time_t connectedAt = 0;
+    int64_t eventKey = 0;            // what the event channel of this connection must show
+    // Counters of the channel instance, updated by the session thread only.
+    std::atomic<int64_t> bytesIn{0};
+    std::atomic<int64_t> bytesOut{0};
+    std::atomic<int64_t> calls{0};
+    std::atomic<int64_t> lastCallAt{0};
+};
+
+// One running TCP listener.
+struct QsListener {
+    std::string name;
+    std::string ipAddress;           // as defined (empty: the loopback address)
+    int port = 0;
+    int backlog = 0;
+    MQLONG control = 0;
+    std::string desc;
+    int fd = -1;
+    time_t startedAt = 0;
+    std::thread thread;              // the accept loop
 };
 
 struct QsServer {
@@ -60,6 +96,12 @@ struct QsServer {
     std::list<std::shared_ptr<QsSession>> sessions;
     int mqiSessions = 0;             // sessions that hold a QeConn
     int64_t nextId = 1;
+    std::set<std::string> stoppedChannels;     // SVRCONN channels in STOPPED state
+    std::map<std::string, int> authFailures;   // "user from peer" -> failures in a row
+
+    MqscRuntime engineRuntime;       // the engine's own hooks, which `runtime` wraps
+    std::mutex listenerLock;         // guards listeners
+    std::vector<std::shared_ptr<QsListener>> listeners;
 };
 
 // Creates the listening Unix socket (mode 0600) at path. Returns the descriptor, or -1 with
@@ -68,8 +110,9 @@ int qs_listen_unix(const std::string& path, std::string* err);
 // Accepts connections until the listener is shut down; starts a session per connection.
 void qs_accept_loop(QsServer* srv);
 
-// Starts the thread of one accepted connection.
-void qs_session_start(QsServer* srv, int fd);
+// Starts the thread of one accepted connection. A TCP listener passes its own record (then the
+// session is a client session); the Unix socket passes null.
+void qs_session_start(QsServer* srv, int fd, const QsListener* from = nullptr);
 // Takes the session's connection away and disconnects it: commit non-zero for MQDISC, zero
 // (back out) for a lost connection. Does nothing when it has none.
 void qs_session_disconnect(QsSession* s, int commit);
@@ -78,6 +121,33 @@ void qs_session_force_end(QsSession* s);
 // Sends an event (cc, reason) on the event channel of an MQI session, if it has one.
 // The caller holds the server's lock.
 void qs_session_send_event(QsSession* s, MQLONG cc, MQLONG reason);
+
+// TCP listeners (listener_tcp.cpp). Starting one reads its LISTENER object. Each returns 0 or
+// an MQRC_*/MQRCCF_* reason.
+MQLONG qs_listener_start(QsServer* srv, const std::string& name);
+MQLONG qs_listener_stop(QsServer* srv, const std::string& name);
+// Starts the listeners with CONTROL(QMGR) or CONTROL(STARTONLY); a failure is logged only.
+void qs_listeners_autostart(QsServer* srv);
+// Stops every listener (the queue manager is ending).
+void qs_listeners_stop_all(QsServer* srv);
+// Status rows of the running listeners matching a generic name.
+void qs_listener_rows(QsServer* srv, const std::string& generic, std::vector<QmObject>* rows);
+
+// Channels (channels.cpp). Checks that a client may connect over a channel: defined, of type
+// SVRCONN, not stopped. Returns MQRC_NONE, MQRC_UNKNOWN_CHANNEL_NAME, MQRC_CHANNEL_CONFIG_ERROR
+// or MQRC_CHANNEL_NOT_AVAILABLE.
+MQLONG qs_channel_admit(QsServer* srv, const std::string& channel);
+// STOP CHANNEL: ends the running instances and leaves the channel stopped; START CHANNEL
+// makes it available again. Return 0 or an MQRCCF_* reason.
+MQLONG qs_channel_stop(QsServer* srv, const std::string& channel);
+MQLONG qs_channel_start(QsServer* srv, const std::string& channel);
+// Status rows of the running channel instances matching a generic name.
+void qs_channel_rows(QsServer* srv, const std::string& generic, std::vector<QmObject>* rows);
+// Installs the server's MQSC hooks in srv->runtime: channel and listener status and control
+// are answered here, everything else by the engine's hooks (copied to srv->engineRuntime).
+void qs_runtime_install(QsServer* srv);
+// Returns 1 when name matches a generic name ("*" all, a trailing '*' any tail).
+int qs_generic_match(const std::string& generic, const std::string& name);
 
 // Handles one request: reads its items from r and writes the reply into s->out (already
 // begun with the request's code and sequence number). Returns QS_CONTINUE, QS_END_AFTER_REPLY

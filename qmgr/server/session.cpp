@@ -4,6 +4,7 @@
 #include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
 #include "qmgr/wire/requests.h"
+#include "qmgr/wire/tcp.h"
 
 #include <sys/socket.h>
 #include <thread>
@@ -24,6 +25,7 @@ void qs_session_disconnect(QsSession* s, int commit)
     QsServer* srv = s->server;
     std::lock_guard<std::mutex> lock(srv->lock);
     srv->mqiSessions--;
+    s->channel.clear();  // no longer a running channel instance
     srv->changed.notify_all();
 }
 
@@ -46,6 +48,7 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
             endReason = "connection lost";
             break;
         }
+        s->bytesIn += static_cast<int64_t>(WIRE_HEADER_SIZE + h.length);
         WireReader r;
         wire_reader_init(&r, payload);
         wire_begin(&s->out, h.code, h.seq);
@@ -57,6 +60,8 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
             break;
         }
         std::span<const uint8_t> reply = wire_finish(&s->out);
+        s->bytesOut += static_cast<int64_t>(reply.size());
+        s->calls++;
         if (s->isEventChannel) {
             std::lock_guard<std::mutex> lock(s->writeLock);
             st = wire_write_all(s->fd, reply);
@@ -93,7 +98,7 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
     srv->changed.notify_all();
 }
 
-void qs_session_start(QsServer* srv, int fd)
+void qs_session_start(QsServer* srv, int fd, const QsListener* from)
 {
     std::shared_ptr<QsSession> s;
     try {
@@ -104,11 +109,17 @@ void qs_session_start(QsServer* srv, int fd)
     }
     s->server = srv;
     s->fd = fd;
-    struct ucred cred;
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
-        s->peerUid = cred.uid;
-        s->peerPid = cred.pid;
+    if (from != nullptr) {
+        s->tcp = 1;
+        s->listener = from->name;
+        s->peerAddress = wire_peer_address(fd, &s->peerPort);
+    } else {
+        struct ucred cred;
+        socklen_t len = sizeof cred;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
+            s->peerUid = cred.uid;
+            s->peerPid = cred.pid;
+        }
     }
     {
         std::lock_guard<std::mutex> lock(srv->lock);

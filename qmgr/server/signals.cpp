@@ -72,5 +72,6 @@ void qs_signals_run(QsServer* srv)
         qs_log("immediate stop requested");
     }
     shutdown(srv->listenFd, SHUT_RDWR);
+    qs_listeners_stop_all(srv);
     qs_end_all_sessions(srv);
 }

@@ -4,8 +4,14 @@
 // current layout (MQOD 424, MQMD 364, MQPMO 184, MQGMO 112, MQCNO is never sent); the Version
 // field inside tells the queue manager which fields the application really supplied.
 //
-//   WIRE_CONN     req: block qmName, i32 cnoOptions, block applName, i32 pid, i32 tid
-//                 rep: cc, rc, i64 connectionId, block qmName (the queue manager's own name)
+//   WIRE_CONN     req: block qmName, i32 cnoOptions, block applName, i32 pid, i32 tid,
+//                      block channel (the SVRCONN channel of a client connection; empty for
+//                      local bindings), i32 authType (MQCSP_AUTH_*, -1 when no MQCSP was
+//                      given), block cspUserId, block cspPassword, block clientUser (the
+//                      client process's own user name)
+//                 rep: cc, rc, i64 connectionId, block qmName (the queue manager's own name),
+//                      i64 eventKey (the secret a WIRE_EVENTS request must show), block qmId
+//                      (the queue manager's identifier, for reconnection to the same one)
 //   WIRE_DISC     req: -                              rep: cc, rc      (commits, ends the session)
 //   WIRE_OPEN     req: block MQOD, i32 options, block MQOR[n]
 //                 rep: cc, rc, i32 hobj, block MQOD, block MQRR[n]
@@ -22,7 +28,7 @@
 //   WIRE_SET      req: i32 hobj, block selectors, block intAttrs, block charAttrs   rep: cc, rc
 //   WIRE_CMIT, WIRE_BACK   req: -                     rep: cc, rc
 //   WIRE_EVENTS   first and only request on a second socket of a connection that registered an
-//                 event handler: req: i64 connectionId   rep: cc, rc; afterwards the queue
+//                 event handler: req: i64 connectionId, i64 eventKey   rep: cc, rc; then the queue
 //                 manager sends WIRE_EVENT frames (seq 0) on it: i32 cc, i32 reason. The end of
 //                 that socket means the connection to the queue manager is broken.
 //   WIRE_CTL_PING req: -                              rep: cc, rc
@@ -60,6 +66,8 @@ constexpr uint32_t WIRE_MAX_SELECTORS = 256;        // MQINQ/MQSET selectors
 constexpr uint32_t WIRE_MAX_CHAR_ATTRS = 1u << 20;  // MQINQ/MQSET character attributes
 constexpr uint32_t WIRE_MAX_PROPS = 65536;          // properties per message
 constexpr uint32_t WIRE_MAX_DATA = 100u * 1024u * 1024u;
+constexpr uint32_t WIRE_MAX_PASSWORD = 1024;        // MQCSP password bytes
+constexpr uint32_t WIRE_MAX_USER = 1024;            // MQCSP user id bytes
 
 // The name of a request code for the log ("?" when unknown).
 const char* wire_code_name(uint32_t code);

@@ -271,6 +271,7 @@ std::string mask_elapsed(const std::string& text)
 
 std::string mask_pids(const std::string& text)
 {
-    std::string t = mask_regex(text, R"((pid[= ]|PID\())\d+)", "$1<PID>");
+    // Group 1 is the prefix that stays: "pid=", "pid " or "PID(".
+    std::string t = mask_regex(text, R"(((pid[= ]|PID[(]))\d+)", "$1<PID>");
     return mask_regex(t, R"(\[\d+\])", "[<PID>]");
 }
