@@ -1,11 +1,13 @@
 // Message properties: their encoding in the message store and their folder-qualified names.
 #include "qmgr/engine/engine_internal.h"
 
+// Appends a 32-bit value in machine order. (Resize and copy: GCC 12 at -O3 misreports the
+// insert of a 4-byte array as an overflow.)
 static void put_u32(std::vector<uint8_t>* out, uint32_t v)
 {
-    uint8_t b[4];
-    memcpy(b, &v, 4);
-    out->insert(out->end(), b, b + 4);
+    size_t n = out->size();
+    out->resize(n + 4);
+    memcpy(out->data() + n, &v, 4);
 }
 
 static void put_bytes(std::vector<uint8_t>* out, const void* p, size_t n)

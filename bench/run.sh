@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# Measures msgprobe and the stand-in queue manager on this machine and prints one line per
+# figure: its rate (or size) and its ratio against a reference measured in the same run.
+#   bench/run.sh            the full run (100,000 messages per timed msgprobe run)
+#   bench/run.sh --quick    the same figures with small counts, to try the harness
+#   BENCH_BUILD=DIR bench/run.sh ...   measure the programs of an existing build in DIR
+#                                      instead of building the release configuration
+# It builds the release configuration (build-release/), creates and starts a queue manager in
+# a temporary QMGR_HOME, defines the benchmark queue, and always stops and removes it at the
+# end. A figure that cannot be measured yet is printed as "not available (<reason>)"; the run
+# goes on. Every msgprobe run is checked by the queue depth afterwards, so that failed calls
+# are never counted as work.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+count=100000      # messages of each timed non-persistent run
+pcount=2000       # messages of each persistent run
+memsmall=1000     # the two -n counts of the peak-memory figures
+membig=1000000
+mintime=2         # seconds of each Google Benchmark reference
+case "${1:-}" in
+  --quick) count=4000; pcount=400; membig=20000; mintime=0.3 ;;
+  "") ;;
+  *) echo "usage: bench/run.sh [--quick]" >&2; exit 2 ;;
+esac
+
+build=${BENCH_BUILD:-$root/build-release}
+bin=$build/bin
+bb=$build/bench
+qm=BENCH.QM
+q=BENCH.Q
+
+if [ -z "${BENCH_BUILD:-}" ]; then
+  echo "bench: building the release configuration (build-release/)" >&2
+  log=${TMPDIR:-/tmp}/bench-build.$$.log
+  if ! scripts/build.sh --release >"$log" 2>&1; then
+    echo "bench: the release build reported errors (log: $log); measuring what was built" >&2
+  else
+    rm -f "$log"
+  fi
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
+export QMGR_HOME=$work/home
+mkdir -m 700 "$QMGR_HOME"
+unset MQSERVER
+started=0
+cleanup() {
+  if [ "$started" = 1 ]; then
+    "$bin/qmgrctl" stop "$qm" --immediate --timeout 20 >/dev/null 2>&1
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# ---- printing --------------------------------------------------------------------------
+
+declare -A fig     # figure name -> value, for the ratios of later figures
+
+# figure NAME VALUE UNIT [REFERENCE]: prints one figure, with its ratio against REFERENCE
+# (a figure printed before) or marked as a reference itself.
+figure() {
+  local name=$1 value=$2 unit=$3 ref=${4:-}
+  fig[$name]=$value
+  if [ -z "$ref" ]; then
+    printf '%-46s %12.0f %-6s (reference)\n' "$name" "$value" "$unit"
+  elif [ -n "${fig[$ref]:-}" ]; then
+    awk -v n="$name" -v v="$value" -v u="$unit" -v r="$ref" -v rv="${fig[$ref]}" \
+      'BEGIN { printf "%-46s %12.0f %-6s %7.3f x %s\n", n, v, u, (rv > 0 ? v / rv : 0), r }'
+  else
+    printf '%-46s %12.0f %-6s (no reference: %s not available)\n' "$name" "$value" "$unit" "$ref"
+  fi
+}
+
+# na NAME REASON: the figure could not be measured.
+na() {
+  printf '%-46s not available (%s)\n' "$1" "$2"
+}
+
+# ---- helpers ---------------------------------------------------------------------------
+
+have() { [ -x "$1" ]; }
+
+depth() { "$bb/bench_qdepth" "$qm" "$q" 2>/dev/null; }
+
+clear_queue() {
+  printf 'CLEAR QLOCAL(%s)\n' "$q" | "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+}
+
+# gb_value OUTPUT NAME: the rate of benchmark NAME in the output of a Google Benchmark
+# program, empty when it is missing or failed.
+gb_value() {
+  awk -v n="$2" '$1 == n && $2 != "error" { print $2 }' <<<"$1"
+}
+
+# gb_error OUTPUT NAME: why benchmark NAME failed, empty when it did not.
+gb_error() {
+  awk -v n="$2" '$1 == n && $2 == "error" { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' <<<"$1"
+}
+
+# gb_figure OUTPUT BENCHNAME FIGURE UNIT [REFERENCE]
+gb_figure() {
+  local v e
+  v=$(gb_value "$1" "$2")
+  if [ -n "$v" ]; then
+    figure "$3" "$v" "$4" "${5:-}"
+  else
+    e=$(gb_error "$1" "$2")
+    na "$3" "${e:-no result}"
+  fi
+}
+
+# timed_na FIGURE REASON: a failed timed run; printed unless timed_print is 0.
+timed_print=1
+timed_na() {
+  last_reason=$2
+  [ "$timed_print" = 1 ] && na "$1" "$2"
+  return 0
+}
+
+# timed FIGURE UNIT REFERENCE DIRECTION EXPECTED [ENV=VALUE...] -- ARGS...: runs msgprobe
+# with ARGS (output to /dev/null) and prints EXPECTED/seconds as the figure, after checking
+# that the queue depth went up (DIRECTION +) or down (-) by exactly EXPECTED messages.
+# Sets last_rss to the run's peak resident memory in KB, or last_reason when it failed.
+# With timed_print 0 nothing is printed.
+timed() {
+  local name=$1 unit=$2 ref=$3 dir=$4 expected=$5
+  shift 5
+  local envs=()
+  while [ "$1" != "--" ]; do envs+=("$1"); shift; done
+  shift
+  last_rss=
+  last_reason=
+  if ! have "$bin/msgprobe"; then timed_na "$name" "msgprobe was not built"; return 1; fi
+  local before after moved result secs rss status
+  before=$(depth) || { timed_na "$name" "queue depth cannot be inquired"; return 1; }
+  result=$(env "${envs[@]}" "$bb/bench_measure" --err "$work/stderr" -- "$bin/msgprobe" "$@")
+  read -r secs rss status <<<"$result"
+  after=$(depth) || { timed_na "$name" "queue depth cannot be inquired"; return 1; }
+  if [ "$dir" = + ]; then moved=$((after - before)); else moved=$((before - after)); fi
+  if [ "$moved" -ne "$expected" ]; then
+    local why
+    why=$(head -c 200 "$work/stderr" | tr '\n' ' ' | sed 's/ *$//')
+    timed_na "$name" "exit status $status, $moved of $expected messages${why:+: $why}"
+    return 1
+  fi
+  last_rss=$rss
+  [ "$timed_print" = 1 ] || return 0
+  figure "$name" "$(awk -v n="$expected" -v s="$secs" 'BEGIN { print (s > 0 ? n / s : 0) }')" "$unit" "$ref"
+}
+
+# ---- the queue manager -----------------------------------------------------------------
+
+if ! have "$bin/qmgrctl" || ! have "$bin/qmgrd" || ! have "$bb/bench_qdepth"; then
+  echo "bench: qmgrctl, qmgrd or the benchmark helpers were not built; nothing to measure" >&2
+  exit 1
+fi
+port=$("$bb/bench_free_port") || port=1414
+if ! "$bin/qmgrctl" create "$qm" --port "$port" >"$work/ctl.log" 2>&1 ||
+   ! "$bin/qmgrctl" start "$qm" >>"$work/ctl.log" 2>&1; then
+  echo "bench: the queue manager could not be created and started:" >&2
+  cat "$work/ctl.log" >&2
+  exit 1
+fi
+started=1
+if ! printf 'DEFINE QLOCAL(%s) MAXDEPTH(%d) DEFPSIST(NO)\n' "$q" $((membig + count + 1000)) |
+     "$bin/qmgrctl" mqsc "$qm" >>"$work/ctl.log" 2>&1; then
+  echo "bench: the benchmark queue could not be defined:" >&2
+  cat "$work/ctl.log" >&2
+  exit 1
+fi
+
+msg=$(head -c 1024 /dev/zero | tr '\0' 'm')   # the 1 KB text of every message
+
+# ---- physical references -----------------------------------------------------------------
+
+echo "# physical references"
+out=$("$bb/bench_roundtrip" --benchmark_min_time="$mintime" 2>&1)
+gb_figure "$out" unix_roundtrip_1k "unix socket round trip 1 KB" "rt/s"
+gb_figure "$out" tcp_roundtrip_1k "tcp loopback round trip 1 KB" "rt/s" "unix socket round trip 1 KB"
+out=$("$bb/bench_fsync" --dir="$QMGR_HOME" --benchmark_min_time="$mintime" 2>&1)
+gb_figure "$out" fsync_4k "write+fsync 4 KB (queue manager's disk)" "/s"
+
+# ---- the minimal MQI loop ----------------------------------------------------------------
+
+echo "# minimal MQI loop (local bindings)"
+out=$("$bb/bench_mqi_loop" --qm="$qm" --q="$q" --count="$count" --pcount="$pcount" 2>&1)
+gb_figure "$out" put_np "mqi loop put 1 KB non-persistent" "msg/s" "unix socket round trip 1 KB"
+gb_figure "$out" get_np "mqi loop get 1 KB non-persistent" "msg/s" "unix socket round trip 1 KB"
+gb_figure "$out" put_p_commit1 "mqi loop put persistent, commit every 1" "msg/s" "write+fsync 4 KB (queue manager's disk)"
+gb_figure "$out" get_p_commit1 "mqi loop get persistent, commit every 1" "msg/s" "write+fsync 4 KB (queue manager's disk)"
+gb_figure "$out" put_p_commit100 "mqi loop put persistent, commit every 100" "msg/s" "write+fsync 4 KB (queue manager's disk)"
+gb_figure "$out" get_p_commit100 "mqi loop get persistent, commit every 100" "msg/s" "write+fsync 4 KB (queue manager's disk)"
+clear_queue
+
+# ---- msgprobe, local bindings ------------------------------------------------------------
+
+echo "# msgprobe (local bindings, whole process)"
+timed "msgprobe put 1 KB non-persistent" "msg/s" "mqi loop put 1 KB non-persistent" + "$count" \
+  -- -qm "$qm" -q "$q" -m "$msg" -n "$count"
+timed "msgprobe get 1 KB non-persistent" "msg/s" "mqi loop get 1 KB non-persistent" - "$count" \
+  -- -qm "$qm" -q "$q" -n "$count" -r
+clear_queue
+loops=$((pcount / 100))
+timed "msgprobe put persistent, commit every 100" "msg/s" "mqi loop put persistent, commit every 100" + \
+  $((loops * 100)) -- -qm "$qm" -q "$q" -m "$msg" -n 100 -c "$loops" MQPER_PERSISTENT MQPMO_SYNCPOINT
+clear_queue
+
+# ---- client connections ------------------------------------------------------------------
+
+echo "# client connections (TCP listener on port $port)"
+conn="127.0.0.1($port)"
+client_reason=
+if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  client_reason="the queue manager does not listen on TCP port $port yet"
+else
+  out=$("$bb/bench_mqi_loop" --qm="$qm" --q="$q" --count="$count" --conn="$conn" \
+        --benchmark_filter=_np 2>&1)
+  case $? in
+    0) ;;
+    3) client_reason="client connections do not use TCP yet" ;;
+    *) client_reason=$(head -1 <<<"$out") ;;
+  esac
+fi
+if [ -z "$client_reason" ]; then
+  gb_figure "$out" put_np "mqi loop client put 1 KB non-persistent" "msg/s" "tcp loopback round trip 1 KB"
+  gb_figure "$out" get_np "mqi loop client get 1 KB non-persistent" "msg/s" "tcp loopback round trip 1 KB"
+  clear_queue
+  timed "msgprobe client put 1 KB (MQSERVER)" "msg/s" "mqi loop client put 1 KB non-persistent" + "$count" \
+    "MQSERVER=SYSTEM.DEF.SVRCONN/TCP/$conn" -- -qm "$qm" -q "$q" -m "$msg" -n "$count"
+  timed "msgprobe client get 1 KB (MQSERVER)" "msg/s" "mqi loop client get 1 KB non-persistent" - "$count" \
+    "MQSERVER=SYSTEM.DEF.SVRCONN/TCP/$conn" -- -qm "$qm" -q "$q" -n "$count" -r
+  timed "msgprobe client put 1 KB (-x)" "msg/s" "mqi loop client put 1 KB non-persistent" + "$count" \
+    -- -qm "$qm" -q "$q" -m "$msg" -n "$count" -x "$conn" -ch SYSTEM.DEF.SVRCONN
+  timed "msgprobe client get 1 KB (-x)" "msg/s" "mqi loop client get 1 KB non-persistent" - "$count" \
+    -- -qm "$qm" -q "$q" -n "$count" -r -x "$conn" -ch SYSTEM.DEF.SVRCONN
+  clear_queue
+else
+  for f in "mqi loop client put 1 KB non-persistent" "mqi loop client get 1 KB non-persistent" \
+           "msgprobe client put 1 KB (MQSERVER)" "msgprobe client get 1 KB (MQSERVER)" \
+           "msgprobe client put 1 KB (-x)" "msgprobe client get 1 KB (-x)"; do
+    na "$f" "$client_reason"
+  done
+fi
+
+# ---- scaling -----------------------------------------------------------------------------
+
+# Every scaling run moves the same total: count messages, count/k per thread.
+echo "# scaling with -nt (threads sharing one connection) and -ni (own connections)"
+for opt in nt ni; do
+  for k in 1 2 4 8 32; do
+    [ "$opt" = nt ] && [ "$k" = 32 ] && continue
+    per=$((count / k))
+    extra=()
+    [ "$opt" = nt ] && extra=(MQCNO_HANDLE_SHARE_BLOCK)
+    ref="msgprobe put -$opt 1"
+    [ "$k" = 1 ] && ref="msgprobe put 1 KB non-persistent"
+    timed "msgprobe put -$opt $k" "msg/s" "$ref" + $((per * k)) \
+      -- -qm "$qm" -q "$q" -m "$msg" -n "$per" -"$opt" "$k" "${extra[@]}"
+    ref="msgprobe get -$opt 1"
+    [ "$k" = 1 ] && ref="msgprobe get 1 KB non-persistent"
+    d=$(depth) || d=0
+    if [ "$d" -gt 0 ]; then
+      timed "msgprobe get -$opt $k" "msg/s" "$ref" - "$d" \
+        -- -qm "$qm" -q "$q" -n "$per" -r -"$opt" "$k" "${extra[@]}"
+    else
+      na "msgprobe get -$opt $k" "nothing was put to get"
+    fi
+    clear_queue
+  done
+done
+
+# ---- peak memory -------------------------------------------------------------------------
+
+echo "# peak resident memory of msgprobe (1-byte messages)"
+timed_print=0
+for n in "$memsmall" "$membig"; do
+  for op in put get; do
+    ref="msgprobe peak RSS $op -n $memsmall"
+    [ "$n" = "$memsmall" ] && ref=
+    if [ "$op" = put ]; then
+      timed "msgprobe peak RSS put -n $n" KB "" + "$n" -- -qm "$qm" -q "$q" -m x -n "$n"
+    else
+      timed "msgprobe peak RSS get -n $n" KB "" - "$n" -- -qm "$qm" -q "$q" -n "$n"
+    fi
+    if [ -n "$last_rss" ]; then
+      figure "msgprobe peak RSS $op -n $n" "$last_rss" KB "$ref"
+    else
+      na "msgprobe peak RSS $op -n $n" "$last_reason"
+    fi
+  done
+  clear_queue
+done
+timed_print=1
+clear_queue
+exit 0
