@@ -10,7 +10,7 @@ dir=build
 args=(-DMQ_WERROR=ON)
 case "${1:-}" in
   --sanitize) dir=build-asan; args+=(-DMQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
-  --release)  dir=build-release; args+=(-DCMAKE_BUILD_TYPE=Release) ;;
+  --release)  dir=build-release; args+=(-DCMAKE_BUILD_TYPE=Release -DMQ_BUILD_TESTS=OFF) ;;
   "") ;;
   *) echo "usage: scripts/build.sh [--sanitize|--release]" >&2; exit 2 ;;
 esac

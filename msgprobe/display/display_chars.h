@@ -11,11 +11,10 @@
 // Sets the process locale (all categories) from the environment, so that what the text
 // displays treat as printable and as one multibyte character is what the environment names.
 // Called by every text conversion and dump, not once at start, so that the environment's
-// locale is the one in force whenever message text is shown.
-inline void display_use_environment_locale()
-{
-    std::setlocale(LC_ALL, "");
-}
+// locale is the one in force whenever message text is shown. The locale is set again only
+// when the environment's locale variables changed since the last call (setting it costs
+// microseconds per message and must not run while another display thread reads it).
+void display_use_environment_locale();
 
 // Returns the number of bytes (2 or more) of the multibyte character that starts at p, or 1
 // when p holds a single-byte character, a zero byte, an invalid sequence or a sequence that
@@ -23,7 +22,9 @@ inline void display_use_environment_locale()
 // are read.
 inline int display_char_length(const MQBYTE* p, int avail)
 {
-    if (p == nullptr || avail < 2)
+    // A byte below 0x80 is one character in every ASCII-based locale (UTF-8, EUC, GB18030,
+    // Shift JIS lead bytes, single-byte code pages): no need to ask the locale.
+    if (p == nullptr || avail < 2 || *p < 0x80)
         return 1;
     std::size_t longest = MB_CUR_MAX;
     if (longest < 2)
