@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,16 @@ struct PutMessage {
     int bodyBytes;               // B: body bytes taken from the command line
     int putLength;               // P: bytes put, header included
     int displayLength;           // D: body bytes shown (the header never is)
+    // The first S = min(-ds, D) body bytes and zero bytes behind them: what the console line
+    // shows, so that a multibyte character cut by the display size is not completed from the
+    // body.
+    std::vector<MQBYTE> display;
+    int displayBytes;            // S
 };
+
+// Zero bytes behind the display copy's S bytes: room for the longest character the text
+// conversion may look at past the shown bytes.
+enum { DISPLAY_COPY_SLACK = MB_LEN_MAX + 1 };
 
 // Builds the message from the block's -m/-mx, -ac, -l and MQRFH2 settings. Returns 0, or 1
 // after reporting a bad hexadecimal text, a failed header or a failed allocation.
@@ -112,6 +122,19 @@ int build_message(ArgParam *block, PutMessage *msg)
                   static_cast<int>(size));
         return 1;
     }
+    int shown = msg->displayLength;
+    if (block->displaySize != -1 && block->displaySize < shown)
+        shown = block->displaySize < 0 ? 0 : static_cast<int>(block->displaySize);
+    msg->displayBytes = shown;
+    std::size_t displaySize = static_cast<std::size_t>(shown) + DISPLAY_COPY_SLACK;
+    try {
+        msg->display.assign(displaySize, 0);
+    } catch (const std::bad_alloc &) {
+        perrinfo("malloc()", ENOMEM);
+        printf_td(block, "PutFromCmdLine", __LINE__, ENOMEM, "malloc() failed. size=%d\n",
+                  static_cast<int>(displaySize));
+        return 1;
+    }
     MQBYTE *dst = msg->buffer.data();
     if (header)
         std::memcpy(dst, header.get(), static_cast<std::size_t>(msg->headerLength));
@@ -122,6 +145,9 @@ int build_message(ArgParam *block, PutMessage *msg)
         printf_te(block, "invalid hexadecimal message %s\n", hex);
         return 1;
     }
+    int copied = msg->bodyBytes < shown ? msg->bodyBytes : shown;
+    if (copied > 0)
+        std::memcpy(msg->display.data(), dst, static_cast<std::size_t>(copied));
     return 0;
 }
 
@@ -139,14 +165,21 @@ int put_loop(ArgParam *block, MQHCONN hcon, MQHOBJ hobj, PutMessage *msg, int ms
     for (int i = 0; i < count; i++) {
         *block = saved;
         int number = msgNo != 0 ? msgNo : i + 1;
-        if (counted)
+        if (counted) {
             append_counter_bounded(i + 1, body, msg->bodyBytes, msgNo);
+            append_counter_bounded(i + 1, msg->display.data(),
+                                   msg->bodyBytes < msg->displayBytes ? msg->bodyBytes
+                                                                      : msg->displayBytes,
+                                   msgNo);
+        }
         fflush2(stdout, block->flushEach);
         fflush2(stderr, block->flushEach);
         if (i > 0 && block->intervalMs != 0)
             sleep_millisecond(block, block->intervalMs);
-        // The body region always holds displayLength bytes (zero fill included).
-        rc = dsp_message(block, body, msg->displayLength, DSP_MESSAGE, -1, number - 1);
+        // dsp_message shows the first S bytes of D; it reads no further into the copy than
+        // one character past them.
+        rc = dsp_message(block, msg->display.data(), msg->displayLength, DSP_MESSAGE, -1,
+                         number - 1);
         if (rc != 0)
             break;
         if (split)
@@ -213,6 +246,7 @@ int PutFromCmdLine2(ArgParam *block, MQHCONN hcon, int commitFlag, int msgNo)
         rc = put_loop(block, hcon, hobj, &msg, msgNo);
     }
     std::vector<MQBYTE>().swap(msg.buffer);
+    std::vector<MQBYTE>().swap(msg.display);
 
     if (handle && MQSeriesDeleteMH(hcon, block) != 0)
         rc = 1;

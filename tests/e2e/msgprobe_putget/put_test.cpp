@@ -98,6 +98,40 @@ TEST_F(PutTest, PutsTheCommandLineMessageAsTheOptionsSay)
     }
 }
 
+TEST_F(PutTest, DisplaySizeCutsAMultibyteCharacterOfThePutLine)
+{
+    // "a", then a two-byte and a three-byte character: 6 bytes. The put line shows only the
+    // bytes within -ds, so a character that the cut splits shows as "."; the get line of the
+    // same size completes it from the message it received.
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC";
+    struct Case {
+        const char *ds;
+        std::string put;
+        std::string get;
+    } cases[] = {
+        {"2", "a.", "a\xC3\xA9"},
+        {"3", "a\xC3\xA9", "a\xC3\xA9"},
+        {"4", "a\xC3\xA9.", "a\xC3\xA9\xE2\x82\xAC"},
+        {"all", text, text},
+    };
+    for (const Case &c : cases) {
+        RunResult put = msgprobe_in("C.utf8", {"-qm", "QM1", "-q", "Q1", "-m", text, "-ds", c.ds});
+        EXPECT_EQ(mask_putget(put.out), put_line(1, c.put, 6) + ELAPSED) << c.ds;
+        EXPECT_EQ(put.err, "") << c.ds;
+        EXPECT_EQ(put.status, 0) << c.ds;
+        RunResult got = msgprobe_in("C.utf8", {"-qm", "QM1", "-q", "Q1", "-ds", c.ds});
+        EXPECT_EQ(mask_putget(got.out), get_line(1, c.get, 6) + ELAPSED) << c.ds;
+        EXPECT_EQ(got.status, 0) << c.ds;
+    }
+    // The -ac number is shown in the copy as well, also when the display size cuts it.
+    RunResult counted = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "x", "-ac", "-n", "2", "-ds", "5"});
+    EXPECT_EQ(mask_putget(counted.out),
+              put_line(1, "00000", 11) + put_line(2, "00000", 11) + ELAPSED);
+    RunResult both = msgprobe({"-qm", "QM1", "-q", "Q1", "-r", "-ds", "all"});
+    EXPECT_EQ(mask_putget(both.out),
+              get_line(1, "00000001: x", 11) + get_line(2, "00000002: x", 11) + ELAPSED);
+}
+
 TEST_F(PutTest, SyncpointCommitsAndBackOutDiscards)
 {
     RunResult commit = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "x", "-n", "2", "MQPMO_SYNCPOINT"});

@@ -62,8 +62,13 @@ void PutGetTest::SetUp()
 
 RunResult PutGetTest::msgprobe(const std::vector<std::string> &args)
 {
+    return msgprobe_in("C", args);  // the dump's layout depends on the locale
+}
+
+RunResult PutGetTest::msgprobe_in(const std::string &locale, const std::vector<std::string> &args)
+{
     RunOptions opts = qm.run_options();
-    opts.env.push_back("LC_ALL=C");  // the dump's layout depends on the locale
+    opts.env.push_back("LC_ALL=" + locale);
     RunResult r;
     EXPECT_EQ(run_program(qm.bin("msgprobe"), args, opts, &r), 0) << r.err;
     return r;

@@ -35,6 +35,8 @@ protected:
 
     // Runs msgprobe with args against the test's home, in the C locale.
     RunResult msgprobe(const std::vector<std::string> &args);
+    // Runs msgprobe with args in the locale named by locale (LC_ALL).
+    RunResult msgprobe_in(const std::string &locale, const std::vector<std::string> &args);
     // Puts each text to Q1 with msgprobe, CCSID 1208 so that the descriptors shown are fixed.
     void put_texts(const std::vector<std::string> &texts);
     // The current depth of queue on QM1 (-1 when it cannot be asked).
