@@ -95,6 +95,15 @@ struct QeDest {
     MQLONG openRc = MQRC_NONE; // failed destination of a distribution list
 };
 
+// Where a handle stands in logical order: inside a group and/or a segmented logical message.
+struct QeLogicalPos {
+    int groupOpen = 0;      // more messages of the group to come
+    int segOpen = 0;        // more segments of the logical message to come
+    MQBYTE24 groupId;
+    MQLONG seq = 0;         // MsgSeqNumber of the last message returned
+    MQLONG nextOffset = 0;  // Offset of the next segment
+};
+
 struct QeHandle {
     MQLONG objType = MQOT_Q;
     MQLONG options = 0;
@@ -108,18 +117,17 @@ struct QeHandle {
     // Browse cursor: key of the message it is on (valid when cursorValid).
     int cursorValid = 0;
     uint64_t cursorKey = 0;
+    int browseLogical = -1;    // MQGMO_LOGICAL_ORDER of the browse scan under way; -1 none
     // Logical-order put state.
     int putGroupOpen = 0;      // inside a group (more messages to come)
     int putSegOpen = 0;        // inside a segmented logical message
     MQBYTE24 putGroupId;
     MQLONG putSeq = 1;
     MQLONG putOffset = 0;      // offset of the next segment
-    // Logical-order get state.
-    int getGroupOpen = 0;
-    int getSegOpen = 0;
-    MQBYTE24 getGroupId;
-    MQLONG getSeq = 0;
-    MQLONG getNextOffset = 0;
+    // Logical-order position of the gets that remove messages, and separately of browsing
+    // (MQGMO_BROWSE_FIRST starts the browse position afresh).
+    QeLogicalPos getPos;
+    QeLogicalPos browsePos;
     // Context saved by the last destructive get (MQOO_SAVE_ALL_CONTEXT).
     int ctxValid = 0;
     MQMD ctx;
@@ -168,6 +176,7 @@ struct QeManager {
     std::atomic<MQLONG> qmMaxMsgLen{4194304};
     std::atomic<MQLONG> qmMaxUncommitted{10000};
     std::atomic<MQLONG> qmCcsid{1208};
+    std::atomic<MQLONG> qmMaxHandles{256};
     std::string deadLetterQ, defXmitQ;
 };
 

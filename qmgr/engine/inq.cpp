@@ -15,6 +15,8 @@ static const QeCharLen CHAR_LENGTHS[] = {
     {MQCA_PROCESS_DESC, 64},    {MQCA_USER_DATA, 128},     {MQCA_CHANNEL_AUTO_DEF_EXIT, 128},
     {MQCA_CLUSTER_WORKLOAD_DATA, 32}, {MQCA_CLUSTER_WORKLOAD_EXIT, 128}, {MQCA_DNS_GROUP, 18},
     {MQCA_Q_MGR_DESC, 64},      {MQCA_CUSTOM, 128},        {MQCA_CERT_LABEL, 64},
+    {MQCA_VERSION, 8},          {MQCA_SSL_KEY_REPOSITORY, 256},
+    {MQCA_SSL_CRYPTO_HARDWARE, 256},
     {0, 0}};
 
 static MQLONG char_length(MQLONG sel)
@@ -132,7 +134,11 @@ void qe_inq(QeConn* conn, MQHOBJ hobj, std::span<const MQLONG> selectors,
                              ? (MQLONG)obj.names.size() * 48
                              : char_length(s);
             std::string buf((size_t)len, ' ');
-            if (!char_value(mgr, h, obj, s, buf.data(), len)) warn = MQRC_SELECTOR_NOT_FOR_TYPE;
+            if (!char_value(mgr, h, obj, s, buf.data(), len)) {
+                // An attribute the object does not have reads as asterisks.
+                buf.assign((size_t)len, '*');
+                warn = MQRC_SELECTOR_NOT_FOR_TYPE;
+            }
             size_t room = pos < charAttrs.size() ? charAttrs.size() - pos : 0;
             size_t k = (size_t)len < room ? (size_t)len : room;
             if (k) memcpy(charAttrs.data() + pos, buf.data(), k);

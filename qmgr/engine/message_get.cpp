@@ -37,10 +37,16 @@ static MQLONG check_gmo(const MQGMO* gmo)
     if (count_bits(o & (MQGMO_BROWSES | MQGMO_MSG_UNDER_CURSOR)) > 1) return MQRC_OPTIONS_ERROR;
     if (count_bits(o & (MQGMO_SYNCPOINT | MQGMO_NO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT)) > 1)
         return MQRC_OPTIONS_ERROR;
-    if ((o & MQGMO_BROWSES) && (o & (MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT)))
+    if ((o & MQGMO_SYNCPOINT) && (o & (MQGMO_BROWSES | MQGMO_LOCK | MQGMO_UNLOCK)))
         return MQRC_OPTIONS_ERROR;
+    if ((o & MQGMO_SYNCPOINT_IF_PERSISTENT) &&
+        (o & (MQGMO_BROWSES | MQGMO_COMPLETE_MSG | MQGMO_UNLOCK)))
+        return MQRC_OPTIONS_ERROR;
+    if ((o & MQGMO_MARK_SKIP_BACKOUT) && !(o & MQGMO_SYNCPOINT)) return MQRC_OPTIONS_ERROR;
+    if ((o & MQGMO_WAIT) && (o & MQGMO_SET_SIGNAL)) return MQRC_OPTIONS_ERROR;
+    if ((o & MQGMO_LOCK) && !(o & MQGMO_BROWSES)) return MQRC_OPTIONS_ERROR;
+    if ((o & MQGMO_UNLOCK) && (o & ~MQGMO_UNLOCK)) return MQRC_OPTIONS_ERROR;
     if (count_bits(o & MQGMO_PROPS) > 1) return MQRC_OPTIONS_ERROR;
-    if ((o & MQGMO_LOCK) && (o & MQGMO_UNLOCK)) return MQRC_OPTIONS_ERROR;
     if ((o & MQGMO_WAIT) && gmo->WaitInterval < 0 && gmo->WaitInterval != MQWI_UNLIMITED)
         return MQRC_WAIT_INTERVAL_ERROR;
     if (gmo->Version >= MQGMO_VERSION_2 && (gmo->MatchOptions & ~MQMO_KNOWN))
@@ -149,14 +155,14 @@ static int group_complete(QeQueue* q, const MQBYTE* gid, int64_t now)
     return 1;
 }
 
-// Returns 1 when m may be returned next under the logical-order state of h.
-static int logical_ok(const QeHandle* h, const QeMsg* m)
+// Returns 1 when m may be returned next from the logical-order position p.
+static int logical_ok(const QeLogicalPos* p, const QeMsg* m)
 {
     const MQMD& d = m->md;
-    if (h->getGroupOpen || h->getSegOpen) {
-        if (memcmp(d.GroupId, h->getGroupId, 24) != 0) return 0;
-        if (h->getSegOpen) return d.MsgSeqNumber == h->getSeq && d.Offset == h->getNextOffset;
-        return d.MsgSeqNumber == h->getSeq + 1 && d.Offset == 0;
+    if (p->groupOpen || p->segOpen) {
+        if (memcmp(d.GroupId, p->groupId, 24) != 0) return 0;
+        if (p->segOpen) return d.MsgSeqNumber == p->seq && d.Offset == p->nextOffset;
+        return d.MsgSeqNumber == p->seq + 1 && d.Offset == 0;
     }
     if (!(d.MsgFlags & (GROUPED | SEGMENTED))) return 1;
     return d.MsgSeqNumber == 1 && d.Offset == 0;
@@ -168,6 +174,7 @@ struct QeGetCall {
     MQLONG o;
     QeMatch mt;
     int logical;
+    QeLogicalPos* pos;  // the handle's browse or get position (logical order)
 };
 
 // Finds the message the call returns (q->mu held). *segs receives the segments of a complete
@@ -189,10 +196,10 @@ static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int
     for (; it != q->msgs.end(); ++it) {
         QeMsg* m = it->second.get();
         if (!visible(m, now) || !matches(mgr, c.mt, m)) continue;
-        if (c.logical && !logical_ok(c.h, m)) continue;
+        if (c.logical && !logical_ok(c.pos, m)) continue;
         MQLONG f = m->md.MsgFlags;
         // A group is judged when its retrieval starts; inside it the rest is already known.
-        int insideGroup = c.logical && c.h->getGroupOpen;
+        int insideGroup = c.logical && c.pos->groupOpen;
         if ((c.o & MQGMO_ALL_MSGS_AVAILABLE) && (f & GROUPED) && !insideGroup &&
             !group_complete(q, m->md.GroupId, now))
             continue;
@@ -286,14 +293,14 @@ static void compose(const QeMsg* msg, const std::vector<QeMsg*>& segs, int mdVer
     }
 }
 
-static void update_logical(QeHandle* h, const MQMD& d, size_t len, int joined)
+static void update_logical(QeLogicalPos* p, const MQMD& d, size_t len, int joined)
 {
     MQLONG f = d.MsgFlags;
-    memcpy(h->getGroupId, d.GroupId, 24);
-    h->getSeq = d.MsgSeqNumber;
-    h->getSegOpen = !joined && (f & MQMF_SEGMENT) && !(f & MQMF_LAST_SEGMENT);
-    h->getNextOffset = h->getSegOpen ? d.Offset + (MQLONG)len : 0;
-    h->getGroupOpen = (f & MQMF_MSG_IN_GROUP) && !(f & MQMF_LAST_MSG_IN_GROUP);
+    memcpy(p->groupId, d.GroupId, 24);
+    p->seq = d.MsgSeqNumber;
+    p->segOpen = !joined && (f & MQMF_SEGMENT) && !(f & MQMF_LAST_SEGMENT);
+    p->nextOffset = p->segOpen ? d.Offset + (MQLONG)len : 0;
+    p->groupOpen = (f & MQMF_MSG_IN_GROUP) && !(f & MQMF_LAST_MSG_IN_GROUP);
 }
 
 void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
@@ -321,6 +328,16 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
         if ((o & MQGMO_MSG_UNDER_CURSOR) && !(h->options & MQOO_BROWSE))
             return qe_result(MQRC_NOT_OPEN_FOR_BROWSE, cc, rc);
         if (bufferLength < 0) return qe_result(MQRC_BUFFER_LENGTH_ERROR, cc, rc);
+        if ((o & MQGMO_PROPERTIES_IN_HANDLE) && !propsOut)
+            return qe_result(MQRC_HMSG_ERROR, cc, rc);
+        // A browse scan goes on in the order it was started in (physical or logical).
+        if (browse) {
+            int logicalBrowse = (o & MQGMO_LOGICAL_ORDER) != 0;
+            if ((o & MQGMO_BROWSE_NEXT) && h->browseLogical >= 0 &&
+                h->browseLogical != logicalBrowse)
+                return qe_result(MQRC_INCONSISTENT_BROWSE, cc, rc);
+            if (o & (MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT)) h->browseLogical = logicalBrowse;
+        }
         if (!h->dest.aliasName.empty()) {
             MQLONG inh;
             if (qmobj_get_int(mgr->store, MQOT_Q, h->dest.aliasName, MQIA_INHIBIT_GET, &inh) == 0 &&
@@ -333,13 +350,15 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
         make_match(md, gmo, &c.mt);
         c.logical = (o & MQGMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2 &&
                     !(o & (MQGMO_MSG_UNDER_CURSOR | MQGMO_BROWSE_MSG_UNDER_CURSOR));
-        if (c.logical && (o & MQGMO_BROWSE_FIRST)) {
-            h->getGroupOpen = 0;
-            h->getSegOpen = 0;
-        }
-        if (c.logical) {  // logical order ignores the application's group match fields
-            c.mt.groupId = c.mt.seq = c.mt.offset = 0;
-        }
+        c.pos = browse ? &h->browsePos : &h->getPos;
+        if (o & MQGMO_BROWSE_FIRST) *c.pos = QeLogicalPos();
+        // Inside a group or logical message only its next piece can come: the match options
+        // do not choose, they must agree with that piece (checked once it is found). Outside,
+        // they choose among the first pieces.
+        QeMatch asked = c.mt;
+        int mustAgree = c.logical && (c.pos->groupOpen || c.pos->segOpen);
+        if (mustAgree)
+            c.mt.msgId = c.mt.correlId = c.mt.groupId = c.mt.seq = c.mt.offset = c.mt.token = 0;
         if (o & MQGMO_BROWSE_FIRST) h->cursorValid = 0;
 
         std::shared_ptr<QeQueue> qref = h->dest.q;
@@ -356,17 +375,30 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
             int64_t now = qe_now_ms();
             qe_queue_expire(mgr, q, now);
             msg = find_candidate(mgr, q, c, now, &segs, &r);
+            if (msg && mustAgree && !matches(mgr, asked, msg))
+                return qe_result(MQRC_MATCH_OPTIONS_ERROR, cc, rc);
             if (msg) break;
             if (!(o & MQGMO_WAIT) || r == MQRC_NO_MSG_UNDER_CURSOR) return qe_result(r, cc, rc);
-            if (conn->cancelled) return qe_result(MQRC_CONNECTION_BROKEN, cc, rc);
-            if (mgr->stopping) return qe_result(MQRC_Q_MGR_STOPPING, cc, rc);
-            if (mgr->quiescing && (o & MQGMO_FAIL_IF_QUIESCING))
-                return qe_result(MQRC_Q_MGR_QUIESCING, cc, rc);
-            q->waiters++;
+            // Say where this get waits before looking at the cancel flag: qe_cancel_waits
+            // sets the flag first and then wakes the queue named here, so one of the two
+            // always sees the other.
             {
                 std::lock_guard<std::mutex> cl(conn->mu);
                 conn->waitingOn = qref;
             }
+            MQLONG stop = MQRC_NONE;
+            if (conn->cancelled)
+                stop = MQRC_CONNECTION_BROKEN;
+            else if (mgr->stopping)
+                stop = MQRC_Q_MGR_STOPPING;
+            else if (mgr->quiescing && (o & MQGMO_FAIL_IF_QUIESCING))
+                stop = MQRC_Q_MGR_QUIESCING;
+            if (stop != MQRC_NONE) {
+                std::lock_guard<std::mutex> cl(conn->mu);
+                conn->waitingOn.reset();
+                return qe_result(stop, cc, rc);
+            }
+            q->waiters++;
             int timedOut = 0;
             if (gmo->WaitInterval == MQWI_UNLIMITED) {
                 q->cv.wait(lock);
@@ -382,6 +414,8 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
                 // One last look: a message may have come with the timeout.
                 now = qe_now_ms();
                 msg = find_candidate(mgr, q, c, now, &segs, &r);
+                if (msg && mustAgree && !matches(mgr, asked, msg))
+                    return qe_result(MQRC_MATCH_OPTIONS_ERROR, cc, rc);
                 if (msg) break;
                 return qe_result(MQRC_NO_MSG_AVAILABLE, cc, rc);
             }
@@ -444,11 +478,11 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
             h->cursorValid = 1;
             h->cursorKey = msg->key;
             h->ctxValid = 0;
-            if (c.logical && !leave) update_logical(h, msg->md, msg->data.size(), !segs.empty());
+            if (c.logical && !leave) update_logical(c.pos, msg->md, msg->data.size(), !segs.empty());
             return qe_result(warn, cc, rc);
         }
         if (leave) return qe_result(warn, cc, rc);
-        if (c.logical) update_logical(h, msg->md, msg->data.size(), !segs.empty());
+        if (c.logical) update_logical(c.pos, msg->md, msg->data.size(), !segs.empty());
         if (h->options & MQOO_SAVE_ALL_CONTEXT) {
             h->ctx = msg->md;
             h->ctxValid = 1;

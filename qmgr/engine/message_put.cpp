@@ -135,6 +135,8 @@ static MQLONG check_md(const MQMD* md)
         return MQRC_PERSISTENCE_ERROR;
     if (md->Priority < MQPRI_PRIORITY_AS_Q_DEF) return MQRC_PRIORITY_ERROR;
     if (md->Expiry <= 0 && md->Expiry != MQEI_UNLIMITED) return MQRC_EXPIRY_ERROR;
+    // No report option is defined in the bits that must be rejected when unknown.
+    if (md->Report & MQRO_REJECT_UNSUP_MASK) return MQRC_REPORT_OPTIONS_ERROR;
     MQLONG t = md->MsgType;
     if (!((t >= MQMT_SYSTEM_FIRST && t <= MQMT_SYSTEM_LAST) ||
           (t >= MQMT_APPL_FIRST && t <= MQMT_APPL_LAST)))
@@ -348,9 +350,11 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
     return MQRC_NONE;
 }
 
-void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uint8_t> data,
-            const QeProps* props, std::vector<QePutMsgRec>* putMsgRecs,
-            std::vector<MQRR>* responseRecs, MQLONG* cc, MQLONG* rc)
+// MQPUT, or the put of an MQPUT1 (put1 non-zero: MQPMO_ALTERNATE_USER_AUTHORITY allowed).
+static void put_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo,
+                     std::span<const uint8_t> data, const QeProps* props,
+                     std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs,
+                     int put1, MQLONG* cc, MQLONG* rc)
 {
     QeManager* mgr = conn->mgr;
     try {
@@ -364,6 +368,11 @@ void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uin
         MQLONG o = pmo->Options;
         if (o & ~MQPMO_KNOWN) return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
         if ((o & MQPMO_SYNCPOINT) && (o & MQPMO_NO_SYNCPOINT))
+            return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
+        if ((o & MQPMO_ASYNC_RESPONSE) && (o & MQPMO_SYNC_RESPONSE))
+            return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
+        // Alternate user authority is checked when a queue is opened: only MQPUT1 opens one.
+        if ((o & MQPMO_ALTERNATE_USER_AUTHORITY) && !put1)
             return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
         MQLONG ctx = o & MQPMO_CONTEXTS;
         if (ctx & (ctx - 1)) return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
@@ -471,7 +480,6 @@ void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uin
                 if (d.remote) unknown++; else known++;
                 if (pr && (f & MQPMRF_MSG_ID)) memcpy(pr->MsgId, one.MsgId, 24);
                 if (pr && (f & MQPMRF_GROUP_ID)) memcpy(pr->GroupId, one.GroupId, 24);
-                memcpy(msgMd.MsgId, one.MsgId, 24);
             } else {
                 invalid++;
             }
@@ -484,8 +492,9 @@ void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uin
         pmo->InvalidDestCount = invalid;
         if (responseRecs) *responseRecs = rr;
         if (invalid == 0) {
+            // The descriptor's MsgId is left as the application gave it: each destination
+            // may carry its own, returned only through put-message records.
             MQLONG ver = md->Version;
-            memcpy(md->MsgId, msgMd.MsgId, 24);
             copy_identity(&msgMd, md);
             copy_origin(&msgMd, md);
             md->Version = ver;
@@ -497,6 +506,13 @@ void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uin
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
     }
+}
+
+void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uint8_t> data,
+            const QeProps* props, std::vector<QePutMsgRec>* putMsgRecs,
+            std::vector<MQRR>* responseRecs, MQLONG* cc, MQLONG* rc)
+{
+    put_impl(conn, hobj, md, pmo, data, props, putMsgRecs, responseRecs, 0, cc, rc);
 }
 
 // Open options an MQPUT1 needs for its put options.
@@ -519,6 +535,16 @@ void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* 
              MQLONG* rc)
 {
     if (pmo->Options & MQPMO_LOGICAL_ORDER) return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
+    if (od->ObjectType == MQOT_Q && !(od->Version >= MQOD_VERSION_2 && od->RecsPresent > 0)) {
+        // A model queue can only be opened: MQPUT1 has no handle to keep its dynamic queue.
+        std::string qm = qe_str(od->ObjectQMgrName, sizeof(od->ObjectQMgrName));
+        MQLONG qt;
+        if ((qm.empty() || qm == conn->mgr->name) &&
+            qmobj_get_int(conn->mgr->store, MQOT_Q, qe_str(od->ObjectName, sizeof(od->ObjectName)),
+                          MQIA_Q_TYPE, &qt) == 0 &&
+            qt == MQQT_MODEL)
+            return qe_result(MQRC_Q_TYPE_ERROR, cc, rc);
+    }
     MQLONG oo = MQOO_OUTPUT;
     for (const QePut1Open* p = PUT1_OPEN; p->pmo; p++)
         if (pmo->Options & p->pmo) oo |= p->oo;
@@ -532,7 +558,7 @@ void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* 
         *rc = orc;
         return;
     }
-    qe_put(conn, h, md, pmo, data, props, putMsgRecs, responseRecs, cc, rc);
+    put_impl(conn, h, md, pmo, data, props, putMsgRecs, responseRecs, 1, cc, rc);
     MQLONG ccc, crc;
     qe_close(conn, &h, MQCO_NONE, &ccc, &crc);
 }

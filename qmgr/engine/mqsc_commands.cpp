@@ -451,20 +451,20 @@ int cmd_delete(MqscSession* s, const MqscCommand& cmd, std::string* out)
             return 1;
         }
         MQLONG depth = rt && rt->queue_depth ? rt->queue_depth(rt->ctx, name) : 0;
-        if (depth > 0) {
-            if (!find_token(cmd, "PURGE")) {
-                mqsc_msg(out, MSG_NOT_EMPTY, name.c_str());
-                return 1;
-            }
-            MQLONG rc = rt->clear_queue ? rt->clear_queue(rt->ctx, name) : 0;
-            if (rc == MQRC_OBJECT_IN_USE) {
-                mqsc_msg(out, MSG_IN_USE, name.c_str());
-                return 1;
-            }
-            if (rc) {
-                mqsc_msg(out, MSG_REASON, (int)rc);
-                return 1;
-            }
+        if (depth > 0 && !find_token(cmd, "PURGE")) {
+            mqsc_msg(out, MSG_NOT_EMPTY, name.c_str());
+            return 1;
+        }
+        // Clearing also when the depth is 0: the clear refuses while a unit of work still
+        // holds messages got from the queue, which must come back there if it backs out.
+        MQLONG rc = rt && rt->clear_queue ? rt->clear_queue(rt->ctx, name) : 0;
+        if (rc == MQRC_OBJECT_IN_USE) {
+            mqsc_msg(out, MSG_IN_USE, name.c_str());
+            return 1;
+        }
+        if (rc) {
+            mqsc_msg(out, MSG_REASON, (int)rc);
+            return 1;
         }
     }
     if (qmobj_delete(s->store, w->type, name)) {

@@ -34,8 +34,12 @@ static MQLONG check_open_options(MQLONG o)
     if (binds > 1) return MQRC_OPTIONS_ERROR;
     if ((o & MQOO_SAVE_ALL_CONTEXT) && !(o & MQOO_INPUT_ANY)) return MQRC_OPTIONS_ERROR;
     if ((o & MQOO_CONTEXT_OUT) && !(o & MQOO_OUTPUT)) return MQRC_OPTIONS_ERROR;
-    if (!(o & ~(MQOO_MODIFIERS | MQOO_SAVE_ALL_CONTEXT | MQOO_CONTEXT_OUT)))
-        return MQRC_OPTIONS_ERROR;  // nothing to open for
+    if ((o & MQOO_CO_OP) && !(o & MQOO_BROWSE)) return MQRC_OPTIONS_ERROR;
+    if ((o & MQOO_NO_MULTICAST) && !(o & MQOO_OUTPUT)) return MQRC_OPTIONS_ERROR;
+    // Something to open for: an access option, or a bind option (which is enough alone).
+    if (!(o & (MQOO_INPUT_ANY | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE | MQOO_SET |
+               MQOO_BIND_ON_OPEN | MQOO_BIND_NOT_FIXED | MQOO_BIND_ON_GROUP)))
+        return MQRC_OPTIONS_ERROR;
     return MQRC_NONE;
 }
 
@@ -251,6 +255,9 @@ static void open_list(QeConn* conn, MQOD* od, MQLONG options, const std::vector<
         return qe_result(MQRC_OPTION_NOT_VALID_FOR_TYPE, cc, rc);
     if (!recs || recs->size() < (size_t)od->RecsPresent)
         return qe_result(MQRC_OBJECT_RECORDS_ERROR, cc, rc);
+    // The queue managers of a list are named per record, never in the descriptor.
+    if (!qe_str(od->ObjectQMgrName, sizeof(od->ObjectQMgrName)).empty())
+        return qe_result(MQRC_OBJECT_Q_MGR_NAME_ERROR, cc, rc);
     auto h = std::make_unique<QeHandle>();
     h->objType = MQOT_Q;
     h->options = options;
@@ -308,6 +315,14 @@ void qe_open(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* ob
             return qe_result(MQRC_Q_MGR_QUIESCING, cc, rc);
         MQLONG r = check_open_options(options);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
+        // MAXHANDS bounds the handles one connection holds open at once.
+        qe_mgr_refresh(mgr);
+        {
+            std::lock_guard<std::mutex> lock(conn->mu);
+            MQLONG open = 0;
+            for (const auto& x : conn->handles) open += x ? 1 : 0;
+            if (open >= mgr->qmMaxHandles) return qe_result(MQRC_HANDLE_NOT_AVAILABLE, cc, rc);
+        }
         if (od->Version >= MQOD_VERSION_2 && od->RecsPresent < 0)
             return qe_result(MQRC_RECS_PRESENT_ERROR, cc, rc);
         if (od->Version >= MQOD_VERSION_2 && od->RecsPresent > 0)
@@ -412,20 +427,20 @@ void qe_close(QeConn* conn, MQHOBJ* hobj, MQLONG options, MQLONG* cc, MQLONG* rc
         return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
     if (options & (MQCO_DELETE | MQCO_DELETE_PURGE)) {
         QeQueue* q = h->dest.q.get();
-        if (h->isList || !q || h->dest.aliasName.size() || q->attrs.definitionType == MQQDT_PREDEFINED)
+        if (h->isList || !q || h->dest.aliasName.size())
+            return qe_result(MQRC_OPTION_NOT_VALID_FOR_TYPE, cc, rc);
+        std::unique_lock<std::mutex> lock(q->mu);
+        MQLONG defType = q->attrs.definitionType;
+        // Only a permanent dynamic queue, or a temporary one closed through the handle that
+        // created it, can be deleted by a close.
+        if (!h->deleteAtClose && defType != MQQDT_PERMANENT_DYNAMIC)
             return qe_result(MQRC_OPTION_NOT_VALID_FOR_TYPE, cc, rc);
         if (!h->deleteAtClose) {
-            // A permanent dynamic queue: deleted now when nobody else uses it.
-            std::unique_lock<std::mutex> lock(q->mu);
-            MQLONG opens = q->openInput + q->openOutput + q->openBrowse + q->openInquire +
-                           q->openSet;
-            int mine = !!h->inputMode + !!(h->options & MQOO_OUTPUT) +
-                       !!(h->options & MQOO_BROWSE) + !!(h->options & MQOO_INQUIRE) +
-                       !!(h->options & MQOO_SET);
-            if (opens > mine) return qe_result(MQRC_OBJECT_IN_USE, cc, rc);
-            if (q->uncommitted > 0) return qe_result(MQRC_OBJECT_IN_USE, cc, rc);
+            // A permanent dynamic queue goes when no unit of work has updates pending on it
+            // (and, without PURGE, it is empty). Other handles still open on it find it
+            // deleted (MQRC_Q_DELETED) on their next call.
+            if (q->uncommitted > 0) return qe_result(MQRC_Q_NOT_EMPTY, cc, rc);
             if ((options & MQCO_DELETE) && q->depth > 0) return qe_result(MQRC_Q_NOT_EMPTY, cc, rc);
-            lock.unlock();
             h->deleteAtClose = 1;
         }
     }

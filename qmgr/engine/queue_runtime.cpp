@@ -136,6 +136,8 @@ void qe_mgr_refresh(QeManager* mgr)
         if (i != obj.ints.end()) mgr->qmMaxUncommitted = i->second;
         i = obj.ints.find(MQIA_CODED_CHAR_SET_ID);
         if (i != obj.ints.end()) mgr->qmCcsid = i->second;
+        i = obj.ints.find(MQIA_MAX_HANDLES);
+        if (i != obj.ints.end()) mgr->qmMaxHandles = i->second;
         auto s = obj.strs.find(MQCA_DEAD_LETTER_Q_NAME);
         mgr->deadLetterQ = s != obj.strs.end() ? s->second : "";
         s = obj.strs.find(MQCA_DEF_XMIT_Q_NAME);

@@ -184,3 +184,43 @@ TEST_F(Groups, QueuePropertyControlDecidesWithoutOptions)
         }
     }
 }
+
+TEST_F(Groups, LogicalOrderMatchOptionsAndSeparateBrowsePosition)
+{
+    MQMD g1 = PutLogical("g1-1", MQMF_MSG_IN_GROUP);
+    PutLogical("g1-2", MQMF_LAST_MSG_IN_GROUP);
+    MQMD g2 = PutLogical("g2-1", MQMF_MSG_IN_GROUP);
+    PutLogical("g2-2", MQMF_LAST_MSG_IN_GROUP);
+
+    // Browsing in logical order into the first group does not move the gets' position.
+    std::string text;
+    ASSERT_EQ(Get(in, &text, nullptr, MQGMO_BROWSE_FIRST | MQGMO_LOGICAL_ORDER), MQRC_NONE);
+    EXPECT_EQ(text, "g1-1");
+
+    // Outside a group the match options choose which group starts: here the second one.
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Version = MQGMO_VERSION_2;
+    gmo.MatchOptions = MQMO_MATCH_GROUP_ID;
+    MQMD md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    memcpy(md.GroupId, g2.GroupId, 24);
+    MQGMO g = gmo;
+    ASSERT_EQ(Get(in, &text, &md, MQGMO_LOGICAL_ORDER, 100, nullptr, &g), MQRC_NONE);
+    EXPECT_EQ(text, "g2-1");
+
+    // Inside it only its next message can come; match values that disagree are an error.
+    md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    memcpy(md.GroupId, g1.GroupId, 24);
+    g = gmo;
+    EXPECT_EQ(Get(in, &text, &md, MQGMO_LOGICAL_ORDER, 100, nullptr, &g),
+              MQRC_MATCH_OPTIONS_ERROR);
+    md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    ASSERT_EQ(Get(in, &text, &md, MQGMO_LOGICAL_ORDER), MQRC_NONE);
+    EXPECT_EQ(text, "g2-2");
+
+    // The browse position is still inside the first group.
+    ASSERT_EQ(Get(in, &text, nullptr, MQGMO_BROWSE_NEXT | MQGMO_LOGICAL_ORDER), MQRC_NONE);
+    EXPECT_EQ(text, "g1-2");
+}

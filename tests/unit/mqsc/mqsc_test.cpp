@@ -277,7 +277,9 @@ TEST_F(MqscCases, LiveStateThroughTheRuntime)
         {"STOP CHANNEL(NOPE)", 1, "QMS9005E: Channel NOPE not found.\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(go(c.command, c.status), c.reply) << c.command;
-    EXPECT_EQ(fake.requests.size(), 3u);  // clear, stop listener, stop channel
+    // clear, the clear of the delete (which also checks for pending units of work), stop
+    // listener, stop channel
+    EXPECT_EQ(fake.requests.size(), 4u);
     fake.controlReason = MQRCCF_LISTENER_STOPPED;
     EXPECT_EQ(go("STOP LISTENER(SYSTEM.DEFAULT.LISTENER.TCP)", 1),
               "QMS9018E: The request failed with reason " + std::to_string(MQRCCF_LISTENER_STOPPED) + ".\n");
