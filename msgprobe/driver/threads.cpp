@@ -91,9 +91,15 @@ int run_group(const char *source, int count, ArgParam *primary, MQHCONN connecti
               ArgParam *secondary, ModeFunction mode, PairedModeFunction paired,
               ThreadBody body)
 {
-    if (count <= 0)
+    if (count == 0)
         return 0;
-    ThreadArg *args = static_cast<ThreadArg *>(calloc(static_cast<size_t>(count), sizeof(ThreadArg)));
+    // A negative count (the parser refuses only 0) asks for more records than can exist: it
+    // fails as the allocation of that many records would.
+    ThreadArg *args = nullptr;
+    if (count > 0)
+        args = static_cast<ThreadArg *>(calloc(static_cast<size_t>(count), sizeof(ThreadArg)));
+    else
+        errno = ENOMEM;
     if (args == nullptr) {
         int err = errno;
         perrinfo("calloc()", err);

@@ -1,5 +1,5 @@
 // The MQI wrappers called directly against a real queue manager: header cutting of received
-// transmission-queue and dead-letter messages, a distribution list with a failing
+// transmission-queue, dead-letter and MQMDE-extended messages, a distribution list with a failing
 // destination, callback registration, and reconnection events through the program.
 #include <gtest/gtest.h>
 
@@ -125,6 +125,46 @@ TEST_F(DriverMqi, DeadLetterMessageIsCutToItsBody)
     p.md = ARGPARAM_TEMPLATE.md;
     ASSERT_EQ(receive("Q2", &data, &out, &err), 0) << err;
     EXPECT_EQ(data, "");
+}
+
+TEST_F(DriverMqi, MdExtensionIsCutAloneAndAfterATransmissionHeader)
+{
+    // A message whose version-2 descriptor fields are not the defaults reaches a version-1
+    // getter with an MQMDE in front of its body, and a transmission queue with the MQMDE
+    // after the transmission header.
+    mqsc("DEFINE QLOCAL(XQ) USAGE(XMITQ)\nDEFINE QREMOTE(RQ) RNAME(TARGET) RQMNAME(OTHER) XMITQ(XQ)\n");
+    struct {
+        const char *putQueue;
+        const char *getQueue;
+        const char *body;
+        int outputStyle;
+        const char *out;
+    } const cases[] = {
+        {"Q1", "Q1", "extended", 0, "Cut MQMDE Header\n"},
+        {"Q1", "Q1", "quiet", 1, ""},
+        {"RQ", "XQ", "remote", 0, "Cut Xmit Queue Header and message body MQMD\nCut MQMDE Header\n"},
+        {"RQ", "XQ", "remote-raw", 1, ""},
+    };
+    for (const auto &c : cases) {
+        ArgParam put = ARGPARAM_TEMPLATE;
+        put.qmgrName = "QM1";
+        put.queueName = c.putQueue;
+        put.md.Version = MQMD_VERSION_2;
+        put.md.MsgFlags = MQMF_SEGMENTATION_ALLOWED;
+        MQHOBJ hobj = 0;
+        ASSERT_EQ(MQSeriesQOpenForOutput(hconn, &hobj, &put), 0);
+        ASSERT_EQ(MQSeriesPut(hconn, hobj, &put, c.body, static_cast<MQLONG>(strlen(c.body))), 0);
+        ASSERT_EQ(MQSeriesQClose(hconn, &hobj, &put), 0);
+
+        p = ARGPARAM_TEMPLATE;
+        p.qmgrName = "QM1";
+        p.outputStyle = c.outputStyle;
+        std::string data, out, err;
+        ASSERT_EQ(receive(c.getQueue, &data, &out, &err), 0) << err;
+        EXPECT_EQ(out, c.out) << c.body;
+        EXPECT_EQ(err, "") << c.body;
+        EXPECT_EQ(data, c.body);
+    }
 }
 
 TEST_F(DriverMqi, EmptyQueueAndTruncation)

@@ -84,6 +84,26 @@ TEST_F(DriverRun, RetriesThenContinueOnFail)
     EXPECT_EQ(r.status, 3);
 }
 
+TEST_F(DriverRun, ConnectionSetupFailureIsNeitherRetriedNorSkipped)
+{
+    // A responder URL of 257 characters: MQCONNX is never made (no trace), and the result 1
+    // ends the run even where -cr or -ca would retry or skip a failed connection.
+    const std::string url = "http://" + std::string(250, 'u');
+    const std::string err =
+        "OCSPResponderURL is too long - MQ_AUTH_INFO_OCSP_URL_LENGTH is 256(-ru)\n"
+        "!!! Queue Manager Connect Fail QM1 !!!\n";
+    const std::vector<std::string> extras[] = {{}, {"-ca"}, {"-cr", "2", "-wp", "10"}};
+    for (const std::vector<std::string> &extra : extras) {
+        std::vector<std::string> args = {"-qm", "QM1", "-q", "Q1", "-m", "x", "-ru", url, "-tr"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = msgprobe(args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(r.status, 1);
+    }
+    EXPECT_EQ(depth("Q1"), 0);
+}
+
 TEST_F(DriverRun, EmptyQueueManagerListIsRefused)
 {
     RunResult r = msgprobe({"-qm", "", "-q", "Q1", "-m", "x"});
@@ -183,6 +203,33 @@ TEST_F(DriverRun, EmptyQueueGivesStatus2)
     EXPECT_EQ(mask_run(r.out), ELAPSED);
     EXPECT_EQ(r.err, "no message available : Q1 CompCd=02 ReasonCd=2033\n");
     EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(DriverRun, EmptiedQueueUnderSyncpointIsStillCommitted)
+{
+    // Status 2 (no further message) counts as success for ending the unit of work, both when
+    // the worker ends it and when the driver ends it for -nt threads; the run exits with 2
+    // only where the status reaches the driver.
+    struct {
+        std::vector<std::string> extra;
+        int status;
+    } const cases[] = {
+        {{}, 2},
+        {{"-nt", "1", "MQCNO_HANDLE_SHARE_BLOCK"}, 0},
+    };
+    for (const auto &c : cases) {
+        put_direct("Q1", "one");
+        std::vector<std::string> args = {"-qm", "QM1", "-q", "Q1", "-n", "2", "MQGMO_SYNCPOINT"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RunResult r = msgprobe(args);
+        SKIP_IF_MODE_MISSING(r);
+        std::string stamp = c.extra.empty() ? "[TIMESTAMP] " : "[TIMESTAMP tid=<TID>] ";
+        EXPECT_EQ(mask_run(r.out), stamp + "1: message length: 3 get message : one\n"
+                                           "MQCMIT success : CompCd=00 ReasonCd=00\n" + ELAPSED);
+        EXPECT_EQ(r.err, "no message available : Q1 CompCd=02 ReasonCd=2033\n");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(depth("Q1"), 0);
+    }
 }
 
 TEST_F(DriverRun, StartFileReleasesSeveralProcessesAtOnce)

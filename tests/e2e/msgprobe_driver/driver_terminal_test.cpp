@@ -58,13 +58,22 @@ public:
     }
 
     // Reads until text has been seen or the program's side closes. Returns true when seen.
-    bool read_until(const std::string &text)
+    bool read_until(const std::string &text) { return read_until_count(text, 1); }
+
+    // Reads until text has been seen count times or the program's side closes. Returns true
+    // when seen that often.
+    bool read_until_count(const std::string &text, int count)
     {
-        while (output_.find(text) == std::string::npos) {
+        for (;;) {
+            int seen = 0;
+            for (size_t at = output_.find(text); at != std::string::npos;
+                 at = output_.find(text, at + text.size()))
+                seen++;
+            if (seen >= count)
+                return true;
             if (!read_some(30000))
                 return false;
         }
-        return true;
     }
 
     // Waits until the terminal is in single-key input without echo. Returns true then.
@@ -174,6 +183,38 @@ TEST_F(DriverTerminal, StopBeforePutHoldsThePut)
                                       "Elapsed time = <ELAPSED> sec\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(depth("Q1"), 1);
+}
+
+TEST_F(DriverTerminal, StopBeforePutInEveryThread)
+{
+    // Each put of each -nt thread stops for a key of its own.
+    PtyRun run;
+    ASSERT_TRUE(run.start(qm.bin("msgprobe"),
+                          {"-qm", "QM1", "-q", "Q1", "-m", "hello", "-nt", "2", "-s", "MQPUT",
+                           "MQCNO_HANDLE_SHARE_BLOCK"},
+                          qm.home()));
+    if (!run.read_until(PROMPT)) {
+        run.finish();
+        if (run.output().find("this mode is not available yet") != std::string::npos)
+            GTEST_SKIP() << "the put mode is not built yet";
+        FAIL() << run.output();
+    }
+    ASSERT_TRUE(run.wait_for_raw_mode());
+    EXPECT_EQ(depth("Q1"), 0);
+    run.send("a");
+    ASSERT_TRUE(run.read_until_count(PROMPT, 2)) << run.output();
+    // The first thread restored line input before the second could prompt.
+    ASSERT_TRUE(run.wait_for_raw_mode());
+    EXPECT_TRUE(run.running());
+    run.send("b");
+    int status = run.finish();
+    EXPECT_EQ(sorted_lines(mask_run(run.output())),
+              sorted_lines(repeat("[TIMESTAMP tid=<TID>] 1: message length: 5 put message: hello\n"
+                                  "stop before calling MQPUT().\nHit Any Key!!!\n",
+                                  2) +
+                           "Elapsed time = <ELAPSED> sec\n"));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(depth("Q1"), 2);
 }
 
 TEST_F(DriverTerminal, StopBeforeSkippedDisconnect)

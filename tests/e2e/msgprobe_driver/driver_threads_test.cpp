@@ -1,11 +1,12 @@
 // Worker threads: -nt threads sharing the driver's connection and unit of work (committed or
 // backed out once by the driver), the outcome without a handle-sharing option, -ni threads
-// connecting by themselves (also to an unreachable queue manager), and -y.
+// connecting by themselves (also to an unreachable queue manager), negative thread counts, and -y.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "msgprobe/driver/threads.h"
 #include "tests/e2e/msgprobe_driver/driver_support.h"
 
 namespace {
@@ -94,6 +95,32 @@ TEST_F(DriverThreads, OwnConnectionsToAnUnreachableQueueManager)
                                   "Queue Manager Connect Fail.\n",
                                   3)));
     EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(DriverThreads, NegativeThreadCountsCannotBeAllocated)
+{
+    // The parser refuses only 0; a negative count asks for more thread records than can be
+    // allocated, which ends the run before any thread runs the mode.
+    const std::string size = std::to_string(sizeof(ThreadArg));
+    struct {
+        std::vector<std::string> args;
+        const char *source;
+    } const cases[] = {
+        {{"-nt", "-2", "MQCNO_HANDLE_SHARE_BLOCK"}, "thread_main"},
+        {{"-ni", "-1"}, "thread_main_i"},
+        {{"-nt", "3", "-ni", "-3"}, "thread_main_i"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"-qm", "QM1", "-q", "Q1", "-m", "hello"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = msgprobe(args);
+        EXPECT_EQ(r.out, "") << c.source;
+        EXPECT_EQ(mask_regex(r.err, R"(,\d+,)", ",<LINE>,"),
+                  "calloc(): Cannot allocate memory\n" + std::string(c.source) +
+                      ",<LINE>,12: calloc() failed. size=" + size + "\n");
+        EXPECT_EQ(r.status, 1) << c.source;
+    }
+    EXPECT_EQ(depth("Q1"), 0);
 }
 
 TEST_F(DriverThreads, YieldChangesNothingVisible)
