@@ -109,8 +109,10 @@ CL_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason)
 {
     if (pHconn == nullptr)
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HCONN_ERROR);
-    // A reconnection in progress gives up: the application is leaving.
-    cl_conn_abandon(*pHconn);
+    // A reconnection in progress gives up: the application is leaving (only a thread that may
+    // use the handle can make it give up).
+    if (cl_conn_check(*pHconn) == MQRC_NONE)
+        cl_conn_abandon(*pHconn);
     ClCall call;
     MQLONG rc = cl_call_begin(*pHconn, &call);
     if (rc != MQRC_NONE && rc != MQRC_CONNECTION_BROKEN && rc != MQRC_RECONNECT_FAILED)

@@ -106,6 +106,24 @@ static void cl_put_items(ClConn* c, ClPut* p, MQLONG BufferLength, PMQVOID pBuff
     wire_put_i32(&c->w, p->resp != nullptr ? p->recs : 0);
 }
 
+// The reason a message too large for any queue manager fails with: larger than a channel can
+// carry (client bindings) or than the queue manager accepts (local bindings).
+static MQLONG cl_too_big(const ClConn* c)
+{
+    return c->route.client ? MQRC_MSG_TOO_BIG_FOR_CHANNEL : MQRC_MSG_TOO_BIG_FOR_Q_MGR;
+}
+
+// Checks the size of a put before and after its request is built: the data, and the whole
+// request with its properties, must fit in one frame. Returns MQRC_NONE or the reason.
+static MQLONG cl_put_fits(const ClConn* c, MQLONG BufferLength)
+{
+    if (static_cast<uint32_t>(BufferLength) > WIRE_MAX_DATA)
+        return cl_too_big(c);
+    if (c->w.buf.size() > WIRE_HEADER_SIZE + static_cast<size_t>(WIRE_MAX_PAYLOAD))
+        return cl_too_big(c);
+    return MQRC_NONE;
+}
+
 // Copies the reply's MQMD, MQPMO and records back into the application's structures.
 static void cl_put_return(WireReader* r, ClPut* p)
 {
@@ -145,8 +163,12 @@ CL_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutM
     if (c->route.reconnect && (p.fullPmo.Options & MQPMO_LOGICAL_ORDER))
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_RECONNECT_INCOMPATIBLE);
     cl_request_hobj(c, WIRE_PUT, Hobj);
+    if ((rc = cl_put_fits(c, BufferLength)) != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     c->reqClass = cl_put_class(&p);
     cl_put_items(c, &p, BufferLength, pBuffer);
+    if ((rc = cl_put_fits(c, BufferLength)) != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     WireReader r;
     MQLONG cc;
     if (cl_exchange(c, &r, &cc, &rc) == 0)
@@ -176,10 +198,14 @@ CL_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
     cl_request(c, WIRE_PUT1);
+    if ((rc = cl_put_fits(c, BufferLength)) != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     c->reqClass = cl_put_class(&p);
     wire_put_block(&c->w, &fullOd, sizeof fullOd);
     wire_put_block(&c->w, ors.data(), ors.size() * sizeof(MQOR));
     cl_put_items(c, &p, BufferLength, pBuffer);
+    if ((rc = cl_put_fits(c, BufferLength)) != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     WireReader r;
     MQLONG cc;
     if (cl_exchange(c, &r, &cc, &rc) == 0) {

@@ -234,6 +234,11 @@ static void cl_session_conn(ClConn* c, MQLONG* cc, MQLONG* rc, int* transport)
 {
     const ClRoute& route = c->route;
     *transport = 0;
+    std::string clientUser = cl_user_name();
+    // Room for the whole request first: growing the buffer after the password is in it would
+    // leave a copy of the password in freed memory.
+    c->w.buf.reserve(WIRE_HEADER_SIZE + 64 + route.qmName.size() + route.applName.size() + route.channel.size() +
+                     route.user.size() + route.password.size() + clientUser.size());
     cl_request(c, WIRE_CONN);
     c->reqClass = CL_REQ_NO_RECONNECT;
     wire_put_string(&c->w, route.qmName);
@@ -245,9 +250,13 @@ static void cl_session_conn(ClConn* c, MQLONG* cc, MQLONG* rc, int* transport)
     wire_put_i32(&c->w, route.authType);
     wire_put_string(&c->w, route.user);
     wire_put_string(&c->w, route.password);
-    wire_put_string(&c->w, cl_user_name());
+    wire_put_string(&c->w, clientUser);
     WireReader r;
+    // Until the queue manager has answered, whatever listens there is a stranger: its reply
+    // may not make this process reserve a large buffer.
+    c->t.in.maxPayload = 64u * 1024u;
     int failed = cl_exchange(c, &r, cc, rc);
+    c->t.in.maxPayload = WIRE_MAX_PAYLOAD;
     // The request held the password: clear it from the reusable buffer.
     memset(c->w.buf.data(), 0, c->w.buf.size());
     if (failed != 0) {

@@ -40,6 +40,8 @@ int ctl_usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Checks the queue-manager name argument. Returns CTL_OK, CTL_USAGE (invalid name, message
 // printed) or CTL_NOT_FOUND (no such queue manager, message printed, when mustExist).
 int ctl_check_qm(const std::string& name, int mustExist);
+// Returns 1 when the process exists and has not ended (a zombie has ended), otherwise 0.
+int ctl_process_alive(pid_t pid);
 // The pid of the running qmgrd of a queue manager, or 0 when none runs (a stale pid file
 // does not count).
 pid_t ctl_running_pid(const std::string& name);

@@ -22,12 +22,25 @@ int ctl_check_qm(const std::string& name, int mustExist)
     return CTL_OK;
 }
 
+int ctl_process_alive(pid_t pid)
+{
+    if (kill(pid, 0) != 0 && errno != EPERM) return 0;
+    // A process that has ended but was not yet reaped by its parent (a zombie) is gone.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (stat && std::getline(stat, text)) {
+        size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') return 0;
+    }
+    return 1;
+}
+
 pid_t ctl_running_pid(const std::string& name)
 {
     std::ifstream in(qmpath_pid(name));
     long pid = 0;
     if (!(in >> pid) || pid <= 1 || pid > 0x3fffffff) return 0;
-    if (kill((pid_t)pid, 0) != 0 && errno != EPERM) return 0;
+    if (!ctl_process_alive((pid_t)pid)) return 0;
     // A pid file left by a crash may name a pid now used by another program.
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string prog;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +22,9 @@ const CtlCommand COMMANDS[] = {
 
 int main(int argc, char** argv)
 {
+    // Whatever it creates ($QMGR_HOME, the queue manager's files, the default mark) is the
+    // owner's alone; qmgrd, started from here, inherits the same mask.
+    umask(0077);
     if (argc < 2) {
         ctl_usage(stderr);
         return CTL_USAGE;

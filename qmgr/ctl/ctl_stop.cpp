@@ -19,7 +19,7 @@ int wait_gone(pid_t pid, double seconds)
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-        if (kill(pid, 0) != 0 && errno == ESRCH) return 0;
+        if (!ctl_process_alive(pid)) return 0;
         clock_gettime(CLOCK_MONOTONIC, &now);
         if ((now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 > seconds) return 1;
         usleep(20000);

@@ -1,4 +1,5 @@
 // The one table from request code to handler, and the reply helpers every handler uses.
+#include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
 #include "qmgr/wire/requests.h"
 
@@ -8,17 +9,18 @@ struct QsHandlerRow {
     uint32_t code;
     int (*handler)(QsSession* s, WireReader* r);
     int needsConn;  // 1: only after a successful WIRE_CONN
+    int localOnly;  // 1: administrative, only on the owner's Unix socket (never over TCP)
 };
 
 static const QsHandlerRow QS_HANDLERS[] = {
-    {WIRE_CONN, qs_handle_conn, 0},     {WIRE_DISC, qs_handle_disc, 1},
-    {WIRE_OPEN, qs_handle_open, 1},     {WIRE_CLOSE, qs_handle_close, 1},
-    {WIRE_PUT, qs_handle_put, 1},       {WIRE_PUT1, qs_handle_put1, 1},
-    {WIRE_GET, qs_handle_get, 1},       {WIRE_INQ, qs_handle_inq, 1},
-    {WIRE_SET, qs_handle_set, 1},       {WIRE_CMIT, qs_handle_cmit, 1},
-    {WIRE_BACK, qs_handle_back, 1},     {WIRE_EVENTS, qs_handle_events, 0},
-    {WIRE_CTL_PING, qs_handle_ping, 0}, {WIRE_CTL_MQSC, qs_handle_mqsc, 0},
-    {0, nullptr, 0},
+    {WIRE_CONN, qs_handle_conn, 0, 0},     {WIRE_DISC, qs_handle_disc, 1, 0},
+    {WIRE_OPEN, qs_handle_open, 1, 0},     {WIRE_CLOSE, qs_handle_close, 1, 0},
+    {WIRE_PUT, qs_handle_put, 1, 0},       {WIRE_PUT1, qs_handle_put1, 1, 0},
+    {WIRE_GET, qs_handle_get, 1, 0},       {WIRE_INQ, qs_handle_inq, 1, 0},
+    {WIRE_SET, qs_handle_set, 1, 0},       {WIRE_CMIT, qs_handle_cmit, 1, 0},
+    {WIRE_BACK, qs_handle_back, 1, 0},     {WIRE_EVENTS, qs_handle_events, 0, 0},
+    {WIRE_CTL_PING, qs_handle_ping, 0, 1}, {WIRE_CTL_MQSC, qs_handle_mqsc, 0, 1},
+    {0, nullptr, 0, 0},
 };
 
 int qs_dispatch(QsSession* s, uint32_t code, WireReader* r)
@@ -28,6 +30,12 @@ int qs_dispatch(QsSession* s, uint32_t code, WireReader* r)
             continue;
         if (s->isEventChannel)
             return QS_PROTOCOL_ERROR;  // an event channel carries no requests
+        if (row->localOnly && s->tcp) {
+            // Administration needs the owner's own socket: a TCP client is not trusted with it.
+            qs_log("session %lld: administrative request refused from client %s", static_cast<long long>(s->id),
+                   s->peerAddress.c_str());
+            return QS_REFUSED;
+        }
         if (row->needsConn && s->conn == nullptr) {
             qs_reply_codes(s, MQCC_FAILED, MQRC_HCONN_ERROR);
             return QS_CONTINUE;

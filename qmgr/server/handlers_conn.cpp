@@ -9,6 +9,7 @@
 #include <ctime>
 #include <pwd.h>
 #include <random>
+#include <sys/random.h>
 #include <unistd.h>
 
 // The user name of a uid, at most 12 characters as UserIdentifier holds.
@@ -103,9 +104,11 @@ static MQLONG qs_authenticate(QsSession* s, const QsConnRequest& q, std::string*
 static int64_t qs_random_key()
 {
     int64_t v = 0;
-    std::random_device rd;
-    for (int i = 0; i < 4; i++)
-        v = (v << 16) ^ static_cast<int64_t>(rd() & 0xffff);
+    if (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {
+        std::random_device rd;
+        for (int i = 0; i < 4; i++)
+            v = (v << 16) ^ static_cast<int64_t>(rd() & 0xffff);
+    }
     return v != 0 ? v : 1;
 }
 
@@ -136,6 +139,8 @@ int qs_handle_conn(QsSession* s, WireReader* r)
     wire_get_string(r, &q.cspUser, WIRE_MAX_USER);
     wire_get_string(r, &q.cspPassword, WIRE_MAX_PASSWORD);
     wire_get_string(r, &q.clientUser, WIRE_MAX_NAME);
+    // The request's bytes held the password: they are not kept in the input buffer.
+    wire_input_wipe_consumed(&s->in);
     if (!wire_reader_done(r)) {
         qs_wipe(&q.cspPassword);
         return QS_PROTOCOL_ERROR;
@@ -154,13 +159,15 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
         qs_reply_connected(s, MQCC_WARNING, MQRC_ALREADY_CONNECTED);
         return QS_CONTINUE;
     }
+    // A refused connect ends the session after its reply: the client starts again on a new
+    // stream (so a client cannot try password after password on one stream).
     if (!q.qmName.empty() && q.qmName != srv->qmName) {
         qs_reply_codes(s, MQCC_FAILED, MQRC_Q_MGR_NAME_ERROR);
-        return QS_CONTINUE;
+        return QS_END_AFTER_REPLY;
     }
     if (srv->state.load() != QS_RUNNING) {
         qs_reply_codes(s, MQCC_FAILED, srv->state.load() == QS_QUIESCING ? MQRC_Q_MGR_QUIESCING : MQRC_Q_MGR_STOPPING);
-        return QS_CONTINUE;
+        return QS_END_AFTER_REPLY;
     }
     if (s->tcp) {
         MQLONG rc = qs_channel_admit(srv, q.channel);
@@ -168,14 +175,14 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
             qs_log("connection refused from %s: channel '%s' (reason %d)", qs_peer_text(s).c_str(), q.channel.c_str(),
                    static_cast<int>(rc));
             qs_reply_codes(s, MQCC_FAILED, rc);
-            return QS_CONTINUE;
+            return QS_END_AFTER_REPLY;
         }
     }
     std::string adopted;
     MQLONG arc = qs_authenticate(s, q, &adopted);
     if (arc != MQRC_NONE) {
         qs_reply_codes(s, MQCC_FAILED, arc);
-        return QS_CONTINUE;
+        return QS_END_AFTER_REPLY;
     }
     QeConnInfo info;
     info.applName = q.applName;
@@ -196,12 +203,15 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
     QeConn* conn = qe_connect(srv->mgr, info, &cc, &rc);
     if (conn == nullptr) {
         qs_reply_codes(s, MQCC_FAILED, rc != MQRC_NONE ? rc : MQRC_UNEXPECTED_ERROR);
-        return QS_CONTINUE;
+        return QS_END_AFTER_REPLY;
     }
     {
         std::lock_guard<std::mutex> lock(s->connLock);
         s->conn = conn;
     }
+    // Connected: the limits of a stranger no longer apply.
+    s->in.maxPayload = WIRE_MAX_PAYLOAD;
+    qs_session_set_timeout(s->fd, 0);
     s->eventKey = qs_random_key();
     {
         std::lock_guard<std::mutex> lock(srv->lock);
@@ -250,16 +260,21 @@ int qs_handle_events(QsSession* s, WireReader* r)
                 owner = x;
         }
         // Only the process that owns the connection may listen to its events: it shows the
-        // key the connection was given.
+        // key the connection was given (a random 64-bit value, compared as one machine word,
+        // and a wrong one ends the stream).
         if (owner && self && owner->eventKey == key && owner->tcp == s->tcp && !owner->events) {
             owner->events = self;
             s->isEventChannel = 1;
         }
     }
     if (!s->isEventChannel) {
+        // One try per stream: a wrong key ends it.
+        qs_log("session %lld: event channel refused for connection %lld from %s", static_cast<long long>(s->id),
+               static_cast<long long>(target), qs_peer_text(s).c_str());
         qs_reply_codes(s, MQCC_FAILED, MQRC_HCONN_ERROR);
-        return QS_CONTINUE;
+        return QS_END_AFTER_REPLY;
     }
+    qs_session_set_timeout(s->fd, 0);
     qs_reply_codes(s, MQCC_OK, MQRC_NONE);
     // A controlled stop that began before the channel existed is reported at once.
     if (srv->state.load() == QS_QUIESCING) {

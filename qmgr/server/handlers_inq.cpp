@@ -36,7 +36,13 @@ int qs_handle_inq(QsSession* s, WireReader* r)
     MQLONG cc = MQCC_OK, rc = MQRC_NONE;
     qe_inq(s->conn, hobj, selectors, ints, chars, &cc, &rc);
     qs_reply_codes(s, cc, rc);
-    wire_put_block(&s->out, ints.data(), ints.size() * sizeof(MQLONG));
+    // Only the integers the selectors fill travel back: the rest of the application's array
+    // is left as it was.
+    size_t used = 0;
+    for (MQLONG sel : selectors)
+        if (sel >= MQIA_FIRST && sel <= MQIA_LAST)
+            used++;
+    wire_put_block(&s->out, ints.data(), (used < ints.size() ? used : ints.size()) * sizeof(MQLONG));
     wire_put_block(&s->out, chars.data(), chars.size());
     return QS_CONTINUE;
 }

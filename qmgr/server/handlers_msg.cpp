@@ -120,6 +120,9 @@ static MQLONG qs_unpack_put_recs(QsPutArgs* a)
         return MQRC_NONE;
     if (a->pmo.Version < MQPMO_VERSION_2 || a->pmo.RecsPresent <= 0)
         return MQRC_PUT_MSG_RECORDS_ERROR;
+    // The count sizes what the records are unpacked into: it is bounded as the client bounds it.
+    if (static_cast<uint32_t>(a->pmo.RecsPresent) > WIRE_MAX_RECORDS)
+        return MQRC_RECS_PRESENT_ERROR;
     if (qe_pmr_unpack(a->pmo.PutMsgRecFields, a->packedRecs, static_cast<size_t>(a->pmo.RecsPresent),
                       &a->putMsgRecs) != 0)
         return MQRC_PUT_MSG_RECORDS_ERROR;

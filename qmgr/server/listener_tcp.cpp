@@ -28,11 +28,8 @@ static void qs_tcp_accept_loop(QsServer* srv, std::shared_ptr<QsListener> l)
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                qs_log("listener %s: accept: %s", l->name.c_str(), strerror(errno));
-                usleep(10000);  // out of descriptors: let sessions end before trying again
+            if (qs_accept_backoff(l->name.c_str(), errno))
                 continue;
-            }
             return;  // shut down
         }
         if (srv->state.load() == QS_ENDING) {

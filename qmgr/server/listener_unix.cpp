@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -36,6 +38,30 @@ int qs_listen_unix(const std::string& path, std::string* err)
     return fd;
 }
 
+int qs_accept_backoff(const char* listener, int err)
+{
+    if (err != EMFILE && err != ENFILE && err != ENOBUFS && err != ENOMEM)
+        return 0;
+    // Logged once a minute at most: a flood of connections must not flood the log too.
+    static std::mutex lock;
+    static time_t lastLogged = 0;
+    static long suppressed = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        time_t now = time(nullptr);
+        if (now - lastLogged >= 60) {
+            qs_log("%s: cannot accept a connection: %s (%ld more since the last report)", listener, strerror(err),
+                   suppressed);
+            lastLogged = now;
+            suppressed = 0;
+        } else {
+            suppressed++;
+        }
+    }
+    usleep(10000);  // out of descriptors or memory: let sessions end before trying again
+    return 1;
+}
+
 void qs_accept_loop(QsServer* srv)
 {
     for (;;) {
@@ -43,11 +69,8 @@ void qs_accept_loop(QsServer* srv)
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                qs_log("accept: %s", strerror(errno));
-                usleep(10000);  // out of descriptors: let sessions end before trying again
+            if (qs_accept_backoff("local bindings", errno))
                 continue;
-            }
             return;  // the listener was shut down
         }
         if (srv->state.load() == QS_ENDING) {

@@ -38,6 +38,11 @@ void qs_log(const char* fmt, ...)
     va_start(ap, fmt);
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
+    // Names in a line may come from a client: a control character (a line end above all)
+    // must not let it write lines of its own into the log.
+    for (char* p = text; *p != '\0'; p++)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f)
+            *p = '?';
     std::lock_guard<std::mutex> lock(qs_log_mutex);
     FILE* f = qs_log_file != nullptr ? qs_log_file : stderr;
     fprintf(f, "%s.%03ld [%d] %s\n", stamp, static_cast<long>(tv.tv_usec / 1000),

@@ -6,6 +6,7 @@
 
 // Opens (appending) the log file. Returns 0, or 1 with the reason in *err.
 int qs_log_open(const std::string& path, std::string* err);
-// Writes one line "YYYY-MM-DD HH:MM:SS.mmm [pid] text" (a newline is added). Thread safe.
+// Writes one line "YYYY-MM-DD HH:MM:SS.mmm [pid] text" (a newline is added; control
+// characters in the text are written as '?'). Thread safe.
 void qs_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void qs_log_close();

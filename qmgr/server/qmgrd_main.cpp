@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -24,8 +25,22 @@ static int qmgrd_usage()
     return 1;
 }
 
+// Lets the process hold as many descriptors as the system allows it: one per connection.
+static void qmgrd_raise_fd_limit()
+{
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+}
+
 int main(int argc, char** argv)
 {
+    // Every file and socket of the queue manager is its owner's alone, whatever umask the
+    // caller had.
+    umask(0077);
+    qmgrd_raise_fd_limit();
     QsServer srv;
     const char* name = nullptr;
     for (int i = 1; i < argc; i++) {

@@ -33,6 +33,12 @@
 
 enum QsState { QS_RUNNING = 0, QS_QUIESCING = 1, QS_ENDING = 2 };
 
+// A client session that has not connected yet (TCP, before a successful WIRE_CONN or
+// WIRE_EVENTS) may announce at most this payload, and must send its request within this many
+// seconds: a stranger cannot make the queue manager reserve large buffers or keep threads.
+constexpr uint32_t QS_PRECONN_MAX_PAYLOAD = 64u * 1024u;
+constexpr int QS_PRECONN_TIMEOUT = 60;
+
 struct QsServer;
 
 struct QsSession {
@@ -109,6 +115,9 @@ struct QsServer {
 int qs_listen_unix(const std::string& path, std::string* err);
 // Accepts connections until the listener is shut down; starts a session per connection.
 void qs_accept_loop(QsServer* srv);
+// After a failed accept: for a shortage of descriptors or memory, logs it (at most once a
+// minute for all listeners together), waits a little and returns 1 (try again); else 0.
+int qs_accept_backoff(const char* listener, int err);
 
 // Starts the thread of one accepted connection. A TCP listener passes its own record (then the
 // session is a client session); the Unix socket passes null.
@@ -118,8 +127,11 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from = nullptr);
 void qs_session_disconnect(QsSession* s, int commit);
 // Ends a session from outside: wakes its read and any waiting get.
 void qs_session_force_end(QsSession* s);
-// Sends an event (cc, reason) on the event channel of an MQI session, if it has one.
-// The caller holds the server's lock.
+// Sets (seconds > 0) or clears (0) the receive time-out of a session's socket.
+void qs_session_set_timeout(int fd, int seconds);
+// Sends an event (cc, reason) on the event channel of an MQI session, if it has one, without
+// waiting: an event channel whose client does not read is ended. The caller holds the
+// server's lock.
 void qs_session_send_event(QsSession* s, MQLONG cc, MQLONG reason);
 
 // TCP listeners (listener_tcp.cpp). Starting one reads its LISTENER object. Each returns 0 or
@@ -150,9 +162,10 @@ void qs_runtime_install(QsServer* srv);
 int qs_generic_match(const std::string& generic, const std::string& name);
 
 // Handles one request: reads its items from r and writes the reply into s->out (already
-// begun with the request's code and sequence number). Returns QS_CONTINUE, QS_END_AFTER_REPLY
-// or QS_PROTOCOL_ERROR (malformed request: the connection ends without a reply).
-enum QsHandlerStatus { QS_CONTINUE = 0, QS_END_AFTER_REPLY = 1, QS_PROTOCOL_ERROR = 2 };
+// begun with the request's code and sequence number). Returns QS_CONTINUE, QS_END_AFTER_REPLY,
+// QS_PROTOCOL_ERROR (malformed request: the connection ends without a reply) or QS_REFUSED
+// (a request this session may not make, logged already: the connection ends without a reply).
+enum QsHandlerStatus { QS_CONTINUE = 0, QS_END_AFTER_REPLY = 1, QS_PROTOCOL_ERROR = 2, QS_REFUSED = 3 };
 int qs_dispatch(QsSession* s, uint32_t code, WireReader* r);
 
 // The handlers, one per request code (dispatch.cpp holds the table).
@@ -174,8 +187,9 @@ int qs_handle_mqsc(QsSession* s, WireReader* r);
 // Reply helpers: the completion and reason codes every reply starts with.
 void qs_reply_codes(QsSession* s, MQLONG cc, MQLONG rc);
 
-// Writes the pid file. Returns 0, or 1 with the reason in *err (also when another qmgrd of
-// the same queue manager is running).
+// Writes the pid file (0600) and holds a lock on it for the life of the process. Returns 0,
+// or 1 with the reason in *err (also when another qmgrd of the same queue manager runs).
+// Removing it releases the lock.
 int qs_pidfile_write(const std::string& path, std::string* err);
 void qs_pidfile_remove(const std::string& path);
 

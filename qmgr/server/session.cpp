@@ -1,12 +1,16 @@
 // One thread per accepted connection: read a frame, dispatch it, write the reply, repeat.
 // A malformed frame or a lost stream ends this session only; its connection to the queue
-// manager is then backed out and its handles closed.
+// manager is then backed out and its handles closed. Local sessions are accepted from the
+// owner's processes only; a TCP session is held to a small frame and a receive time-out until
+// it has connected (or become an event channel).
 #include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
 #include "qmgr/wire/requests.h"
 #include "qmgr/wire/tcp.h"
 
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -42,6 +46,12 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
             break;
         if (st == WIRE_BAD_FRAME) {
             endReason = "malformed frame header";
+            if (s->tcp)
+                qs_log("session %lld: malformed frame header from %s", static_cast<long long>(s->id),
+                       s->peerAddress.c_str());
+            else
+                qs_log("session %lld: malformed frame header from local process %ld", static_cast<long long>(s->id),
+                       static_cast<long>(s->peerPid));
             break;
         }
         if (st != WIRE_OK) {
@@ -53,6 +63,10 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
         wire_reader_init(&r, payload);
         wire_begin(&s->out, h.code, h.seq);
         int hs = qs_dispatch(s.get(), h.code, &r);
+        if (hs == QS_REFUSED) {
+            endReason = "request refused";
+            break;
+        }
         if (hs == QS_PROTOCOL_ERROR) {
             endReason = "malformed request";
             qs_log("session %lld: malformed %s request (code %u, %u bytes)", static_cast<long long>(s->id),
@@ -82,20 +96,30 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
     }
     int hadConn = s->conn != nullptr;
     qs_session_disconnect(s.get(), 0);
-    std::shared_ptr<QsSession> events;
     {
+        // The end of an MQI session ends its event channel; the end of an event channel only
+        // detaches it from its owner. Both happen under the server's lock, before this
+        // session's descriptor is closed, so that nobody shuts down or writes to a descriptor
+        // number that a later connection may be given.
         std::lock_guard<std::mutex> lock(srv->lock);
-        events = s->events;
-        s->events.reset();
+        if (s->events) {
+            shutdown(s->events->fd, SHUT_RDWR);
+            s->events.reset();
+        }
+        if (s->isEventChannel)
+            for (const std::shared_ptr<QsSession>& x : srv->sessions)
+                if (x->events == s)
+                    x->events.reset();
     }
-    if (events)
-        shutdown(events->fd, SHUT_RDWR);
     if (hadConn)
         qs_log("connection %lld ended: %s (backed out)", static_cast<long long>(s->id), endReason);
-    close(s->fd);
-    std::lock_guard<std::mutex> lock(srv->lock);
-    srv->sessions.remove(s);
-    srv->changed.notify_all();
+    int fd = s->fd;
+    {
+        std::lock_guard<std::mutex> lock(srv->lock);
+        srv->sessions.remove(s);
+        srv->changed.notify_all();
+    }
+    close(fd);
 }
 
 void qs_session_start(QsServer* srv, int fd, const QsListener* from)
@@ -113,12 +137,24 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from)
         s->tcp = 1;
         s->listener = from->name;
         s->peerAddress = wire_peer_address(fd, &s->peerPort);
+        // Until it has connected, a client may send only a small frame, and only soon.
+        s->in.maxPayload = QS_PRECONN_MAX_PAYLOAD;
+        qs_session_set_timeout(fd, QS_PRECONN_TIMEOUT);
     } else {
         struct ucred cred;
         socklen_t len = sizeof cred;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
+        int known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred;
+        if (known) {
             s->peerUid = cred.uid;
             s->peerPid = cred.pid;
+        }
+        // The socket is the owner's alone (mode 0600 in a 0700 directory); a process of
+        // another user that still reaches it (a descriptor passed on) is turned away.
+        if (!known || (s->peerUid != geteuid() && s->peerUid != 0)) {
+            qs_log("local connection refused: process %ld runs as uid %ld, not the queue manager's owner",
+                   static_cast<long>(s->peerPid), static_cast<long>(s->peerUid));
+            close(fd);
+            return;
         }
     }
     {
@@ -143,6 +179,12 @@ void qs_session_force_end(QsSession* s)
         qe_cancel_waits(s->conn);
 }
 
+void qs_session_set_timeout(int fd, int seconds)
+{
+    struct timeval tv = {seconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
 void qs_session_send_event(QsSession* s, MQLONG cc, MQLONG reason)
 {
     std::shared_ptr<QsSession> ev = s->events;
@@ -152,6 +194,14 @@ void qs_session_send_event(QsSession* s, MQLONG cc, MQLONG reason)
     wire_begin(&w, WIRE_EVENT, 0);
     wire_put_i32(&w, cc);
     wire_put_i32(&w, reason);
+    std::span<const uint8_t> frame = wire_finish(&w);
+    // The caller holds the server's lock: never wait for a client that does not read its
+    // events. An event that does not fit at once ends that event channel instead.
     std::lock_guard<std::mutex> lock(ev->writeLock);
-    wire_write_all(ev->fd, wire_finish(&w));
+    ssize_t n;
+    do {
+        n = send(ev->fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(frame.size()))
+        shutdown(ev->fd, SHUT_RDWR);
 }

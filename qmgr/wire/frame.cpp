@@ -171,7 +171,7 @@ int wire_read_frame(WireInput* in, WireHeader* h, std::span<const uint8_t>* payl
     int st = wire_fill(in, WIRE_HEADER_SIZE);
     if (st != WIRE_OK)
         return st;
-    if (wire_parse_header(in->buf.data() + in->start, h) != WIRE_OK)
+    if (wire_parse_header(in->buf.data() + in->start, h) != WIRE_OK || h->length > in->maxPayload)
         return WIRE_BAD_FRAME;
     size_t total = WIRE_HEADER_SIZE + h->length;
     st = wire_fill(in, total);
@@ -185,6 +185,13 @@ int wire_read_frame(WireInput* in, WireHeader* h, std::span<const uint8_t>* payl
         in->buf.shrink_to_fit();
     }
     return WIRE_OK;
+}
+
+void wire_input_wipe_consumed(WireInput* in)
+{
+    volatile uint8_t* p = in->buf.data();
+    for (size_t i = 0; i < in->start && i < in->buf.size(); i++)
+        p[i] = 0;
 }
 
 int wire_write_all(int fd, std::span<const uint8_t> bytes)

@@ -93,11 +93,19 @@ struct WireInput {
     std::vector<uint8_t> buf;
     size_t start = 0;  // first unconsumed byte
     size_t end = 0;    // one past the last byte read
+    // The largest payload this stream may announce (a reader that has not yet learnt who is
+    // talking lowers it, so that a header alone cannot make it reserve a large buffer).
+    uint32_t maxPayload = WIRE_MAX_PAYLOAD;
 };
 
 // Reads the next frame. On WIRE_OK, *h is its header and *payload views its payload (valid
-// until the next call). Returns a WireStatus.
+// until the next call). A header whose length is above in->maxPayload is WIRE_BAD_FRAME.
+// Returns a WireStatus.
 int wire_read_frame(WireInput* in, WireHeader* h, std::span<const uint8_t>* payload);
+
+// Overwrites with zeros the buffered bytes of the frames already read (a request that carried
+// a password must not linger in the buffer).
+void wire_input_wipe_consumed(WireInput* in);
 
 // Writes all bytes to fd (retrying on EINTR and short writes; SIGPIPE is suppressed for
 // sockets). Returns WIRE_OK or WIRE_IO_ERROR.

@@ -16,7 +16,12 @@ std::string qmpath_home()
 }
 
 // A queue-manager name may hold '/' and may be "." or "..": the directory name maps '/' to '&'
-// and a name of dots only to '!'s, so that no name can reach outside $QMGR_HOME.
+// and a name of dots only to '!'s, so that no name can reach outside $QMGR_HOME. A name equal
+// to one of the files kept beside the queue-manager directories ("default" and its temporary
+// copy) gets a '!' appended. Neither '&' nor '!' may appear in a name, so no two names share a
+// directory.
+static const char* const QMPATH_RESERVED[] = {"default", "default.tmp", nullptr};
+
 static std::string qmpath_dir_name(const std::string& qmName)
 {
     std::string out = qmName;
@@ -30,6 +35,9 @@ static std::string qmpath_dir_name(const std::string& qmName)
     if (dotsOnly)
         for (char& c : out)
             c = '!';
+    for (const char* const* r = QMPATH_RESERVED; *r != nullptr; r++)
+        if (out == *r)
+            out += '!';
     return out;
 }
 

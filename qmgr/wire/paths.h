@@ -2,11 +2,13 @@
 //
 //   $QMGR_HOME/                 0700; default ~/.local/share/qmgr
 //   $QMGR_HOME/default          the name of the default queue manager (one line), if any
-//   $QMGR_HOME/<name>/          0700
+//   $QMGR_HOME/<name>/          0700 (the name mapped so that it stays one entry of $QMGR_HOME:
+//                               '/' becomes '&', a name of dots only becomes '!'s, and the
+//                               names "default" and "default.tmp" get a '!' appended)
 //   $QMGR_HOME/<name>/qmgr.db   SQLite (WAL): object definitions and persistent messages
 //   $QMGR_HOME/<name>/qmgrd.sock  Unix socket of the running qmgrd, 0600
-//   $QMGR_HOME/<name>/qmgrd.pid   pid of the running qmgrd
-//   $QMGR_HOME/<name>/qmgrd.log   the queue manager's log
+//   $QMGR_HOME/<name>/qmgrd.pid   pid of the running qmgrd (0600, locked while it runs)
+//   $QMGR_HOME/<name>/qmgrd.log   the queue manager's log (0600)
 //
 // Shared by the client library, qmgrd and qmgrctl so that all three agree on the layout.
 #pragma once

@@ -1,11 +1,16 @@
-// qmgrctl end to end: command-line errors as (arguments, stderr, status) rows, and the whole
-// life of a queue manager (create, start, status, mqsc, passwd, stop, delete) compared exactly.
+// qmgrctl end to end: command-line errors as (arguments, stderr, status) rows, the whole life
+// of a queue manager (create, start, status, mqsc, passwd, stop, delete) compared exactly, the
+// modes of its files, a pid file left by a killed qmgrd, and names that look like the files
+// kept beside the queue managers.
+#include "qmgr/wire/paths.h"
 #include "tests/support/qm_fixture.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,6 +161,76 @@ TEST(Qmgrctl, LifeOfAQueueManager)
     EXPECT_EQ(r.status, 0);
     r = ctl.run({"status"});
     EXPECT_EQ(r.out, "QMB stopped - 1414\n");
+}
+
+TEST(Qmgrctl, FilesAreTheOwnersAloneWhateverTheUmask)
+{
+    QmFixture qm;
+    Ctl ctl{qm};
+    mode_t old = umask(0);
+    RunResult r = ctl.run({"create", "QMP", "--port", std::to_string(QmFixture::free_port()), "--default"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = ctl.run({"start", "QMP"});
+    umask(old);
+    ASSERT_EQ(r.status, 0) << r.err << qm.log();
+    r = ctl.run({"mqsc", "QMP"}, "DEFINE QLOCAL(Q1)\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const struct {
+        std::string path;
+        mode_t mode;
+    } files[] = {
+        {qmpath_dir("QMP"), S_IFDIR | 0700},       {qmpath_db("QMP"), S_IFREG | 0600},
+        {qmpath_db("QMP") + "-wal", S_IFREG | 0600}, {qmpath_log("QMP"), S_IFREG | 0600},
+        {qmpath_pid("QMP"), S_IFREG | 0600},        {qmpath_socket("QMP"), S_IFSOCK | 0600},
+        {qmpath_default_file(), S_IFREG | 0600},
+    };
+    for (const auto& f : files) {
+        struct stat st;
+        ASSERT_EQ(lstat(f.path.c_str(), &st), 0) << f.path;
+        EXPECT_EQ(st.st_mode & (S_IFMT | 07777), f.mode) << f.path;
+    }
+    EXPECT_EQ(ctl.run({"stop", "QMP"}).status, 0);
+}
+
+TEST(Qmgrctl, PidFileOfAKilledQueueManagerDoesNotBlockAStart)
+{
+    QmFixture qm;
+    Ctl ctl{qm};
+    ASSERT_EQ(ctl.run({"create", "QMK", "--port", std::to_string(QmFixture::free_port())}).status, 0);
+    // A pid file naming a live process that is not a queue manager (this test), as a qmgrd
+    // killed long ago leaves it once its pid is reused.
+    {
+        std::ofstream f(qmpath_pid("QMK"));
+        f << getpid() << "\n";
+    }
+    RunResult r = ctl.run({"start", "QMK"});
+    ASSERT_EQ(r.status, 0) << r.err << qm.log();
+    // A second qmgrd of the same queue manager refuses to run beside the first.
+    RunResult second;
+    ASSERT_EQ(run_program(qm.bin("qmgrd"), {"QMK"}, qm.run_options(), &second), 0);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(mask(second.err), "qmgrd: the queue manager is already running (pid <PID>)\n");
+    r = ctl.run({"mqsc", "QMK"}, "PING QMGR\n");
+    EXPECT_EQ(r.status, 0) << "the first one still serves: " << r.out << r.err;
+    EXPECT_EQ(ctl.run({"stop", "QMK"}).status, 0);
+}
+
+TEST(Qmgrctl, NamesLikeTheDefaultMarkAreQueueManagersToo)
+{
+    QmFixture qm;
+    Ctl ctl{qm};
+    ASSERT_EQ(ctl.run({"create", "default"}).status, 0);
+    RunResult r = ctl.run({"create", "QMD", "--default"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(ctl.run({"create", "default.tmp"}).status, 0);
+    ASSERT_EQ(ctl.run({"create", ".."}).status, 0);
+    r = ctl.run({"status"});
+    EXPECT_EQ(r.out, ".. stopped - 1414\nQMD stopped - 1414 default\ndefault stopped - 1414\n"
+                     "default.tmp stopped - 1414\n");
+    EXPECT_EQ(ctl.run({"delete", "default"}).status, 0);
+    EXPECT_EQ(ctl.run({"delete", ".."}).status, 0);
+    r = ctl.run({"status"});
+    EXPECT_EQ(r.out, "QMD stopped - 1414 default\ndefault.tmp stopped - 1414\n");
 }
 
 }  // namespace

@@ -213,4 +213,51 @@ TEST(WireFrame, OversizedFrameIsRefusedBeforeItsPayloadIsRead)
     EXPECT_LT(in.buf.size(), 1u << 20) << "no buffer was sized from the bad length";
 }
 
+TEST(WireFrame, StreamLimitRefusesALargerFrameBeforeItsPayload)
+{
+    // A limit of 1000 bytes: a frame of 1000 is read, one of 1001 is refused from its header
+    // alone (nothing more is sent, so a reader that waited for the payload would hang).
+    SocketPair sp;
+    std::vector<uint8_t> ok = make_frame(1, 1, 1000 - 4);
+    ASSERT_EQ(wire_write_all(sp.fd[1], ok), WIRE_OK);
+    WireHeader big;
+    big.code = 2;
+    big.length = 1001;
+    uint8_t hdr[WIRE_HEADER_SIZE];
+    memcpy(hdr, &big, sizeof hdr);
+    ASSERT_EQ(wire_write_all(sp.fd[1], hdr), WIRE_OK);
+    WireInput in;
+    in.fd = sp.fd[0];
+    in.maxPayload = 1000;
+    WireHeader h;
+    std::span<const uint8_t> p;
+    ASSERT_EQ(wire_read_frame(&in, &h, &p), WIRE_OK);
+    EXPECT_EQ(p.size(), 1000u);
+    EXPECT_EQ(wire_read_frame(&in, &h, &p), WIRE_BAD_FRAME);
+}
+
+TEST(WireFrame, ConsumedFramesCanBeWiped)
+{
+    SocketPair sp;
+    WireWriter w;
+    wire_begin(&w, 1, 1);
+    wire_put_string(&w, "secret-password");
+    std::span<const uint8_t> f = wire_finish(&w);
+    std::vector<uint8_t> two(f.begin(), f.end());
+    std::vector<uint8_t> next = make_frame(2, 2, 8);
+    two.insert(two.end(), next.begin(), next.end());
+    ASSERT_EQ(wire_write_all(sp.fd[1], two), WIRE_OK);
+    WireInput in;
+    in.fd = sp.fd[0];
+    WireHeader h;
+    std::span<const uint8_t> p;
+    ASSERT_EQ(wire_read_frame(&in, &h, &p), WIRE_OK);
+    wire_input_wipe_consumed(&in);
+    std::string all(in.buf.begin(), in.buf.begin() + static_cast<long>(in.end));
+    EXPECT_EQ(all.find("secret"), std::string::npos) << "the frame read is gone from the buffer";
+    ASSERT_EQ(wire_read_frame(&in, &h, &p), WIRE_OK) << "a frame not yet read is kept";
+    EXPECT_EQ(h.code, 2u);
+    EXPECT_TRUE(std::equal(p.begin(), p.end(), next.begin() + WIRE_HEADER_SIZE));
+}
+
 }  // namespace
