@@ -126,7 +126,14 @@ int auth_verify(const std::string& dbPath, const std::string& user, const std::s
     int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         sqlite3_finalize(st);
-        if (rc == SQLITE_DONE) return 1;
+        if (rc == SQLITE_DONE) {
+            // An unknown user costs the same key derivation as a known one, so the time an
+            // answer takes does not tell which user ids exist.
+            unsigned char salt[kSaltBytes] = {0}, computed[kHashBytes];
+            derive(password, salt, kSaltBytes, kIterations, computed);
+            OPENSSL_cleanse(computed, sizeof computed);
+            return 1;
+        }
         *err = sqlite3_errmsg(d.db);
         return 2;
     }

@@ -23,9 +23,11 @@ int qe_pmr_unpack(MQLONG f, std::span<const uint8_t> packed, size_t count,
                   std::vector<QePutMsgRec>* out)
 {
     size_t stride = qe_pmr_size(f);
+    // The count comes from the caller's structure: check it against the bytes that exist
+    // before allocating anything for it.
+    if (stride != 0 && packed.size() / stride < count) return 1;
     out->assign(count, QePutMsgRec{});
     if (stride == 0) return 0;
-    if (packed.size() < stride * count) return 1;
     for (size_t i = 0; i < count; i++) {
         const uint8_t* p = packed.data() + i * stride;
         QePutMsgRec& r = (*out)[i];
