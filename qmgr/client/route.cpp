@@ -113,6 +113,10 @@ static MQLONG cl_route_from_cd(const MQCNO* cno, ClRoute* route, MQLONG* defReco
     if (version >= MQCD_VERSION_7 &&
         wire_parse_local_address(cl_field(cd.LocalAddress, sizeof cd.LocalAddress), &route->local) != 0)
         return MQRC_CD_ERROR;
+    // The stand-in speaks no TLS: a channel definition that asks for a CipherSpec cannot get
+    // the secure channel it asks for, so it is refused rather than connected in plain text.
+    if (version >= MQCD_VERSION_7 && !cl_field(cd.SSLCipherSpec, sizeof cd.SSLCipherSpec).empty())
+        return MQRC_SSL_INITIALIZATION_ERROR;
     *defReconnect = version >= MQCD_VERSION_10 ? cd.DefReconnect : MQRCN_NO;
     return MQRC_NONE;
 }
