@@ -102,6 +102,11 @@ struct QeLogicalPos {
     MQBYTE24 groupId;
     MQLONG seq = 0;         // MsgSeqNumber of the last message returned
     MQLONG nextOffset = 0;  // Offset of the next segment
+    // Browse in logical order: the physical place of the message that began the current
+    // group or logical message, where the scan goes on once it is complete (its later pieces
+    // may lie physically before the one last returned).
+    int startValid = 0;
+    uint64_t startKey = 0;
 };
 
 struct QeHandle {

@@ -38,6 +38,47 @@ static MQLONG name_selector(MQLONG objType)
     }
 }
 
+// The subtypes whose default attributes together make up an object type's attributes.
+struct QeTypeKinds {
+    MQLONG objType;
+    MQLONG subtypes[5];  // ended by -1
+};
+static const QeTypeKinds TYPE_KINDS[] = {
+    {MQOT_Q, {MQQT_LOCAL, MQQT_MODEL, MQQT_ALIAS, MQQT_REMOTE, -1}},
+    {MQOT_NAMELIST, {0, -1}},
+    {MQOT_PROCESS, {0, -1}},
+    {MQOT_Q_MGR, {0, -1}},
+    {0, {-1}}};
+
+// Attributes answered by the queue manager itself rather than read from the definition.
+struct QeLiveSelector {
+    MQLONG objType;
+    MQLONG selector;
+};
+static const QeLiveSelector LIVE_SELECTORS[] = {
+    {MQOT_Q, MQIA_CURRENT_Q_DEPTH}, {MQOT_Q, MQIA_OPEN_INPUT_COUNT}, {MQOT_Q, MQIA_OPEN_OUTPUT_COUNT},
+    {MQOT_Q, MQCA_Q_NAME},          {MQOT_NAMELIST, MQIA_NAME_COUNT}, {MQOT_NAMELIST, MQCA_NAMES},
+    {MQOT_NAMELIST, MQCA_NAMELIST_NAME}, {MQOT_PROCESS, MQCA_PROCESS_NAME},
+    {MQOT_Q_MGR, MQCA_Q_MGR_NAME},  {MQOT_Q_MGR, MQIA_SYNCPOINT},  {0, 0}};
+
+// Returns 1 when sel is an attribute of objects of type objType (of some queue type, for
+// queues), 0 when it belongs to other objects only. MQINQ answers the first kind, even when
+// the particular queue type lacks it; the second kind is a selector error.
+static int selector_of_type(MQLONG objType, MQLONG sel)
+{
+    for (const QeLiveSelector* l = LIVE_SELECTORS; l->objType; l++)
+        if (l->objType == objType && l->selector == sel) return 1;
+    for (const QeTypeKinds* k = TYPE_KINDS; k->objType; k++) {
+        if (k->objType != objType) continue;
+        for (const MQLONG* st = k->subtypes; *st >= 0; st++) {
+            QmObject def;
+            qmobj_defaults(objType, *st, &def);
+            if (def.ints.count(sel) || def.strs.count(sel)) return 1;
+        }
+    }
+    return 0;
+}
+
 // One attribute's value: found (1) or not applicable (0).
 static int int_value(QeManager* mgr, QeHandle* h, const QmObject& obj, MQLONG sel, MQLONG* v)
 {
@@ -111,7 +152,8 @@ void qe_inq(QeConn* conn, MQHOBJ hobj, std::span<const MQLONG> selectors,
         QmObject obj;
         if (handle_object(mgr, h, &obj)) return qe_result(MQRC_OBJECT_CHANGED, cc, rc);
         for (MQLONG s : selectors)
-            if (!((s >= MQIA_FIRST && s <= MQIA_LAST) || (s >= MQCA_FIRST && s <= MQCA_LAST)))
+            if (!((s >= MQIA_FIRST && s <= MQIA_LAST) || (s >= MQCA_FIRST && s <= MQCA_LAST)) ||
+                !selector_of_type(h->objType, s))
                 return qe_result(MQRC_SELECTOR_ERROR, cc, rc);
         MQLONG warn = MQRC_NONE;
         size_t ni = 0, pos = 0;
@@ -198,7 +240,8 @@ void qe_set(QeConn* conn, MQHOBJ hobj, std::span<const MQLONG> selectors,
             if (!st->selector) return qe_result(MQRC_SELECTOR_ERROR, cc, rc);
             int applies = st->localOnly ? qt == MQQT_LOCAL || qt == MQQT_MODEL
                                         : !(s == MQIA_INHIBIT_GET && qt == MQQT_REMOTE);
-            if (!applies) return qe_result(MQRC_SELECTOR_NOT_FOR_TYPE, cc, rc);
+            // Not an attribute of this queue type: for MQSET that is a selector error.
+            if (!applies) return qe_result(MQRC_SELECTOR_ERROR, cc, rc);
             if (s <= MQIA_LAST) {
                 MQLONG v = intAttrs[ni++];
                 if (v < st->minValue || v > st->maxValue) return qe_result(st->badValueReason, cc, rc);

@@ -192,7 +192,16 @@ static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int
         return it->second.get();
     }
     auto it = q->msgs.begin();
-    if ((c.o & MQGMO_BROWSE_NEXT) && c.h->cursorValid) it = q->msgs.upper_bound(c.h->cursorKey);
+    if ((c.o & MQGMO_BROWSE_NEXT) && c.h->cursorValid) {
+        // In logical order the next piece of an open group or message can be anywhere; after
+        // a complete one the scan goes on behind where that one began.
+        if (c.logical && (c.pos->groupOpen || c.pos->segOpen))
+            it = q->msgs.begin();
+        else if (c.logical && c.pos->startValid)
+            it = q->msgs.upper_bound(c.pos->startKey);
+        else
+            it = q->msgs.upper_bound(c.h->cursorKey);
+    }
     for (; it != q->msgs.end(); ++it) {
         QeMsg* m = it->second.get();
         if (!visible(m, now) || !matches(mgr, c.mt, m)) continue;
@@ -478,7 +487,13 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
             h->cursorValid = 1;
             h->cursorKey = msg->key;
             h->ctxValid = 0;
-            if (c.logical && !leave) update_logical(c.pos, msg->md, msg->data.size(), !segs.empty());
+            if (c.logical && !leave) {
+                if (!c.pos->groupOpen && !c.pos->segOpen) {
+                    c.pos->startValid = 1;
+                    c.pos->startKey = msg->key;
+                }
+                update_logical(c.pos, msg->md, msg->data.size(), !segs.empty());
+            }
             return qe_result(warn, cc, rc);
         }
         if (leave) return qe_result(warn, cc, rc);

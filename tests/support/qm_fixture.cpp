@@ -93,6 +93,9 @@ int QmFixture::create(const std::string& qmName, int makeDefault, int listenerPo
         return 1;
     export_home();
     qmName_ = qmName;
+    // Tests never depend on a fixed port: without one of its own the listener gets a free one.
+    if (listenerPort <= 0)
+        listenerPort = free_port();
     std::string ctl = bin("qmgrctl");
     if (access(ctl.c_str(), X_OK) == 0) {
         std::vector<std::string> args = {"create", qmName};

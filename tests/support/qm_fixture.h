@@ -33,7 +33,8 @@ public:
     QmFixture& operator=(const QmFixture&) = delete;
 
     // Creates a queue manager in the temporary home (makeDefault: mark it the default one).
-    // Uses `qmgrctl create` when that program exists, else the object store directly.
+    // Uses `qmgrctl create` when that program exists, else the object store directly. The TCP
+    // listener gets listenerPort, or a free port when none is given.
     // Returns 0, or 1 (reason in error()).
     int create(const std::string& qmName, int makeDefault = 0, int listenerPort = 0);
     // Starts qmgrd for the queue manager created last (or the one named) and waits until it

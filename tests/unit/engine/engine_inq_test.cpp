@@ -27,10 +27,10 @@ TEST_F(EngineTest, InquireQueueAttributes)
     MQLONG bad[] = {99999};
     qe_inq(conn, out, bad, ints, {}, &cc, &rc);
     EXPECT_EQ(rc, MQRC_SELECTOR_ERROR);
+    // A queue-manager attribute asked of a queue is not valid for the object type at all.
     MQLONG notQueue[] = {MQIA_MAX_HANDLES};
     qe_inq(conn, out, notQueue, ints, {}, &cc, &rc);
-    EXPECT_EQ(rc, MQRC_SELECTOR_NOT_FOR_TYPE);
-    EXPECT_EQ(ints[0], MQIAV_NOT_APPLICABLE);
+    EXPECT_EQ(rc, MQRC_SELECTOR_ERROR);
     MQHOBJ outOnly = Open("Q1", MQOO_OUTPUT);
     qe_inq(conn, outOnly, sels, ints, chars, &cc, &rc);
     EXPECT_EQ(rc, MQRC_NOT_OPEN_FOR_INQUIRE);
@@ -108,7 +108,7 @@ TEST_F(EngineTest, SetChecksSelectorsAndValues)
     MQLONG tsel = MQIA_TRIGGER_DEPTH, tval = 3;
     qe_set(conn, r, std::span<const MQLONG>(&tsel, 1), std::span<const MQLONG>(&tval, 1), {}, &cc,
            &rc);
-    EXPECT_EQ(rc, MQRC_SELECTOR_NOT_FOR_TYPE);
+    EXPECT_EQ(rc, MQRC_SELECTOR_ERROR);
 }
 
 TEST_F(EngineTest, RuntimeHooks)
