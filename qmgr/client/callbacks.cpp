@@ -8,6 +8,9 @@
 // thread then opens the event stream of the new connection and goes on.
 // Message consumers: registered per object handle, driven by MQCTL START (a library thread) or
 // START_WAIT (the caller's thread), each message delivered by a get of the connection.
+// A consumer runs unless it (MQCB SUSPEND) or the whole connection (MQCTL SUSPEND) is suspended;
+// while none runs the dispatcher waits for a resume, keeping its place. MQCB and MQCTL change
+// that state holding the connection, so no get starts for a consumer once its suspension returned.
 #include "qmgr/client/client.h"
 
 #include <cstring>
@@ -31,6 +34,8 @@ struct ClCallbacks {
     std::atomic<int> evStop{0};
     // Message consumers and their dispatcher.
     std::vector<ClConsumer> consumers;
+    int suspended = 0;              // MQCTL SUSPEND: no consumer runs until MQCTL RESUME
+    std::condition_variable wake;   // with lock: a consumer may run again, or the dispatcher ends
     std::atomic<int> running{0};
     std::thread dispatcher;
     std::thread::id dispatcherId;
@@ -197,62 +202,107 @@ static MQLONG cl_event_start(const std::shared_ptr<ClConn>& c, const std::shared
     return MQRC_NONE;
 }
 
-// Runs the consumers until MQCTL STOP, the end of the consumers or of the connection.
-static void cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbacks> cb)
+// The index of the first consumer that runs from index from on, round the list, or -1 when
+// none runs (the caller holds cb->lock).
+static long cl_runnable(const ClCallbacks* cb, size_t from)
+{
+    size_t n = cb->consumers.size();
+    if (cb->suspended)
+        return -1;
+    for (size_t i = 0; i < n; i++) {
+        size_t at = (from + i) % n;
+        if (!cb->consumers[at].suspended)
+            return static_cast<long>(at);
+    }
+    return -1;
+}
+
+// Ends the dispatcher: clears running and wakes it if it waits for a resume.
+static void cl_dispatch_end(ClCallbacks* cb)
+{
+    std::lock_guard<std::mutex> lock(cb->lock);
+    cb->running = 0;
+    cb->wake.notify_all();
+}
+
+// Marks the dispatcher running, its connection not suspended (a start delivers at once).
+static void cl_dispatch_start(ClCallbacks* cb)
+{
+    std::lock_guard<std::mutex> lock(cb->lock);
+    cb->running = 1;
+    cb->suspended = 0;
+}
+
+// Runs the consumers in turn until MQCTL STOP, the end of the connection, or until no consumer
+// is registered. While every consumer is suspended it waits for a resume, unless endWhenIdle
+// (MQCTL START_WAIT, whose caller gets control back when no consumer runs).
+static void cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbacks> cb, int endWhenIdle)
 {
     std::vector<uint8_t> buf(65536);
+    size_t turn = 0;
     while (cb->running.load()) {
-        std::vector<ClConsumer> list;
         {
-            std::lock_guard<std::mutex> lock(cb->lock);
-            list = cb->consumers;
+            std::unique_lock<std::mutex> lock(cb->lock);
+            cb->wake.wait(lock, [&] {
+                return endWhenIdle || !cb->running.load() || cb->consumers.empty() || cl_runnable(cb.get(), 0) >= 0;
+            });
+            if (cb->consumers.empty() || cl_runnable(cb.get(), 0) < 0)
+                cb->running = 0;
+            if (!cb->running.load())
+                break;
         }
-        int active = 0;
-        for (ClConsumer& k : list) {
-            if (k.suspended || !cb->running.load())
-                continue;
-            active++;
-            MQMD md = k.md;
-            MQGMO gmo = k.gmo;
+        ClConsumer k;
+        MQMD md;
+        MQGMO gmo;
+        MQLONG len = 0, cc = MQCC_OK, rc = MQRC_NONE;
+        {
+            ClCall call;
+            rc = cl_claim_after_callers(c, &call);
+            if (rc != MQRC_NONE) {
+                cl_dispatch_end(cb.get());
+                break;
+            }
+            // The consumer is chosen with the connection claimed: a suspension or deregistration
+            // made meanwhile is seen here.
+            {
+                std::lock_guard<std::mutex> lock(cb->lock);
+                long at = cb->running.load() ? cl_runnable(cb.get(), turn) : -1;
+                if (at < 0)
+                    continue;
+                k = cb->consumers[static_cast<size_t>(at)];
+                turn = static_cast<size_t>(at) + 1;
+            }
+            md = k.md;
+            gmo = k.gmo;
             // Waits are taken in short slices, so that MQCTL STOP is seen soon.
             if (gmo.Options & MQGMO_WAIT)
                 gmo.WaitInterval = (gmo.WaitInterval < 0 || gmo.WaitInterval > 200) ? 200 : gmo.WaitInterval;
-            MQLONG len = 0, cc = MQCC_OK, rc = MQRC_NONE;
-            {
-                ClCall call;
-                rc = cl_claim_any_thread(c, &call);
-                if (rc != MQRC_NONE) {
-                    cb->running = 0;
-                    break;
-                }
-                cl_get_claimed(c.get(), k.hobj, &md, &gmo, static_cast<MQLONG>(buf.size()), buf.data(), &len, &cc,
-                               &rc);
-            }
-            if (rc == MQRC_TRUNCATED_MSG_FAILED && len > static_cast<MQLONG>(buf.size())) {
-                buf.resize(static_cast<size_t>(len));
-                continue;
-            }
-            if (rc == MQRC_NO_MSG_AVAILABLE)
-                continue;
-            MQCBC ctx;
-            memset(&ctx, 0, sizeof ctx);
-            memcpy(ctx.StrucId, MQCBC_STRUC_ID, 4);
-            ctx.Version = MQCBC_VERSION_2;
-            ctx.CallType = cc == MQCC_FAILED ? MQCBCT_MSG_NOT_REMOVED : MQCBCT_MSG_REMOVED;
-            ctx.Hobj = k.hobj;
-            ctx.CallbackArea = k.cbd.CallbackArea;
-            ctx.ConnectionArea = cb->connectionArea;
-            ctx.CompCode = cc;
-            ctx.Reason = rc;
-            ctx.DataLength = len;
-            ctx.BufferLength = static_cast<MQLONG>(buf.size());
-            MQCB_FUNCTION* fn = reinterpret_cast<MQCB_FUNCTION*>(k.cbd.CallbackFunction);
-            fn(c->hconn, &md, &gmo, buf.data(), &ctx);
-            if (rc == MQRC_CONNECTION_BROKEN || rc == MQRC_Q_MGR_STOPPING)
-                cb->running = 0;
+            cl_get_claimed(c.get(), k.hobj, &md, &gmo, static_cast<MQLONG>(buf.size()), buf.data(), &len, &cc, &rc);
         }
-        if (active == 0)
-            cb->running = 0;
+        if (rc == MQRC_TRUNCATED_MSG_FAILED && len > static_cast<MQLONG>(buf.size())) {
+            // The same consumer again, with a buffer that holds the message.
+            buf.resize(static_cast<size_t>(len));
+            turn--;
+            continue;
+        }
+        if (rc == MQRC_NO_MSG_AVAILABLE)
+            continue;
+        MQCBC ctx;
+        memset(&ctx, 0, sizeof ctx);
+        memcpy(ctx.StrucId, MQCBC_STRUC_ID, 4);
+        ctx.Version = MQCBC_VERSION_2;
+        ctx.CallType = cc == MQCC_FAILED ? MQCBCT_MSG_NOT_REMOVED : MQCBCT_MSG_REMOVED;
+        ctx.Hobj = k.hobj;
+        ctx.CallbackArea = k.cbd.CallbackArea;
+        ctx.ConnectionArea = cb->connectionArea;
+        ctx.CompCode = cc;
+        ctx.Reason = rc;
+        ctx.DataLength = len;
+        ctx.BufferLength = static_cast<MQLONG>(buf.size());
+        MQCB_FUNCTION* fn = reinterpret_cast<MQCB_FUNCTION*>(k.cbd.CallbackFunction);
+        fn(c->hconn, &md, &gmo, buf.data(), &ctx);
+        if (rc == MQRC_CONNECTION_BROKEN || rc == MQRC_Q_MGR_STOPPING)
+            cl_dispatch_end(cb.get());
     }
 }
 
@@ -265,7 +315,8 @@ CL_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHO
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     std::shared_ptr<ClConn> c = call.c;
     std::shared_ptr<ClCallbacks> cb = cl_cb_of(c.get());
-    call.lock.unlock();
+    // Consumer operations keep the connection claimed (see the top of this file); the event
+    // handler's do not (its thread claims the connection to reconnect, and is joined here).
     MQLONG op = Operation & (MQOP_REGISTER | MQOP_DEREGISTER | MQOP_SUSPEND | MQOP_RESUME);
     if (op == 0 || (op & (op - 1)) != 0 || (Operation & ~op) != 0)
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_OPERATION_ERROR);
@@ -287,6 +338,7 @@ CL_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHO
         event = Hobj == MQHO_NONE;
     }
     if (event) {
+        call.lock.unlock();
         if (op == MQOP_REGISTER) {
             std::unique_lock<std::mutex> lock(cb->lock);
             cb->eventCbd = *cbd;
@@ -342,6 +394,7 @@ CL_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHO
             *it = k;
         else
             cb->consumers.push_back(k);
+        cb->wake.notify_all();
         return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
     }
     if (it == cb->consumers.end())
@@ -350,6 +403,7 @@ CL_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHO
         cb->consumers.erase(it);
     else
         it->suspended = op == MQOP_SUSPEND;
+    cb->wake.notify_all();
     cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
 }
 
@@ -362,7 +416,9 @@ CL_EXPORT void MQCTL(MQHCONN Hconn, MQLONG Operation, PMQVOID pControlOpts, PMQL
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     std::shared_ptr<ClConn> c = call.c;
     std::shared_ptr<ClCallbacks> cb = cl_cb_of(c.get());
-    if (call.lock.owns_lock())
+    // SUSPEND and RESUME keep the connection claimed (see the top of this file); the others
+    // release it, as the dispatcher they start or stop claims it.
+    if (call.lock.owns_lock() && Operation != MQOP_SUSPEND && Operation != MQOP_RESUME)
         call.lock.unlock();
     size_t len = 0;
     if (Operation == MQOP_START || Operation == MQOP_START_WAIT) {
@@ -377,30 +433,30 @@ CL_EXPORT void MQCTL(MQHCONN Hconn, MQLONG Operation, PMQVOID pControlOpts, PMQL
             return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HCONN_ASYNC_ACTIVE);
         if (cb->dispatcher.joinable())
             cb->dispatcher.join();
-        cb->running = 1;
+        cl_dispatch_start(cb.get());
         cb->dispatcher = std::thread([c, cb] {
             cb->dispatcherId = std::this_thread::get_id();
-            cl_dispatch_loop(c, cb);
+            cl_dispatch_loop(c, cb, 0);
         });
         return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
     case MQOP_START_WAIT:
         if (cb->running.load())
             return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HCONN_ASYNC_ACTIVE);
-        cb->running = 1;
+        cl_dispatch_start(cb.get());
         cb->dispatcherId = std::this_thread::get_id();
-        cl_dispatch_loop(c, cb);
+        cl_dispatch_loop(c, cb, 1);
         cb->dispatcherId = std::thread::id();
         return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
     case MQOP_STOP:
-        cb->running = 0;
+        cl_dispatch_end(cb.get());
         if (cb->dispatcher.joinable() && cb->dispatcher.get_id() != std::this_thread::get_id())
             cb->dispatcher.join();
         return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
     case MQOP_SUSPEND:
     case MQOP_RESUME: {
         std::lock_guard<std::mutex> lock(cb->lock);
-        for (ClConsumer& k : cb->consumers)
-            k.suspended = Operation == MQOP_SUSPEND;
+        cb->suspended = Operation == MQOP_SUSPEND;
+        cb->wake.notify_all();
         return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
     }
     default:
@@ -413,7 +469,7 @@ void cl_callbacks_end(ClConn* c)
     std::shared_ptr<ClCallbacks> cb = c->cb;
     if (!cb)
         return;
-    cb->running = 0;
+    cl_dispatch_end(cb.get());
     if (cb->dispatcher.joinable() && cb->dispatcher.get_id() != std::this_thread::get_id())
         cb->dispatcher.join();
     cl_event_stop(cb.get());

@@ -80,6 +80,12 @@ struct ClConn {
     MQLONG shareOptions = 0;        // 0, MQCNO_HANDLE_SHARE_BLOCK or MQCNO_HANDLE_SHARE_NO_BLOCK
     std::thread::id owner;          // the connecting thread (non-shared handles)
     std::mutex call;                // held for the duration of one MQI call
+    // Application calls waiting for the call mutex. The consumer dispatcher lets them go first
+    // (std::mutex is not fair, and the dispatcher claims the connection again right after each
+    // get): it waits on waitCv until the count is zero before it claims the connection.
+    std::atomic<int> callWaiters{0};
+    std::mutex waitMu;
+    std::condition_variable waitCv;
     ClTransport t;
     WireWriter w;
     uint32_t seq = 0;
@@ -208,3 +214,7 @@ void cl_get_claimed(ClConn* c, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpt
 // Claims a connection for an internal call from any thread (no thread rule). Returns MQRC_NONE
 // or the reason.
 MQLONG cl_claim_any_thread(const std::shared_ptr<ClConn>& c, ClCall* call);
+// Like cl_claim_any_thread, but first lets every application call waiting for the connection
+// have it (the consumer dispatcher, which claims the connection over and over). Returns
+// MQRC_NONE or the reason.
+MQLONG cl_claim_after_callers(const std::shared_ptr<ClConn>& c, ClCall* call);

@@ -86,7 +86,12 @@ MQLONG cl_call_begin(MQHCONN hconn, ClCall* call)
         if (!call->lock.owns_lock())
             return MQRC_CALL_IN_PROGRESS;
     } else {
+        c->callWaiters++;
         call->lock = std::unique_lock<std::mutex>(c->call);
+        if (--c->callWaiters == 0) {
+            std::lock_guard<std::mutex> lock(c->waitMu);
+            c->waitCv.notify_all();
+        }
     }
     return cl_claimed_state(c);
 }
@@ -206,4 +211,13 @@ MQLONG cl_claim_any_thread(const std::shared_ptr<ClConn>& c, ClCall* call)
     call->c = c;
     call->lock = std::unique_lock<std::mutex>(c->call);
     return cl_claimed_state(c.get());
+}
+
+MQLONG cl_claim_after_callers(const std::shared_ptr<ClConn>& c, ClCall* call)
+{
+    {
+        std::unique_lock<std::mutex> lock(c->waitMu);
+        c->waitCv.wait(lock, [&] { return c->callWaiters.load() == 0; });
+    }
+    return cl_claim_any_thread(c, call);
 }

@@ -176,6 +176,39 @@ static MQLONG cl_route_csp(const MQCNO* cno, ClRoute* route)
     return MQRC_NONE;
 }
 
+// Checks the TLS configuration of an MQCNO of version 4 or more, as IBM's client does before
+// connecting: the MQSCO and each of its authentication-information records must carry their
+// StrucId and a known Version. Returns MQRC_NONE, MQRC_SCO_ERROR or MQRC_AIR_ERROR.
+static MQLONG cl_route_check_sco(const MQCNO* cno)
+{
+    const char* base = reinterpret_cast<const char*>(cno);
+    const MQSCO* sco = cno->SSLConfigPtr;
+    if (sco == nullptr && cno->SSLConfigOffset > 0)
+        sco = reinterpret_cast<const MQSCO*>(base + cno->SSLConfigOffset);
+    if (sco == nullptr)
+        return MQRC_NONE;
+    MQLONG version = 0;
+    memcpy(&version, reinterpret_cast<const char*>(sco) + 4, sizeof version);
+    if (memcmp(sco->StrucId, MQSCO_STRUC_ID, 4) != 0 || version < MQSCO_VERSION_1 ||
+        version > MQSCO_CURRENT_VERSION || sco->AuthInfoRecCount < 0)
+        return MQRC_SCO_ERROR;
+    if (sco->AuthInfoRecCount == 0)
+        return MQRC_NONE;
+    const MQAIR* air = sco->AuthInfoRecPtr;
+    if (air == nullptr && sco->AuthInfoRecOffset > 0)
+        air = reinterpret_cast<const MQAIR*>(reinterpret_cast<const char*>(sco) + sco->AuthInfoRecOffset);
+    if (air == nullptr)
+        return MQRC_AIR_ERROR;
+    for (MQLONG i = 0; i < sco->AuthInfoRecCount; i++) {
+        MQLONG airVersion = 0;
+        memcpy(&airVersion, reinterpret_cast<const char*>(&air[i]) + 4, sizeof airVersion);
+        if (memcmp(air[i].StrucId, MQAIR_STRUC_ID, 4) != 0 || airVersion < MQAIR_VERSION_1 ||
+            airVersion > MQAIR_CURRENT_VERSION)
+            return MQRC_AIR_ERROR;
+    }
+    return MQRC_NONE;
+}
+
 // The reconnection of a client connection from the options and the defaults.
 static int cl_route_reconnect(MQLONG options, MQLONG cdDefault)
 {
@@ -203,6 +236,8 @@ MQLONG cl_route_build(PMQCHAR pQMgrName, PMQCNO cno, ClRoute* route)
     MQLONG rc = MQRC_NONE;
     if (cno != nullptr && cno->Version >= MQCNO_VERSION_5)
         rc = cl_route_csp(cno, route);
+    if (rc == MQRC_NONE && cno != nullptr && cno->Version >= MQCNO_VERSION_4)
+        rc = cl_route_check_sco(cno);
     if (rc != MQRC_NONE)
         return rc;
     MQLONG cdDefault = MQRCN_NO;

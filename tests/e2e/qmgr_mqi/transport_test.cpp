@@ -222,6 +222,28 @@ int wait_counts_at_most(pid_t pid, int fds, int threads)
     return 0;
 }
 
+// The process's resting counts: the lowest descriptor and thread counts seen, once no lower
+// one has appeared for 300 ms (bounded, 10 s), so that a stream still closing from an earlier
+// step is not taken as part of the baseline.
+void resting_counts(pid_t pid, int* fds, int* threads)
+{
+    process_counts(pid, fds, threads);
+    int steady = 0;
+    for (int i = 0; i < 1000 && steady < 30; i++) {
+        struct timespec ts = {0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+        int f, t;
+        process_counts(pid, &f, &t);
+        if (f < *fds || t < *threads) {
+            *fds = f < *fds ? f : *fds;
+            *threads = t < *threads ? t : *threads;
+            steady = 0;
+        } else {
+            steady++;
+        }
+    }
+}
+
 class Transport : public ::testing::Test {
 protected:
     QmFixture qm;
@@ -385,7 +407,7 @@ TEST_F(Transport, EventChannelNeedsTheKeyOfItsConnection)
 TEST_F(Transport, AnEndedEventChannelLeavesLaterConnectionsAlone)
 {
     int fds0, threads0;
-    process_counts(qm.pid(), &fds0, &threads0);
+    resting_counts(qm.pid(), &fds0, &threads0);
     Raw owner(connect_unix("QM1"));
     Connected k;
     ASSERT_EQ(raw_connect(&owner, ConnArgs(), &k), WIRE_OK);
@@ -449,7 +471,7 @@ TEST_F(Transport, ThousandsOfStreamsComeAndGoWithoutLeaking)
     const int n = static_cast<int>(rl.rlim_cur > 10200 ? 10000 : rl.rlim_cur - 200);
     ASSERT_GT(n, 500);
     int fds0, threads0;
-    process_counts(qm.pid(), &fds0, &threads0);
+    resting_counts(qm.pid(), &fds0, &threads0);
     std::vector<int> streams;
     WireWriter conn;
     wire_begin(&conn, WIRE_CONN, 1);
