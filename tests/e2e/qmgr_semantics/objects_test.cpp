@@ -424,11 +424,16 @@ TEST_F(Objects, DistributionListsReportEachDestination)
     p2.RecsPresent = 2;
     p2.PutMsgRecFields = MQPMRF_MSG_ID | MQPMRF_CORREL_ID | MQPMRF_GROUP_ID | MQPMRF_FEEDBACK |
                          MQPMRF_ACCOUNTING_TOKEN;
-    p2.PutMsgRecPtr = recs;
+    // Records with every field are 108 bytes each: the array must be that long, since the
+    // library reads as many bytes as the fields say.
+    MQBYTE fullRecs[2][108];
+    memset(fullRecs, 0, sizeof fullRecs);
+    p2.PutMsgRecPtr = fullRecs;
     MQMD md2 = {MQMD_DEFAULT};
     EXPECT_EQ(sem_put(c.h, dl, "both", &md2, &p2, &cc), MQRC_PMO_RECORD_FLAGS_ERROR)
         << "accounting tokens in the records need MQPMO_SET_IDENTITY_CONTEXT";
     p2.PutMsgRecFields &= ~MQPMRF_ACCOUNTING_TOKEN;
+    p2.PutMsgRecPtr = recs;
     EXPECT_EQ(sem_put(c.h, dl, "both", &md2, &p2, &cc), MQRC_NONE);
     EXPECT_EQ(cc, MQCC_OK);
     EXPECT_EQ(p2.KnownDestCount, 2);
