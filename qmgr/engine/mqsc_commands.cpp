@@ -61,6 +61,7 @@ int cmd_clear(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_start_listener(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_stop_listener(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_stop_channel(MqscSession* s, const MqscCommand& cmd, std::string* out);
+int cmd_start_channel(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_ping(MqscSession* s, const MqscCommand& cmd, std::string* out);
 
 struct CommandRow {
@@ -97,6 +98,7 @@ const CommandRow COMMANDS[] = {
     {VERB_START, "LISTENER", cmd_start_listener},
     {VERB_STOP, "LISTENER", cmd_stop_listener},
     {VERB_STOP, "CHANNEL", cmd_stop_channel},
+    {VERB_START, "CHANNEL", cmd_start_channel},
     {VERB_PING, "QMGR", cmd_ping},
     {(MqscVerb)0, nullptr, nullptr},
 };
@@ -549,11 +551,60 @@ int cmd_stop_listener(MqscSession* s, const MqscCommand& cmd, std::string* out)
     return 0;
 }
 
+// The keywords STOP CHANNEL takes after its name, with the values each accepts.
+struct StopChannelKeyword {
+    const char* keyword;
+    const char* const* values;
+};
+const char* const STOP_MODES[] = {"QUIESCE", "FORCE", "TERMINATE", nullptr};
+const char* const STOP_STATUSES[] = {"STOPPED", "INACTIVE", nullptr};
+const StopChannelKeyword STOP_CHANNEL_KEYWORDS[] = {
+    {"MODE", STOP_MODES}, {"STATUS", STOP_STATUSES}, {nullptr, nullptr}};
+
+// STOP CHANNEL(name) [MODE(QUIESCE|FORCE|TERMINATE)] [STATUS(STOPPED|INACTIVE)]: ends the
+// channel's instances. The channel stays stopped, or with STATUS(INACTIVE) may start again at
+// the next connection. Every mode ends the instances at once (no batches to finish here).
 int cmd_stop_channel(MqscSession* s, const MqscCommand& cmd, std::string* out)
 {
+    MqscCommand target;
+    target.tokens.assign(cmd.tokens.begin(), cmd.tokens.begin() + 2);
+    int inactive = 0;
+    for (size_t i = 2; i < cmd.tokens.size(); i++) {
+        const MqscToken& t = cmd.tokens[i];
+        const StopChannelKeyword* k = STOP_CHANNEL_KEYWORDS;
+        while (k->keyword != nullptr && t.keyword != k->keyword)
+            k++;
+        if (k->keyword == nullptr) {
+            mqsc_msg(out, MSG_BAD_KEYWORD, t.keyword.c_str());
+            return 1;
+        }
+        if (!t.hasValue) {
+            mqsc_msg(out, MSG_NEEDS_VALUE, t.keyword.c_str());
+            return 1;
+        }
+        const char* const* v = k->values;
+        while (*v != nullptr && t.value != *v)
+            v++;
+        if (*v == nullptr) {
+            mqsc_msg(out, MSG_BAD_VALUE, t.value.c_str(), t.keyword.c_str());
+            return 1;
+        }
+        if (t.keyword == "STATUS")
+            inactive = t.value == "INACTIVE";
+    }
     std::string name;
-    if (plain_target(s, cmd, &name, out) || control(s, MQCMD_STOP_CHANNEL, name, out)) return 1;
+    if (plain_target(s, target, &name, out) || control(s, MQCMD_STOP_CHANNEL, name, out)) return 1;
+    if (inactive && control(s, MQCMD_START_CHANNEL, name, out)) return 1;
     mqsc_msg(out, MSG_CHANNEL_STOPPED, name.c_str());
+    return 0;
+}
+
+// START CHANNEL(name): a stopped channel accepts connections again.
+int cmd_start_channel(MqscSession* s, const MqscCommand& cmd, std::string* out)
+{
+    std::string name;
+    if (plain_target(s, cmd, &name, out) || control(s, MQCMD_START_CHANNEL, name, out)) return 1;
+    mqsc_msg(out, MSG_CHANNEL_STARTED, name.c_str());
     return 0;
 }
 

@@ -331,6 +331,21 @@ TEST_F(ClientTest, StoppedChannelEndsInstancesAndRefusesClients)
     EXPECT_EQ(r.err, "MQCONNX fail : QM1 CompCd=02 ReasonCd=2537\n!!! Queue Manager Connect Fail QM1 !!!\n");
     // A channel without instances cannot be stopped (it is not active).
     mqsc("STOP CHANNEL(SYSTEM.DEF.SVRCONN)\n", 1);
+    // START CHANNEL lets clients in again.
+    EXPECT_NE(mqsc("START CHANNEL(SYSTEM.DEF.SVRCONN)\n").find("QMS1010I: Channel SYSTEM.DEF.SVRCONN start requested."),
+              std::string::npos);
+    ClientConn again(conname(), "SYSTEM.DEF.SVRCONN", MQCNO_HANDLE_SHARE_BLOCK);
+    EXPECT_EQ(again.rc, MQRC_NONE);
+    // STATUS(INACTIVE) ends the instances but leaves the channel startable by the next client;
+    // the keywords' values are checked before anything is done.
+    mqsc("STOP CHANNEL(SYSTEM.DEF.SVRCONN) MODE(SOFTLY)\n", 1);
+    mqsc("STOP CHANNEL(SYSTEM.DEF.SVRCONN) PRIORITY(HIGH)\n", 1);
+    mqsc("STOP CHANNEL(SYSTEM.DEF.SVRCONN) MODE(FORCE) STATUS(INACTIVE)\n");
+    MQLONG rc2;
+    open_q1(again.h, MQOO_OUTPUT, &rc2);
+    EXPECT_EQ(rc2, MQRC_CONNECTION_BROKEN);
+    ClientConn third(conname(), "SYSTEM.DEF.SVRCONN", MQCNO_HANDLE_SHARE_BLOCK);
+    EXPECT_EQ(third.rc, MQRC_NONE);
 }
 
 TEST_F(ClientTest, GetWaitIsWokenByAPutAndEndedByTheQueueManagerGoingAway)
