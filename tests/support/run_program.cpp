@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,9 +161,15 @@ int run_program(const std::string& path, const std::vector<std::string>& args, c
 pid_t spawn_program(const std::string& path, const std::vector<std::string>& args, const RunOptions& opts,
                     const std::string& outputFile)
 {
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid != 0)
         return pid;
+    // A background program (a qmgrd above all) never outlives a test that crashed or aborted
+    // before it could stop it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
     int nul = open("/dev/null", O_RDONLY);
     int out = open(outputFile.empty() ? "/dev/null" : outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (nul >= 0)

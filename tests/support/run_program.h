@@ -28,7 +28,8 @@ int run_program(const std::string& path, const std::vector<std::string>& args,
                 const RunOptions& opts, RunResult* result, const char* argv0 = nullptr);
 
 // Starts path with args in the background, its standard output and error appended to
-// outputFile (when not empty; else /dev/null) and standard input from /dev/null.
+// outputFile (when not empty; else /dev/null) and standard input from /dev/null. The program
+// is killed if the thread that started it ends first, so nothing outlives a crashed test.
 // Returns the child's pid, or -1 when fork/exec failed.
 pid_t spawn_program(const std::string& path, const std::vector<std::string>& args,
                     const RunOptions& opts, const std::string& outputFile);
