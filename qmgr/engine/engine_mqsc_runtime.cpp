@@ -201,9 +201,27 @@ static MQLONG rt_rows(void* ctx, MqscStatusKind kind, const std::string& generic
     return qe_status_rows((QeManager*)ctx, kind, generic, rows);
 }
 
+// Definitions changed: every queue refreshes its cached attributes and wakes its waiters, which
+// re-check whether they may go on (an alias's change concerns the waiters of its target).
+static void rt_objects_changed(void* ctx)
+{
+    QeManager* mgr = (QeManager*)ctx;
+    std::vector<std::shared_ptr<QeQueue>> queues;
+    {
+        std::lock_guard<std::mutex> lock(mgr->qmu);
+        for (auto& kv : mgr->queues) queues.push_back(kv.second);
+    }
+    for (const std::shared_ptr<QeQueue>& q : queues) {
+        std::lock_guard<std::mutex> lock(q->mu);
+        qe_queue_refresh(mgr, q.get());
+        q->cv.notify_all();
+    }
+}
+
 void qe_mqsc_runtime(QeManager* mgr, MqscRuntime* rt)
 {
     rt->ctx = mgr;
+    rt->objects_changed = rt_objects_changed;
     rt->queue_depth = rt_depth;
     rt->queue_open_count = rt_open_count;
     rt->clear_queue = rt_clear;

@@ -347,12 +347,14 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
                 return qe_result(MQRC_INCONSISTENT_BROWSE, cc, rc);
             if (o & (MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT)) h->browseLogical = logicalBrowse;
         }
-        if (!h->dest.aliasName.empty()) {
+        // A get through an alias is also inhibited by the alias's own GET attribute; checked on
+        // every pass of the wait below, so that inhibiting the alias ends a waiting get too.
+        auto aliasGetInhibited = [&]() {
             MQLONG inh;
-            if (qmobj_get_int(mgr->store, MQOT_Q, h->dest.aliasName, MQIA_INHIBIT_GET, &inh) == 0 &&
-                inh == MQQA_GET_INHIBITED)
-                return qe_result(MQRC_GET_INHIBITED, cc, rc);
-        }
+            return !h->dest.aliasName.empty() &&
+                   qmobj_get_int(mgr->store, MQOT_Q, h->dest.aliasName, MQIA_INHIBIT_GET, &inh) == 0 &&
+                   inh == MQQA_GET_INHIBITED;
+        };
         QeGetCall c;
         c.h = h;
         c.o = o;
@@ -380,7 +382,8 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
                                            gmo->WaitInterval > 0 ? gmo->WaitInterval : 0);
         for (;;) {
             if (qe_queue_refresh(mgr, q)) return qe_result(MQRC_Q_DELETED, cc, rc);
-            if (q->attrs.inhibitGet == MQQA_GET_INHIBITED) return qe_result(MQRC_GET_INHIBITED, cc, rc);
+            if (q->attrs.inhibitGet == MQQA_GET_INHIBITED || aliasGetInhibited())
+                return qe_result(MQRC_GET_INHIBITED, cc, rc);
             int64_t now = qe_now_ms();
             qe_queue_expire(mgr, q, now);
             msg = find_candidate(mgr, q, c, now, &segs, &r);

@@ -40,6 +40,10 @@ struct MqscRuntime {
     // Starts or stops a listener, stops a channel's instances (command: MQCMD_START_LISTENER,
     // MQCMD_STOP_LISTENER, MQCMD_STOP_CHANNEL). Returns 0 or an MQRC_*/MQRCCF_* reason.
     MQLONG (*control)(void* ctx, MQLONG command, const std::string& name) = nullptr;
+    // Called after a command changed object definitions (DEFINE, ALTER), so that calls waiting
+    // in the queue manager re-check the attributes they depend on (a get waiting on a queue
+    // that was just get-inhibited ends with MQRC_GET_INHIBITED).
+    void (*objects_changed)(void* ctx) = nullptr;
 };
 
 struct MqscSession {

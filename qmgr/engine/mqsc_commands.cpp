@@ -673,9 +673,16 @@ int mqsc_run_command(MqscSession* session, const std::string& command, std::stri
             return 1;
         }
         const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
-        for (const CommandRow* r = COMMANDS; w && r->handler; r++)
-            if (r->verb == verb->verb && strcmp(r->object, w->word) == 0)
-                return r->handler(session, cmd, out);
+        for (const CommandRow* r = COMMANDS; w && r->handler; r++) {
+            if (r->verb != verb->verb || strcmp(r->object, w->word) != 0)
+                continue;
+            int status = r->handler(session, cmd, out);
+            const MqscRuntime* rt = session->runtime;
+            if (status == 0 && (verb->verb == VERB_DEFINE || verb->verb == VERB_ALTER) && rt &&
+                rt->objects_changed)
+                rt->objects_changed(rt->ctx);
+            return status;
+        }
         std::string what = std::string(verb->word) + " " + cmd.tokens[1].keyword;
         mqsc_msg(out, MSG_UNKNOWN_COMMAND, what.c_str());
         return 1;

@@ -163,6 +163,16 @@ static MQLONG qs_rt_clear(void* ctx, const std::string& q)
     return e->clear_queue != nullptr ? e->clear_queue(e->ctx, q) : 0;
 }
 
+static void qs_rt_objects_changed(void* ctx)
+{
+    const MqscRuntime* e = &static_cast<QsServer*>(ctx)->engineRuntime;
+    if (e->objects_changed != nullptr)
+        e->objects_changed(e->ctx);
+}
+
+// Puts the server's hooks in front of the engine's: channel and listener questions are the
+// server's own, the rest is handed to the engine. Every engine hook must be wrapped here, since
+// the runtime's context becomes the server.
 void qs_runtime_install(QsServer* srv)
 {
     srv->engineRuntime = srv->runtime;
@@ -172,4 +182,5 @@ void qs_runtime_install(QsServer* srv)
     srv->runtime.clear_queue = qs_rt_clear;
     srv->runtime.status_rows = qs_rt_rows;
     srv->runtime.control = qs_rt_control;
+    srv->runtime.objects_changed = qs_rt_objects_changed;
 }

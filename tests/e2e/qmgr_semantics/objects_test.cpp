@@ -325,6 +325,38 @@ TEST_F(Objects, InhibitsAndLimits)
     ASSERT_EQ(rc, MQRC_NONE);
     waiter.join();
     EXPECT_EQ(waitRc, MQRC_GET_INHIBITED);
+
+    // The same when an administrator inhibits gets with MQSC, on the queue itself or on the
+    // alias the getter waits through.
+    sem_mqsc("DEFINE QLOCAL(WAITQ)\nDEFINE QALIAS(WAITA) TARGET(WAITQ)\n");
+    const struct {
+        const char* openName;
+        const char* alter;
+    } admin[] = {{"WAITQ", "ALTER QLOCAL(WAITQ) GET(DISABLED)\n"},
+                 {"WAITA", "ALTER QALIAS(WAITA) GET(DISABLED)\n"}};
+    for (const auto& a : admin) {
+        sem_mqsc("ALTER QLOCAL(WAITQ) GET(ENABLED)\nALTER QALIAS(WAITA) GET(ENABLED)\n");
+        MQLONG adminRc = -1;
+        std::thread adminWaiter([&] {
+            SemConn w;
+            MQHOBJ o = sem_open_q(w.h, a.openName, MQOO_INPUT_SHARED);
+            MQMD md = {MQMD_DEFAULT};
+            MQGMO gmo = {MQGMO_DEFAULT};
+            gmo.Options = MQGMO_WAIT | MQGMO_NO_SYNCPOINT;
+            gmo.WaitInterval = 60000;
+            adminRc = sem_get(w.h, o, &md, &gmo, 100, nullptr);
+        });
+        MQHOBJ q = sem_open_q(c.h, "WAITQ", MQOO_INQUIRE);
+        for (MQLONG n = 0; n == 0;) {
+            ASSERT_EQ(sem_inq_int(c.h, q, MQIA_OPEN_INPUT_COUNT, &n), MQRC_NONE);
+            if (n == 0)
+                std::this_thread::yield();
+        }
+        sem_mqsc(a.alter);
+        adminWaiter.join();
+        EXPECT_EQ(adminRc, MQRC_GET_INHIBITED) << a.alter;
+        EXPECT_EQ(sem_close(c.h, &q), MQRC_NONE);
+    }
 }
 
 TEST_F(Objects, DistributionListsReportEachDestination)
