@@ -49,10 +49,7 @@ char* strtoknn_r(char* text, const char* delimiters, char** cursor)
     return at;
 }
 
-namespace {
-
-// Returns the value of one hexadecimal digit, or -1.
-int hex_digit(char c)
+int hexdigit_value(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -63,6 +60,8 @@ int hex_digit(char c)
     return -1;
 }
 
+namespace {
+
 // Converts digit pairs of hex into out; with limited set, stops after count complete bytes.
 int hex_to_bytes(const char* hex, unsigned char* out, bool limited, long count)
 {
@@ -71,7 +70,7 @@ int hex_to_bytes(const char* hex, unsigned char* out, bool limited, long count)
     long bytes = 0;
     std::size_t i = 0;
     for (; hex[i] != '\0'; i++) {
-        int v = hex_digit(hex[i]);
+        int v = hexdigit_value(hex[i]);
         if (v < 0)
             return 1;
         if (i % 2 == 0) {

@@ -19,6 +19,10 @@ char* strncpy2(char* destination, const char* source, std::size_t n);
 // returns the token's start. Over "a,,b" with "," it yields "a", "" and "b"; over "a," only "a".
 char* strtoknn_r(char* text, const char* delimiters, char** cursor);
 
+// Returns the value (0 to 15) of one hexadecimal digit (0-9, a-f, A-F), or -1 for any other
+// character.
+int hexdigit_value(char c);
+
 // Converts hexadecimal digit pairs of hex to bytes at out, high half first; out needs
 // (strlen(hex) + 1) / 2 bytes. Returns 1 at the first non-hexadecimal character (the bytes
 // before it are written), else 1 for an odd number of digits (the last byte holds the last digit

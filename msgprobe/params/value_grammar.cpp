@@ -74,18 +74,6 @@ int parse_encoding_names(const char *value, const EncodingOption *opt, MQLONG *o
     return 0;
 }
 
-// Returns the value of a hexadecimal digit, or -1 for any other character.
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Prints the invalid-parameter message for a name that is not in its table.
 void print_invalid(const char *value)
 {
@@ -179,8 +167,8 @@ int parseHexBytes(const char *hexDigits, MQBYTE *field, size_t fieldLen, size_t 
     // Whole pairs only: a fault leaves the bytes before it written and nothing after.
     size_t bytes = 0;
     for (size_t i = 0; i + 1 < digits; i += 2) {
-        int high = hex_digit(hexDigits[i]);
-        int low = hex_digit(hexDigits[i + 1]);
+        int high = hexdigit_value(hexDigits[i]);
+        int low = hexdigit_value(hexDigits[i + 1]);
         if (high < 0 || low < 0)
             return HEX_BAD_DIGIT;
         field[bytes++] = static_cast<MQBYTE>((high << 4) | low);
