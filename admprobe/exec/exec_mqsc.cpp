@@ -1,0 +1,119 @@
+// The MQSC runner of admprobe: one command from -s, or every command of an MQSC file with its
+// comment lines, continuation lines and trim rules, each sent as an escape command.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "admprobe/exec/cmd_execute.h"
+#include "common/console.h"
+#include "common/src_name.h"
+
+// The longest MQSC command accepted, as IBM MQ limits it.
+enum { MQSC_COMMAND_MAX = 32762 };
+
+// Removes trailing blanks, tabs, ';' and '+' from text. Returns 1 when a '+' was among them
+// (the command goes on in the next line), else 0.
+static int trim_command_end(std::string* text)
+{
+    int continues = 0;
+    while (!text->empty()) {
+        const char c = text->back();
+        if (c != ' ' && c != '\t' && c != ';' && c != '+')
+            break;
+        if (c == '+')
+            continues = 1;
+        text->pop_back();
+    }
+    return continues;
+}
+
+// Sends text as command number *number through CmdExecute on copy. Returns its result.
+static int run_command(MQLONG* handles, AppParam* copy, int* number, const std::string& text)
+{
+    (*number)++;
+    print_time_stamp(copy);
+    std::printf("\nMQSC Command [%d] : %s\n\n", *number, text.c_str());
+    copy->mqscText = text.c_str();
+    const int result = CmdExecute(handles, copy);
+    copy->mqscText = nullptr;
+    return result;
+}
+
+// Reads and runs the commands of file. Returns the last command's result, or -1 when reading
+// stopped early.
+static int run_file(MQLONG* handles, AppParam* copy, FILE* file)
+{
+    int result = 0;
+    int number = 0;
+    int accumulating = 0;
+    std::string command;
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t got;
+    // Whole lines, however long: a long line is one line, never several commands.
+    while ((got = getline(&line, &capacity, file)) != -1) {
+        std::string text(line, std::strlen(line));
+        if (!text.empty() && text[0] == '*')
+            continue;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        const size_t start = text.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            continue;
+        text.erase(0, start);
+        const int continues = trim_command_end(&text);
+        const size_t wanted = accumulating ? command.size() + 1 + text.size() : text.size();
+        if (wanted > MQSC_COMMAND_MAX) {
+            print_time_stamp(copy);
+            std::printf("MQSC File Read Error : Command longer than %d characters.\n\n",
+                        MQSC_COMMAND_MAX);
+            result = -1;
+            accumulating = 0;
+            break;
+        }
+        if (accumulating) {
+            command += ' ';
+            command += text;
+        } else if (continues) {
+            command = text;
+            accumulating = 1;
+        }
+        if (continues)
+            continue;
+        result = run_command(handles, copy, &number, accumulating ? command : text);
+        accumulating = 0;
+        command.clear();
+    }
+    std::free(line);
+    return result;
+}
+
+int ExecMQSC(MQLONG* handles, AppParam* rec)
+{
+    AppParam copy = *rec;
+    int result = 0;
+    if (copy.mqscText != nullptr) {
+        result = CmdExecute(handles, &copy);
+    } else {
+        const char* name = copy.mqscFile != nullptr ? copy.mqscFile : "";
+        FILE* file = std::fopen(name, "r");
+        if (file == nullptr) {
+            const int error = errno;
+            print_time_stamp(&copy);
+            std::printf("MQSC File(%s) Not Found.\n\n", name);
+            std::fflush(stdout);
+            printf_d(SRC_NAME, __LINE__, error, "fopen() failed. file name=%s\n", name);
+            result = -1;
+        } else {
+            result = run_file(handles, &copy, file);
+            std::fclose(file);
+        }
+    }
+    if (result != 0) {
+        set_exit_failed();
+        return -1;
+    }
+    return 0;
+}
