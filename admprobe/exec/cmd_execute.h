@@ -6,6 +6,9 @@
 #include <cmqbc.h>
 #include <cmqc.h>
 
+#include <cstdio>
+#include <string>
+
 #include "admprobe/exec/resp_tables.h"
 #include "admprobe/front/app_param.h"
 
@@ -43,6 +46,16 @@ int walk_layout(MQHBAG bag, const AppParam* rec, const RespItem* layout, int* co
 // executes it, shows the responses and clears the three bags. Returns 0, or -1 (then also sets
 // exit_code).
 int CmdExecute(MQLONG* handles, AppParam* rec);
+
+// The longest MQSC command accepted from a file, as IBM MQ limits it.
+enum { MQSC_COMMAND_MAX = 32762 };
+
+// Reads the next MQSC command of file into command: comment lines ("*" first) and blank lines
+// skipped, one line end removed, leading blanks and tabs skipped, trailing blanks, tabs, ";" and
+// "+" removed, a removed "+" joining the next line after one blank. Returns 1 with a command,
+// 0 at the end of the file (a command still asking for more is dropped), -1 after printing that
+// a command is longer than MQSC_COMMAND_MAX.
+int mqsc_next_command(FILE* file, const AppParam* rec, std::string* command);
 
 // Runs rec's -s text, or every command of its -f file, through CmdExecute on a private copy of
 // rec. Returns 0, or -1 (then also sets exit_code).

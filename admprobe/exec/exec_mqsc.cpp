@@ -10,9 +10,6 @@
 #include "common/console.h"
 #include "common/src_name.h"
 
-// The longest MQSC command accepted, as IBM MQ limits it.
-enum { MQSC_COMMAND_MAX = 32762 };
-
 // Removes trailing blanks, tabs, ';' and '+' from text. Returns 1 when a '+' was among them
 // (the command goes on in the next line), else 0.
 static int trim_command_end(std::string* text)
@@ -41,17 +38,14 @@ static int run_command(MQLONG* handles, AppParam* copy, int* number, const std::
     return result;
 }
 
-// Reads and runs the commands of file. Returns the last command's result, or -1 when reading
-// stopped early.
-static int run_file(MQLONG* handles, AppParam* copy, FILE* file)
+int mqsc_next_command(FILE* file, const AppParam* rec, std::string* command)
 {
-    int result = 0;
-    int number = 0;
     int accumulating = 0;
-    std::string command;
+    command->clear();
     char* line = nullptr;
     size_t capacity = 0;
     ssize_t got;
+    int result = 0;
     // Whole lines, however long: a long line is one line, never several commands.
     while ((got = getline(&line, &capacity, file)) != -1) {
         std::string text(line, std::strlen(line));
@@ -64,30 +58,43 @@ static int run_file(MQLONG* handles, AppParam* copy, FILE* file)
             continue;
         text.erase(0, start);
         const int continues = trim_command_end(&text);
-        const size_t wanted = accumulating ? command.size() + 1 + text.size() : text.size();
+        const size_t wanted = accumulating ? command->size() + 1 + text.size() : text.size();
         if (wanted > MQSC_COMMAND_MAX) {
-            print_time_stamp(copy);
+            print_time_stamp(rec);
             std::printf("MQSC File Read Error : Command longer than %d characters.\n\n",
                         MQSC_COMMAND_MAX);
             result = -1;
-            accumulating = 0;
             break;
         }
         if (accumulating) {
-            command += ' ';
-            command += text;
-        } else if (continues) {
-            command = text;
-            accumulating = 1;
+            *command += ' ';
+            *command += text;
+        } else {
+            *command = text;
+            accumulating = continues;
         }
-        if (continues)
-            continue;
-        result = run_command(handles, copy, &number, accumulating ? command : text);
-        accumulating = 0;
-        command.clear();
+        if (!continues) {
+            result = 1;
+            break;
+        }
     }
     std::free(line);
+    if (result != 1)
+        command->clear(); // a command whose last line asked for more is dropped
     return result;
+}
+
+// Reads and runs the commands of file. Returns the last command's result, or -1 when reading
+// stopped early.
+static int run_file(MQLONG* handles, AppParam* copy, FILE* file)
+{
+    int result = 0;
+    int number = 0;
+    std::string command;
+    int got;
+    while ((got = mqsc_next_command(file, copy, &command)) == 1)
+        result = run_command(handles, copy, &number, command);
+    return got < 0 ? -1 : result;
 }
 
 int ExecMQSC(MQLONG* handles, AppParam* rec)
