@@ -1,6 +1,7 @@
 // Response display of admprobe: the walk over the responses mqExecute left in the response bag,
 // one numbered line per object laid out by the command's response layout in MQSC attribute
 // style, the success messages of action commands and the failure lines.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +25,17 @@ struct LineState {
     int* counter;  // objects numbered so far in this command
     int placed;    // values placed on this object's line
 };
+
+// A failure line of the walk, behind the log time stamp when -t is set.
+__attribute__((format(printf, 2, 3))) void walk_message(const AppParam* rec, const char* format,
+                                                        ...)
+{
+    print_time_stamp(rec);
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
 
 // Before the first value of an object its number, before every later value one blank.
 void place(LineState* line)
@@ -101,7 +113,7 @@ int show_integer(MQHBAG bag, LineState* line, const RespItem* row, const std::st
     if (MQInquireInteger(bag, row->id, MQIND_NONE, &value, &cc, &rc) != 0) {
         if (rc == MQRC_SELECTOR_NOT_PRESENT)
             return ROW_OK;
-        std::printf("\nMQInquireInteger(get integer parameter) : \"%d\" IntegerValue=%d, "
+        walk_message(line->rec, "\nMQInquireInteger(get integer parameter) : \"%d\" IntegerValue=%d, "
                     "CompCode=[%d], ReasonCode=[%d]\n\n",
                     row->id, value, cc, rc);
         return ROW_END;
@@ -130,7 +142,8 @@ int show_integer(MQHBAG bag, LineState* line, const RespItem* row, const std::st
     }
     const char* word = keyword_of(row->table, value);
     if (word == nullptr) {
-        std::printf("\n\tUnknown Response Parameter. [%d] for parameter [%d]\n", value, row->id);
+        walk_message(line->rec, "\n\tUnknown Response Parameter. [%d] for parameter [%d]\n",
+                     value, row->id);
         return ROW_END;
     }
     std::printf("%s(%s)", key.c_str(), word);
@@ -145,7 +158,7 @@ int show_integer64(MQHBAG bag, LineState* line, const RespItem* row, const std::
     if (MQInquireInteger64(bag, row->id, MQIND_NONE, &value, &cc, &rc) != 0) {
         if (rc == MQRC_SELECTOR_NOT_PRESENT)
             return ROW_OK;
-        std::printf("\nMQInquireInteger64(get integer parameter) : \"%d\" IntegerValue=%lld, "
+        walk_message(line->rec, "\nMQInquireInteger64(get integer parameter) : \"%d\" IntegerValue=%lld, "
                     "CompCode=[%d], ReasonCode=[%d]\n\n",
                     row->id, static_cast<long long>(value), cc, rc);
         return ROW_END;
@@ -179,7 +192,7 @@ int show_string(MQHBAG bag, LineState* line, const RespItem* row, const std::str
                                            row->id == MQCA_ALTERATION_TIME))
         return ROW_OK;
     if (rc != MQRC_STRING_TRUNCATED || length <= 0) {
-        std::printf("\nMQInquireString(get length of string) : \"%d\" CompCode=[%d], "
+        walk_message(line->rec, "\nMQInquireString(get length of string) : \"%d\" CompCode=[%d], "
                     "ReasonCode=[%d]\n\n",
                     row->id, cc, rc);
         return ROW_END;
@@ -190,12 +203,12 @@ int show_string(MQHBAG bag, LineState* line, const RespItem* row, const std::str
     MQLONG got = 0;
     if (MQInquireString(bag, row->id, MQIND_NONE, length, raw.data(), &got, nullptr, &cc, &rc) !=
         0) {
-        std::printf("\nMQInquireString(get string) : \"%d\" CompCode=[%d], ReasonCode=[%d]\n\n",
+        walk_message(line->rec, "\nMQInquireString(get string) : \"%d\" CompCode=[%d], ReasonCode=[%d]\n\n",
                     row->id, cc, rc);
         return ROW_END;
     }
     if (MQTrim(length, raw.data(), text.data(), &cc, &rc) != 0) {
-        std::printf("\nMQTrim : \"%d\" CompCode=[%d], ReasonCode=[%d]\n\n", row->id, cc, rc);
+        walk_message(line->rec, "\nMQTrim : \"%d\" CompCode=[%d], ReasonCode=[%d]\n\n", row->id, cc, rc);
         return ROW_END;
     }
     text[static_cast<size_t>(length)] = '\0';
@@ -225,7 +238,7 @@ int show_byte_string(MQHBAG bag, LineState* line, const RespItem* row, const std
     if (rc == MQRC_SELECTOR_NOT_PRESENT)
         return ROW_OK;
     if (rc != MQRC_STRING_TRUNCATED || length <= 0) {
-        std::printf("\nMQInquireByteString(get length of string) : \"%d\" CompCode=[%d], "
+        walk_message(line->rec, "\nMQInquireByteString(get length of string) : \"%d\" CompCode=[%d], "
                     "ReasonCode=[%d]\n\n",
                     row->id, cc, rc);
         return ROW_END;
@@ -234,7 +247,7 @@ int show_byte_string(MQHBAG bag, LineState* line, const RespItem* row, const std
     std::vector<char> hex(static_cast<size_t>(length) * 2 + 1, '\0');
     MQLONG got = 0;
     if (MQInquireByteString(bag, row->id, MQIND_NONE, length, bytes.data(), &got, &cc, &rc) != 0) {
-        std::printf("\nMQInquireByteString(get string) : \"%d\" CompCode=[%d], "
+        walk_message(line->rec, "\nMQInquireByteString(get string) : \"%d\" CompCode=[%d], "
                     "ReasonCode=[%d]\n\n",
                     row->id, cc, rc);
         return ROW_END;
@@ -260,7 +273,7 @@ int show_integer_list(MQHBAG bag, LineState* line, const RespItem* row, const st
             break;
         if (rc == MQRC_SELECTOR_NOT_PRESENT)
             return ROW_OK;
-        std::printf("\nMQInquireInteger(get integer parameter) : \"%d\" ItemIndex = %d, "
+        walk_message(line->rec, "\nMQInquireInteger(get integer parameter) : \"%d\" ItemIndex = %d, "
                     "IntegerValue=%d, CompCode=[%d], ReasonCode=[%d]\n\n",
                     row->id, count, values[count], cc, rc);
         return ROW_END;
@@ -279,8 +292,9 @@ int show_integer_list(MQHBAG bag, LineState* line, const RespItem* row, const st
                 break;
             const char* word = keyword_of(row->table, values[i]);
             if (word == nullptr) {
-                std::printf("\n\tUnknown Response Parameter. [%d] for parameter [%d]\n", values[i],
-                            row->id);
+                walk_message(line->rec,
+                             "\n\tUnknown Response Parameter. [%d] for parameter [%d]\n",
+                             values[i], row->id);
                 return ROW_FAILED;
             }
             if (!words.empty())
@@ -290,7 +304,7 @@ int show_integer_list(MQHBAG bag, LineState* line, const RespItem* row, const st
         std::printf("%s(%s)", key.c_str(), words.c_str());
         return ROW_OK;
     }
-    std::printf("\n\tUnknown Reponse List Parameter : %d\n", row->id);
+    walk_message(line->rec, "\n\tUnknown Reponse List Parameter : %d\n", row->id);
     return ROW_FAILED;
 }
 
@@ -325,7 +339,7 @@ int walk_layout(MQHBAG bag, const AppParam* rec, const RespItem* layout, int* co
             outcome = show_byte_string(bag, &line, row, key);
             break;
         default:
-            std::printf("\n\tUnknown Reponse Data Type : %d\n", row->type);
+            walk_message(rec, "\n\tUnknown Reponse Data Type : %d\n", row->type);
             outcome = ROW_END;
             break;
         }
