@@ -184,8 +184,10 @@ int GetToFile2(ArgParam *block, MQHCONN hcon, int commitFlag, int msgNo, MQBYTE 
 
     int rc = 0;
     int proceed = 1;
+    // Only the first save of a run asks: a relaying worker's later saves (msgNo 2, 3, ...)
+    // replace the file the run itself wrote.
     struct stat st {};
-    if (stat(path, &st) == 0) {
+    if ((msgNo == 0 || msgNo == 1) && stat(path, &st) == 0) {
         if (lock_section(block) != 0) {
             rc = 1;
             proceed = 0;

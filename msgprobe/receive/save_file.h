@@ -43,8 +43,9 @@ int GetToFile(ArgParam *block, MQHCONN hcon);
 
 // Gets (with -br/-brv browses) one message from the -q queue (or getHobj) and writes at most -sz
 // bytes of it (without a leading MQRFH or MQRFH2 under -rh) to the -o file. An existing -o file is
-// only replaced after "y" to the overwrite question (without the question under -nm); another
-// answer ends the call with 0 and nothing got. buffer: -sz + 1 bytes of the caller's, or null to
+// only replaced after "y" to the overwrite question (without the question under -nm, or for a
+// relaying worker's later saves, msgNo above 1); another answer ends the call with 0 and
+// nothing got. buffer: -sz + 1 bytes of the caller's, or null to
 // allocate one. dataLength, when not null, is set to -1 first and receives the length of the
 // message got (so -1 after a 0 result means nothing was got). commitFlag and msgNo as for
 // PutFromCmdLine2. Returns 0, 2 when no message was available, 3 after a failing MQI call, 1 after

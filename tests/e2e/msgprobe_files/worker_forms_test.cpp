@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <cmqc.h>
@@ -146,6 +147,40 @@ TEST_F(WorkerForms, FileSaveFillsTheCallersBufferAndLength)
     EXPECT_EQ(read_file(path), "hello");
     ASSERT_EQ(GetToFile2(&block, hconn, 0, 5, buffer.data(), &length), 2);
     EXPECT_EQ(length, -1);
+}
+
+TEST_F(WorkerForms, OnlyTheFirstSaveOfARunAsks)
+{
+    // Standard input holds a "no" for a question that must not be asked: a later save of a
+    // relaying run (msgNo 2) replaces the file, and the answer stays unread.
+    put_texts({"first", "second"});
+    ArgParam block = block_for_q1();
+    const std::string path = at("out");
+    block.outputFile = path.c_str();
+    block.interactive = 1;
+    ASSERT_TRUE(write_file(path, "old"));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "n\n", 2), 2);
+    close(fds[1]);
+    int saved = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+    int length = 0;
+    int first = GetToFile2(&block, hconn, 0, 1, nullptr, &length);
+    int firstLength = length;
+    int second = GetToFile2(&block, hconn, 0, 2, nullptr, &length);
+    char rest[4] = {};
+    ssize_t left = read(STDIN_FILENO, rest, sizeof rest);
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(firstLength, -1) << "the first save asked, was told no and got nothing";
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(left, 0) << "the answer was read once, by the first save only";
+    EXPECT_EQ(read_file(path), "first");
+    EXPECT_EQ(depth("Q1"), 1);
 }
 
 } // namespace
