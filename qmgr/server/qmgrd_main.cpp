@@ -78,6 +78,17 @@ int main(int argc, char** argv)
         return 1;
     }
     qs_signals_block();
+    std::string damage;
+    struct stat dbStat;
+    if (stat(qmpath_db(srv.qmName).c_str(), &dbStat) == 0 && qe_store_check_integrity(qmpath_db(srv.qmName), &damage)) {
+        fprintf(stderr,
+                "qmgrd: cannot start queue manager %s: its database is damaged (%s); 'qmgrctl salvage %s' rebuilds it "
+                "from what is still readable\n",
+                srv.qmName.c_str(), damage.c_str(), srv.qmName.c_str());
+        qs_log("start refused: the database is damaged (%s)", damage.c_str());
+        qs_pidfile_remove(pidPath);
+        return 1;
+    }
     if (qmobj_open(qmpath_db(srv.qmName), 0, &srv.store, &err) != 0 ||
         qe_start(srv.qmName, srv.store, qmpath_db(srv.qmName), &srv.mgr, &err) != 0) {
         fprintf(stderr, "qmgrd: cannot start queue manager %s: %s\n", srv.qmName.c_str(), err.c_str());
@@ -99,11 +110,16 @@ int main(int argc, char** argv)
         qs_pidfile_remove(pidPath);
         return 1;
     }
+    if (qs_hangup_watch_start(&srv, &err) != 0)
+        qs_log("%s; a client that ends during a waiting get is noticed when the wait ends", err.c_str());
+    qs_store_watch_start(&srv);
     qs_log("queue manager %s started", srv.qmName.c_str());
     std::thread acceptor(qs_accept_loop, &srv);
     qs_listeners_autostart(&srv);
     qs_signals_run(&srv);
     acceptor.join();
+    qs_store_watch_stop();
+    qs_hangup_watch_stop();
     close(srv.listenFd);
     unlink(srv.socketPath.c_str());
     qe_stop(srv.mgr);

@@ -201,3 +201,16 @@ void qs_signals_block();
 void qs_signals_run(QsServer* srv);
 // Ends every session now and waits until all have ended.
 void qs_end_all_sessions(QsServer* srv);
+
+// The hang-up watcher (hangup_watch.cpp): while a get waits, the session's socket is watched
+// and a client that goes away ends its session at once. Start returns 0, or 1 with *err.
+// Add returns 1 when the socket is watched; remove before the socket is closed.
+int qs_hangup_watch_start(QsServer* srv, std::string* err);
+void qs_hangup_watch_stop();
+int qs_hangup_watch_add(QsSession* s);
+void qs_hangup_watch_remove(QsSession* s);
+
+// The store watcher (store_watch.cpp): a failed message store ends the queue manager in a
+// controlled way.
+void qs_store_watch_start(QsServer* srv);
+void qs_store_watch_stop();
