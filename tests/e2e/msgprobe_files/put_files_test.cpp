@@ -290,4 +290,29 @@ TEST_F(PutFiles, ThreadsEachPutTheWholeDirectory)
     EXPECT_EQ(depth("Q1"), 4);
 }
 
+TEST_F(PutFiles, FileAndDirectoryToADistributionList)
+{
+    ASSERT_TRUE(write_file(at("F"), "both"));
+    ASSERT_EQ(mkdir(at("d").c_str(), 0700), 0);
+    ASSERT_TRUE(write_file(at("d/x"), "x"));
+    struct {
+        const char *option;
+        const char *path;
+        std::string out;
+    } const cases[] = {
+        {"-f", "F", put_from(1, "F") + ELAPSED},
+        {"-d", "d", put_from(1, "d/x") + ELAPSED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        RunResult r = run({"-qm", "QM1", "-or", "Q1,Q2", c.option, c.path, "MQOD_VERSION_2",
+                           "MQPMO_VERSION_2"});
+        EXPECT_EQ(mask_files(r.out), c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(drain_hex("Q1"), got(1, "both") + got(2, "x"));
+    EXPECT_EQ(drain_hex("Q2"), got(1, "both") + got(2, "x"));
+}
+
 } // namespace
