@@ -122,12 +122,12 @@ struct Reply {
     int bigEndian = 0;            // integers in the other byte order (MQENC_INTEGER_NORMAL)
 };
 
-// Serves one request from `queue`: records it, then puts the replies (after release() when
-// hold is set).
+// Serves `serve` requests from `queue`: records the last, and puts the replies to each (after
+// release() when hold is set).
 class Responder {
 public:
-    Responder(const char* queue, std::vector<Reply> replies, int hold = 0)
-        : queue_(queue), replies_(std::move(replies)), hold_(hold)
+    Responder(const char* queue, std::vector<Reply> replies, int hold = 0, int serve = 1)
+        : queue_(queue), replies_(std::move(replies)), hold_(hold), serve_(serve)
     {
         std::unique_lock<std::mutex> l(mu_);
         t_ = std::thread([this] { run(); });
@@ -166,14 +166,25 @@ private:
             getRc = rc;
             return;
         }
+        for (int n = 0; n < serve_ && serve_one(c.h, in); n++)
+            ;
+        MQLONG cc;
+        MQCLOSE(c.h, &in, MQCO_NONE, &cc, &rc);
+    }
+
+    // Gets one request and answers it. Returns 1, or 0 when the get failed.
+    int serve_one(MQHCONN h, MQHOBJ in)
+    {
+        MQLONG rc;
+        md = MQMD{MQMD_DEFAULT};
         std::vector<uint8_t> buf(65536);
         MQGMO gmo = {MQGMO_DEFAULT};
         gmo.Options = MQGMO_WAIT | MQGMO_NO_SYNCPOINT;
         gmo.WaitInterval = 60000;   // a safety net only: the test always sends a request
         MQLONG len = 0, cc;
-        MQGET(c.h, in, &md, &gmo, static_cast<MQLONG>(buf.size()), buf.data(), &len, &cc, &getRc);
+        MQGET(h, in, &md, &gmo, static_cast<MQLONG>(buf.size()), buf.data(), &len, &cc, &getRc);
         if (getRc != MQRC_NONE)
-            return;
+            return 0;
         request.resize(static_cast<size_t>(len) / 4);
         memcpy(request.data(), buf.data(), request.size() * 4);
         if (hold_) {
@@ -198,15 +209,16 @@ private:
             memcpy(rmd.CorrelId, md.MsgId, sizeof rmd.CorrelId);
             MQPMO pmo = {MQPMO_DEFAULT};
             pmo.Options = MQPMO_NO_SYNCPOINT;
-            MQPUT1(c.h, &od, &rmd, &pmo, static_cast<MQLONG>(w.size() * 4), w.data(), &cc, &rc);
+            MQPUT1(h, &od, &rmd, &pmo, static_cast<MQLONG>(w.size() * 4), w.data(), &cc, &rc);
             putRcs.push_back(rc);
         }
-        MQCLOSE(c.h, &in, MQCO_NONE, &cc, &rc);
+        return 1;
     }
 
     const char* queue_;
     std::vector<Reply> replies_;
     int hold_;
+    int serve_;
     std::mutex mu_;
     std::condition_variable cv_;
     int ready_ = 0, released_ = 0;
@@ -520,6 +532,42 @@ TEST_F(MqaiExecute, PutBagAndGetBagInEitherByteOrder)
     mqDeleteBag(&out, &cc, &rc);
     mqDeleteBag(&in, &cc, &rc);
     MQCLOSE(c.h, &q, MQCO_NONE, &cc, &rc);
+}
+
+TEST_F(MqaiExecute, ManyConnectionsAtOnce)
+{
+    // Each call's replies reach its own temporary queue, whoever serves its request.
+    constexpr int THREADS = 4, CALLS = 50;
+    Reply ok;
+    ok.count = 1;
+    cfin(&ok.params, MQIA_CURRENT_Q_DEPTH, 1);
+    Responder r1("SYSTEM.ADMIN.COMMAND.QUEUE", {ok}, 0, THREADS * CALLS / 2);
+    Responder r2("SYSTEM.ADMIN.COMMAND.QUEUE", {ok}, 0, THREADS * CALLS / 2);
+    std::vector<int> good(THREADS, 0);
+    std::vector<std::thread> ts;
+    for (int t = 0; t < THREADS; t++)
+        ts.emplace_back([t, &good] {
+            Conn c(t % 2);
+            if (c.rc != MQRC_NONE)
+                return;
+            Bags b;
+            for (int i = 0; i < CALLS; i++) {
+                MQLONG cc, rc, n = 0;
+                mqAddString(b.admin, MQCA_Q_NAME, MQBL_NULL_TERMINATED, const_cast<char*>("Q"), &cc, &rc);
+                mqExecute(c.h, MQCMD_CLEAR_Q, MQHB_NONE, b.admin, b.resp, MQHO_NONE, MQHO_NONE, &cc, &rc);
+                mqCountItems(b.resp, MQHA_BAG_HANDLE, &n, &cc, &rc);
+                if (rc == MQRC_NONE && n == 1 && bag_int(response(b.resp, 0), MQIA_CURRENT_Q_DEPTH) == 1)
+                    good[t]++;
+                mqClearBag(b.admin, &cc, &rc);
+                mqClearBag(b.resp, &cc, &rc);
+            }
+        });
+    for (std::thread& t : ts)
+        t.join();
+    r1.join();
+    r2.join();
+    for (int t = 0; t < THREADS; t++)
+        EXPECT_EQ(good[t], CALLS) << "thread " << t;
 }
 
 }  // namespace
