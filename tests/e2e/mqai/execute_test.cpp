@@ -570,4 +570,34 @@ TEST_F(MqaiExecute, ManyConnectionsAtOnce)
         EXPECT_EQ(good[t], CALLS) << "thread " << t;
 }
 
+#ifndef MQ_MQAI_C_APP
+#define MQ_MQAI_C_APP ""
+#endif
+#ifndef MQ_COMPAT_LIB_DIR
+#define MQ_COMPAT_LIB_DIR ""
+#endif
+
+TEST_F(MqaiExecute, CProgramThroughIbmLibraryName)
+{
+    RunOptions opts = g_qm->run_options();
+    opts.env.push_back(std::string("LD_LIBRARY_PATH=") + MQ_COMPAT_LIB_DIR);
+    RunResult r;
+    ASSERT_EQ(run_program(MQ_MQAI_C_APP, {"QM1", "TEST.BAG.Q"}, opts, &r), 0);
+    EXPECT_EQ(r.out,
+              "MQCONN cc=0 rc=0\n"
+              "mqCreateBag cc=0 rc=0\n"
+              "mqAddString cc=0 rc=0\n"
+              "mqAddInquiry cc=0 rc=0\n"
+              "mqExecute cc=2 rc=2322\n"
+              "mqCountItems cc=0 rc=0 count=0\n"
+              "MQOPEN cc=0 rc=0\n"
+              "mqPutBag cc=0 rc=0\n"
+              "mqGetBag cc=0 rc=0\n"
+              "read back: \"through a queue\" 42\n"
+              "mqDeleteBag cc=0 rc=0\n"
+              "MQDISC cc=0 rc=0\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
