@@ -116,7 +116,7 @@ MQLONG get_reply(Queues* q, const MQBYTE24 msgId, MQLONG waitMs, std::vector<uin
         memcpy(m.CorrelId, msgId, sizeof m.CorrelId);
         MQGMO gmo = {MQGMO_DEFAULT};
         gmo.Version = MQGMO_VERSION_2;
-        gmo.Options = MQGMO_WAIT | MQGMO_NO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING;
+        gmo.Options = MQGMO_WAIT | MQGMO_NO_SYNCPOINT | MQGMO_FAIL_IF_QUIESCING | MQGMO_CONVERT;
         gmo.MatchOptions = MQMO_MATCH_CORREL_ID;
         gmo.WaitInterval = waitMs;
         MQLONG len = 0, cc, rc;

@@ -464,6 +464,8 @@ MQLONG mqai_encode(const MqaiBag* b, MQLONG command, std::vector<uint8_t>* out)
                 head.push_back(&it);
         if (head.size() == before)
             return MQRC_PARAMETER_MISSING;
+        if (head.size() > before + 1)   // each required parameter is a single value
+            return MQRC_SELECTOR_NOT_UNIQUE;
     }
     // The rest in bag order; the attribute list takes the place of the first inquiry.
     int seenInquiry = 0;
@@ -673,13 +675,25 @@ CL_EXPORT void mqGetBag(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pG
         cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_FORMAT_NOT_SUPPORTED);
         return;
     }
+    // A message in the other byte order is read only when the caller asked for conversion
+    // (the queue manager's conversion of these formats is this reading); it then reports the
+    // native encoding.
+    MQLONG ints = md->Encoding & MQENC_INTEGER_MASK;
+    int foreign = ints != (MQENC_NATIVE & MQENC_INTEGER_MASK) && ints != MQENC_INTEGER_UNDEFINED;
+    if (foreign && (savedOptions & MQGMO_CONVERT) == 0) {
+        cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_ENCODING_NOT_SUPPORTED);
+        return;
+    }
     auto lock = mqai_lock();
     MqaiBag* b = mqai_find(Bag);
     MQLONG drc = b == nullptr ? MQRC_HBAG_ERROR
                               : mqai_decode(b, buf.data(), static_cast<size_t>(std::min<MQLONG>(dataLength,
                                                                 static_cast<MQLONG>(buf.size()))), md->Encoding);
-    if (drc == MQRC_NONE)
+    if (drc == MQRC_NONE) {
         b->sys[-MQIASY_CODED_CHAR_SET_ID - 1] = md->CodedCharSetId;
+        if (foreign)
+            md->Encoding = MQENC_NATIVE;
+    }
     if (drc != MQRC_NONE)
         cl_set(pCompCode, pReason, MQCC_FAILED, drc);
     else

@@ -506,11 +506,13 @@ TEST_F(MqaiExecute, PutBagAndGetBagInEitherByteOrder)
     cfil(&w, MQIA_MAX_Q_DEPTH, {7, 8});
     for (MQLONG& v : w)
         v = static_cast<MQLONG>(__builtin_bswap32(static_cast<uint32_t>(v)));
-    MQMD big = {MQMD_DEFAULT};
-    memcpy(big.Format, MQFMT_ADMIN, MQ_FORMAT_LENGTH);
-    big.Encoding = MQENC_INTEGER_NORMAL;
-    MQPUT(c.h, q, &big, &pmo, static_cast<MQLONG>(w.size() * 4), w.data(), &cc, &rc);
-    ASSERT_EQ(rc, MQRC_NONE);
+    for (int i = 0; i < 2; i++) {
+        MQMD big = {MQMD_DEFAULT};
+        memcpy(big.Format, MQFMT_ADMIN, MQ_FORMAT_LENGTH);
+        big.Encoding = MQENC_INTEGER_NORMAL;
+        MQPUT(c.h, q, &big, &pmo, static_cast<MQLONG>(w.size() * 4), w.data(), &cc, &rc);
+        ASSERT_EQ(rc, MQRC_NONE);
+    }
 
     MQMD gmd = {MQMD_DEFAULT};
     MQGMO gmo = {MQGMO_DEFAULT};
@@ -518,9 +520,16 @@ TEST_F(MqaiExecute, PutBagAndGetBagInEitherByteOrder)
     ASSERT_EQ(rc, MQRC_NONE);
     EXPECT_EQ(bag_string(in, MQCA_Q_NAME), "Q.ONE");
     EXPECT_EQ(bag_int(in, MQIA_CURRENT_Q_DEPTH, 1), 12);
+    // The other byte order only with conversion asked for; the message is gone either way.
     MQMD gmd2 = {MQMD_DEFAULT};
     mqGetBag(c.h, q, &gmd2, &gmo, in, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_ENCODING_NOT_SUPPORTED);
+    EXPECT_EQ(bag_string(in, MQCA_Q_NAME), "Q.ONE");   // untouched
+    gmo.Options |= MQGMO_CONVERT;
+    gmd2 = MQMD{MQMD_DEFAULT};
+    mqGetBag(c.h, q, &gmd2, &gmo, in, &cc, &rc);
     ASSERT_EQ(rc, MQRC_NONE);
+    EXPECT_EQ(gmd2.Encoding, MQENC_NATIVE);
     EXPECT_EQ(bag_int(in, MQIA_CURRENT_Q_DEPTH), 0x01020304);
     EXPECT_EQ(bag_int(in, MQIA_MAX_Q_DEPTH, 1), 8);
     EXPECT_EQ(bag_int(in, MQCA_Q_NAME), -1000 - MQRC_SELECTOR_NOT_PRESENT);   // cleared first

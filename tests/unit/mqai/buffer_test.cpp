@@ -182,6 +182,8 @@ TEST(MqaiBuffer, EncodingFailures)
         EXPECT_EQ(to_buffer(b.h, &buf), MQRC_PARAMETER_MISSING);
         mqAddInteger(b.h, MQIA_Q_TYPE, MQQT_LOCAL, &cc, &rc);
         EXPECT_EQ(to_buffer(b.h, &buf), MQRC_NONE);
+        mqAddString(b.h, MQCA_Q_NAME, MQBL_NULL_TERMINATED, const_cast<char*>("Q2"), &cc, &rc);
+        EXPECT_EQ(to_buffer(b.h, &buf), MQRC_SELECTOR_NOT_UNIQUE);   // a required single value twice
     }
     {
         Bag b(MQCBO_USER_BAG);  // an inquiry item that is a string
