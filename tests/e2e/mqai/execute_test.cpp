@@ -406,6 +406,23 @@ TEST_F(MqaiExecute, AFailedResponseFailsTheCommandAndEveryResponseIsKept)
     EXPECT_EQ(bag_int(response(b.resp, 1), MQIASY_COMP_CODE), MQCC_OK);
 }
 
+TEST_F(MqaiExecute, AMalformedReplyIsAConversionError)
+{
+    Conn c;
+    Reply lying;
+    lying.count = 3;   // three parameters announced, one sent
+    cfin(&lying.params, MQIA_CURRENT_Q_DEPTH, 1);
+    Responder r("SYSTEM.ADMIN.COMMAND.QUEUE", {lying});
+    Bags b;
+    MQLONG cc, rc, n = -1;
+    mqExecute(c.h, MQCMD_PING_Q_MGR, MQHB_NONE, b.admin, b.resp, MQHO_NONE, MQHO_NONE, &cc, &rc);
+    r.join();
+    EXPECT_EQ(cc, MQCC_FAILED);
+    EXPECT_EQ(rc, MQRC_BAG_CONVERSION_ERROR);
+    mqCountItems(b.resp, MQHA_BAG_HANDLE, &n, &cc, &rc);
+    EXPECT_EQ(n, 0);
+}
+
 TEST_F(MqaiExecute, ALateReplyIsNoMessageAvailable)
 {
     Conn c;
