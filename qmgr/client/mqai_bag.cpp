@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -97,16 +98,23 @@ void erase_selector(MqaiBag* b, MQLONG sel)
             erase_item(b, i);
 }
 
-int reachable(MQHBAG from, MQHBAG target, int depth)
+// Returns 1 when target is `from` or nested in it at any depth. Each bag is looked at once.
+int reachable(MQHBAG from, MQHBAG target)
 {
-    if (from == target)
-        return 1;
-    const MqaiBag* b = mqai_find(from);
-    if (b == nullptr || depth > MQAI_MAX_DEPTH)
-        return 0;
-    for (const MqaiItem& it : b->items)
-        if (it.type == MQITEM_BAG && reachable(static_cast<MQHBAG>(it.value), target, depth + 1))
+    std::vector<MQHBAG> todo = {from};
+    std::set<MQHBAG> seen;
+    while (!todo.empty()) {
+        MQHBAG h = todo.back();
+        todo.pop_back();
+        if (h == target)
             return 1;
+        const MqaiBag* b = seen.insert(h).second ? mqai_find(h) : nullptr;
+        if (b == nullptr)
+            continue;
+        for (const MqaiItem& it : b->items)
+            if (it.type == MQITEM_BAG)
+                todo.push_back(static_cast<MQHBAG>(it.value));
+    }
     return 0;
 }
 
@@ -593,7 +601,7 @@ CL_EXPORT void mqAddBag(MQHBAG Bag, MQLONG Selector, MQHBAG ItemValue, PMQLONG p
         rc = MQRC_HBAG_ERROR;
     else if ((inner->options & MQCBO_GROUP_BAG) == 0)
         rc = MQRC_BAG_WRONG_TYPE;
-    else if (reachable(ItemValue, Bag, 0))  // itself, or a bag that already holds the outer one
+    else if (reachable(ItemValue, Bag))  // itself, or a bag that already holds the outer one
         rc = MQRC_HBAG_ERROR;
     else
         rc = mqai_add_item(b, int_item(Selector, MQITEM_BAG, ItemValue));
