@@ -3,6 +3,7 @@
 // classification of its outcome.
 #include "admprobe/exec/cmd_execute.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -69,13 +70,31 @@ static const char* or_text(const char* value, const char* otherwise)
     return value != nullptr ? value : otherwise;
 }
 
-int cmd_plan(const AppParam* rec, CmdPlan* plan, char* success, int successSize)
+// Formats a success message; its buffer is sized from the values themselves.
+__attribute__((format(printf, 1, 2))) static std::string format_text(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
+    return text;
+}
+
+int cmd_plan(const AppParam* rec, CmdPlan* plan, std::string* success)
 {
     const CmdRow* row = CMD_ROWS;
     while (row->type != CMD_NONE && row->type != rec->cmdType)
         row++;
-    if (successSize > 0)
-        success[0] = '\0';
+    success->clear();
     if (row->type == CMD_NONE)
         return -1;
     plan->command = row->command;
@@ -86,28 +105,44 @@ int cmd_plan(const AppParam* rec, CmdPlan* plan, char* success, int successSize)
         plan->successFormat = PUT_DISABLE_SUCCESS;
     if (rec->cmdType == CMD_GET && disable)
         plan->successFormat = GET_DISABLE_SUCCESS;
-    if (plan->successFormat == nullptr || successSize <= 0)
-        return 0;
     switch (rec->cmdType) {
     case CMD_PNGM:
-        std::snprintf(success, successSize, plan->successFormat, or_text(rec->qmName, ""));
+        *success = format_text(PNG_QM_SUCCESS, or_text(rec->qmName, ""));
         break;
     case CMD_PING:
+        *success = format_text(PNG_CHL_SUCCESS, or_text(rec->channelName, ""));
+        break;
+    case CMD_PUT:
+        *success = format_text(disable ? PUT_DISABLE_SUCCESS : PUT_ENABLE_SUCCESS,
+                               or_text(rec->qName, ""));
+        break;
+    case CMD_GET:
+        *success = format_text(disable ? GET_DISABLE_SUCCESS : GET_ENABLE_SUCCESS,
+                               or_text(rec->qName, ""));
+        break;
+    case CMD_CLR:
+        *success = format_text(CLEAR_Q_SUCCESS, or_text(rec->qName, ""));
+        break;
     case CMD_RST:
+        *success = format_text(CHL_RESET_SUCCESS, or_text(rec->channelName, ""));
+        break;
     case CMD_RSLV:
+        *success = format_text(CHL_RESLV_SUCCESS, or_text(rec->channelName, ""));
+        break;
     case CMD_STA:
-        std::snprintf(success, successSize, plan->successFormat, or_text(rec->channelName, ""));
+        *success = format_text(CHL_STA_SUCCESS, or_text(rec->channelName, ""));
         break;
     case CMD_STP:
-        std::snprintf(success, successSize, CHL_STP_SUCCESS, or_text(rec->channelName, ""),
-                      or_text(rec->connName, ""), or_text(rec->remoteQmgr, ""));
+        *success = format_text(CHL_STP_SUCCESS, or_text(rec->channelName, ""),
+                               or_text(rec->connName, ""), or_text(rec->remoteQmgr, ""));
         break;
     case CMD_STALSN:
+        *success = format_text(LSN_STA_SUCCESS, or_text(rec->listenerName, ""));
+        break;
     case CMD_STPLSN:
-        std::snprintf(success, successSize, plan->successFormat, or_text(rec->listenerName, ""));
+        *success = format_text(LSN_STP_SUCCESS, or_text(rec->listenerName, ""));
         break;
     default:
-        std::snprintf(success, successSize, plan->successFormat, or_text(rec->qName, ""));
         break;
     }
     return 0;
@@ -335,9 +370,8 @@ static int clear_bags(const MQLONG* handles, const AppParam* rec)
 int CmdExecute(MQLONG* handles, AppParam* rec)
 {
     CmdPlan plan{};
-    // Room for the longest success message: its format and every value it can take.
-    char success[512];
-    int result = cmd_plan(rec, &plan, success, sizeof success);
+    std::string success;
+    int result = cmd_plan(rec, &plan, &success);
     if (result == 0)
         result = build_request(handles, rec, &plan);
     if (result == 0) {
@@ -363,7 +397,7 @@ int CmdExecute(MQLONG* handles, AppParam* rec)
             std::printf("MQExecute : Execution Fail. CompCode=[%d], ReasonCode=[%d]\n\n", cc, rc);
             result = -1;
         } else {
-            result = show_responses(handles, rec, &plan, success, cc, rc);
+            result = show_responses(handles, rec, &plan, success.c_str(), cc, rc);
         }
     }
     if (clear_bags(handles, rec) != 0)

@@ -20,12 +20,12 @@ typedef MQLONG SessionHandles[SH_COUNT];
 struct CmdPlan {
     MQLONG command;          // MQCMD_* code
     const RespItem* layout;  // response layout, or null for an action command
-    const char* successFormat; // success message of an action command (one %s... filled below)
+    const char* successFormat; // success message of an action command, or null
 };
 
-// Fills plan for rec's command type and formats the success message into success (of
-// successSize bytes; cut when longer). Returns 0, or -1 for a type that sends nothing.
-int cmd_plan(const AppParam* rec, CmdPlan* plan, char* success, int successSize);
+// Fills plan for rec's command type and formats the success message of an action command into
+// *success (empty for an inquiry). Returns 0, or -1 for a type that sends nothing.
+int cmd_plan(const AppParam* rec, CmdPlan* plan, std::string* success);
 
 // Adds the parameters of rec's command to the command bag, the inquiry selector when the command
 // has a layout, and the wait interval to the options bag. Returns 0, or -1 after printing the

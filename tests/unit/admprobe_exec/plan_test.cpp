@@ -64,17 +64,18 @@ TEST(AdmprobePlan, CommandsAndSuccessMessages)
         rec.channelName = "CH1";
         rec.listenerName = "L1";
         CmdPlan plan{};
-        char success[512];
-        ASSERT_EQ(cmd_plan(&rec, &plan, success, sizeof success), 0);
+        std::string success;
+        ASSERT_EQ(cmd_plan(&rec, &plan, &success), 0);
         EXPECT_EQ(plan.command, c.command);
         EXPECT_EQ(plan.layout != nullptr, c.hasLayout);
-        EXPECT_EQ(std::string(success), c.success);
+        EXPECT_EQ(success, c.success);
     }
     AppParam none{};
     app_param_init(&none);
     CmdPlan plan{};
-    char success[16];
-    EXPECT_EQ(cmd_plan(&none, &plan, success, sizeof success), -1);
+    std::string success = "x";
+    EXPECT_EQ(cmd_plan(&none, &plan, &success), -1);
+    EXPECT_EQ(success, "");
 }
 
 TEST(AdmprobePlan, StopMessageNamesConnectionAndRemoteQueueManager)
@@ -86,10 +87,32 @@ TEST(AdmprobePlan, StopMessageNamesConnectionAndRemoteQueueManager)
     rec.connName = "host(1414)";
     rec.remoteQmgr = "QM2";
     CmdPlan plan{};
-    char success[512];
-    ASSERT_EQ(cmd_plan(&rec, &plan, success, sizeof success), 0);
-    EXPECT_STREQ(success, "Channel Stop Success. Channel Name : TO.QM2 Connection Name : "
+    std::string success;
+    ASSERT_EQ(cmd_plan(&rec, &plan, &success), 0);
+    EXPECT_EQ(success, "Channel Stop Success. Channel Name : TO.QM2 Connection Name : "
                           "host(1414) Queue Manager : QM2\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AdmprobePlan, LongestValuesAreNeverCut)
+{
+    const std::string channel(20, 'C');
+    const std::string conn(264, 'n');
+    const std::string qm(48, 'Q');
+    AppParam rec{};
+    app_param_init(&rec);
+    rec.cmdType = CMD_STP;
+    rec.channelName = channel.c_str();
+    rec.connName = conn.c_str();
+    rec.remoteQmgr = qm.c_str();
+    CmdPlan plan{};
+    std::string success;
+    ASSERT_EQ(cmd_plan(&rec, &plan, &success), 0);
+    EXPECT_EQ(success, "Channel Stop Success. Channel Name : " + channel + " Connection Name : " +
+                           conn + " Queue Manager : " + qm + "\n");
 }
 
 } // namespace

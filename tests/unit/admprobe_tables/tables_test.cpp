@@ -254,8 +254,8 @@ TEST(AdmprobeTables, EachInquireCommandUsesItsLayout)
         app_param_init(&rec);
         rec.cmdType = row->type;
         CmdPlan plan{};
-        char success[512];
-        ASSERT_EQ(cmd_plan(&rec, &plan, success, sizeof success), 0);
+        std::string success;
+        ASSERT_EQ(cmd_plan(&rec, &plan, &success), 0);
         EXPECT_EQ(plan.layout, layout_named(name));
         EXPECT_EQ(plan.successFormat, nullptr);
     }
