@@ -38,7 +38,8 @@ struct MqscRuntime {
     MQLONG (*status_rows)(void* ctx, MqscStatusKind kind, const std::string& generic,
                           std::vector<QmObject>* rows) = nullptr;
     // Starts or stops a listener, stops a channel's instances (command: MQCMD_START_LISTENER,
-    // MQCMD_STOP_LISTENER, MQCMD_STOP_CHANNEL). Returns 0 or an MQRC_*/MQRCCF_* reason.
+    // MQCMD_STOP_LISTENER, MQCMD_STOP_CHANNEL), for a session without services. Returns 0 or
+    // an MQRC_*/MQRCCF_* reason.
     MQLONG (*control)(void* ctx, MQLONG command, const std::string& name) = nullptr;
     // Called after a command changed object definitions (DEFINE, ALTER), so that calls waiting
     // in the queue manager re-check the attributes they depend on (a get waiting on a queue
@@ -46,9 +47,14 @@ struct MqscRuntime {
     void (*objects_changed)(void* ctx) = nullptr;
 };
 
+class QcServices;  // qmgr/engine/cmd.h: channels, listeners and the command server of qmgrd
+
 struct MqscSession {
     QmObjectStore* store = nullptr;
     const MqscRuntime* runtime = nullptr;  // may be null
+    // qmgrd's services; when null, channel and listener control and status go to the
+    // runtime's control and status_rows hooks (a runtime without them: not running).
+    QcServices* services = nullptr;
     std::string qmName;
 };
 

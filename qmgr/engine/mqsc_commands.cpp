@@ -4,6 +4,7 @@
 //
 // Every handler checks the whole command before it changes anything, so a failed command
 // leaves the definitions as they were.
+#include "qmgr/engine/cmd.h"
 #include "qmgr/engine/mqsc_internal.h"
 #include "qmgr/wire/paths.h"
 
@@ -518,14 +519,25 @@ int cmd_clear(MqscSession* s, const MqscCommand& cmd, std::string* out)
 }
 
 // Runs a control request through the running queue manager. Returns 0 or 1 (error appended).
+// qmgrd's services answer when the session has them, else the runtime's control hook.
 int control(MqscSession* s, MQLONG command, const std::string& name, std::string* out)
 {
     const MqscRuntime* rt = s->runtime;
-    if (!rt || !rt->control) {
+    MQLONG rc = 0;
+    if (QcServices* sv = s->services) {
+        switch (command) {
+        case MQCMD_START_CHANNEL_LISTENER: rc = sv->listener_start(name); break;
+        case MQCMD_STOP_CHANNEL_LISTENER: rc = sv->listener_stop(name); break;
+        case MQCMD_STOP_CHANNEL: rc = sv->channel_stop(name, "", "", 0); break;
+        case MQCMD_START_CHANNEL: rc = sv->channel_start(name); break;
+        default: rc = MQRCCF_COMMAND_FAILED; break;
+        }
+    } else if (!rt || !rt->control) {
         mqsc_msg(out, MSG_NOT_RUNNING);
         return 1;
+    } else {
+        rc = rt->control(rt->ctx, command, name);
     }
-    MQLONG rc = rt->control(rt->ctx, command, name);
     if (rc) {
         mqsc_msg(out, MSG_REASON, (int)rc);
         return 1;

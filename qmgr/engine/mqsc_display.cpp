@@ -1,6 +1,7 @@
 // MQSC DISPLAY: object definitions and live status rows shown as KEYWORD(value) items, two
 // to a line, behind one header line per object, as an administrator's MQSC console lays
 // them out: three blanks, the left item padded to 40 columns, the right item.
+#include "qmgr/engine/cmd.h"
 #include "qmgr/engine/mqsc_internal.h"
 
 #include <cstdio>
@@ -291,7 +292,12 @@ int mqsc_cmd_display_status(MqscSession* s, const MqscCommand& cmd, std::string*
         return 1;
     }
     std::vector<QmObject> rows;
-    MQLONG rc = rt->status_rows(rt->ctx, kind, generic, &rows);
+    MQLONG rc = 0;
+    if (s->services && kind == MQSC_STATUS_CHANNEL) rc = s->services->channel_rows(generic, &rows);
+    else if (s->services && kind == MQSC_STATUS_LISTENER) rc = s->services->listener_rows(generic, &rows);
+    else rc = rt->status_rows(rt->ctx, kind, generic, &rows);
+    if (s->services && kind == MQSC_STATUS_QMGR)
+        for (QmObject& r : rows) r.ints[MQIACF_CMD_SERVER_STATUS] = s->services->cmdserver_status();
     if (rc) {
         mqsc_msg(out, MSG_REASON, (int)rc);
         return 1;

@@ -1,0 +1,81 @@
+// The command core: one administration command as a record (MQCMD_* code and its parameters
+// keyed by MQ selector, filters included), executed by one table keyed by the command code,
+// answering with an MQRC_/MQRCCF_ reason and one result record per object reported.
+//
+// Front ends parse into QcCommand and format QcResult their own way: the PCF command server
+// (qmgr/server/cmdserver.cpp) turns each QcObject into one MQCFH response; MQCMD_ESCAPE runs
+// the MQSC interpreter and returns its reply messages as text objects.
+//
+// What a command needs from the running queue manager comes through QcEnv: the engine's live
+// state (may be absent: then queues show no depth and status commands answer that the queue
+// manager is not running) and the server's services (channels, listeners, command server).
+#pragma once
+
+#include "qmgr/engine/mqsc.h"
+#include "qmgr/engine/objects.h"
+#include "qmgr/wire/pcf.h"
+
+#include <string>
+#include <vector>
+
+struct QeManager;
+
+// The services of qmgrd that the command core controls and reports on. qmgrd implements
+// every one (an implementation that leaves one out cannot be instantiated); each returns 0 or
+// an MQRC_/MQRCCF_ reason.
+class QcServices {
+public:
+    virtual ~QcServices() = default;
+    // START CHANNEL: a stopped channel accepts connections again.
+    virtual MQLONG channel_start(const std::string& name) = 0;
+    // STOP CHANNEL: ends the running instances (all, or those of one connection name or
+    // remote queue manager when given) and leaves the channel STOPPED, or INACTIVE when
+    // inactive is non-zero (it may start again with the next connection).
+    virtual MQLONG channel_stop(const std::string& name, const std::string& connName,
+                                const std::string& qmName, int inactive) = 0;
+    virtual MQLONG listener_start(const std::string& name) = 0;
+    virtual MQLONG listener_stop(const std::string& name) = 0;
+    // Status rows (attributes keyed by the PCF selectors of the status responses) of running
+    // channel instances and listeners matching a generic name.
+    virtual MQLONG channel_rows(const std::string& generic, std::vector<QmObject>* rows) = 0;
+    virtual MQLONG listener_rows(const std::string& generic, std::vector<QmObject>* rows) = 0;
+    // The command server's state, MQSVC_STATUS_*.
+    virtual MQLONG cmdserver_status() = 0;
+};
+
+// A command: its code, and its parameters as they came (PCF structures, or built by a front
+// end). MsgSeqNumber and Control of a PCF request are the front end's business.
+struct QcCommand {
+    MQLONG command = 0;
+    std::vector<PcfParam> params;
+};
+
+// One object of the answer: becomes one response. cc/reason are the response's MQCFH codes.
+struct QcObject {
+    MQLONG command = 0;  // the MQCFH Command of the response; 0: the request's own
+    MQLONG cc = MQCC_OK;
+    MQLONG reason = MQRC_NONE;
+    std::vector<PcfParam> params;
+};
+
+// The answer. reason is MQRC_NONE, or the reason the command failed with; then objects holds
+// the error response (with MQIACF_PARAMETER_ID or the name at fault when IBM names one).
+struct QcResult {
+    MQLONG reason = MQRC_NONE;
+    std::vector<QcObject> objects;
+};
+
+struct QcEnv {
+    QmObjectStore* store = nullptr;
+    std::string qmName;
+    QeManager* mgr = nullptr;              // null: no live state
+    const MqscRuntime* runtime = nullptr;  // the engine's live-state hooks for MQSC (ESCAPE)
+    QcServices* services = nullptr;        // null: channels and listeners are not running
+};
+
+// Executes one command. Always fills *res: on failure it holds the one error response.
+// Returns res->reason.
+MQLONG qc_execute(QcEnv* env, const QcCommand& cmd, QcResult* res);
+
+// Returns 1 when the command code is one the table knows.
+int qc_known_command(MQLONG command);

@@ -1,0 +1,365 @@
+// The command table: one row per MQCMD_* code with the parameters the command accepts, and
+// the checks every command shares (known ids, types, order of the required ones, duplicates,
+// one filter) before its handler runs; plus the helpers the handlers share.
+#include "qmgr/engine/cmd_internal.h"
+#include "qmgr/wire/paths.h"
+
+#include <new>
+#include <set>
+
+namespace {
+
+constexpr MQLONG I = MQCFT_INTEGER;
+constexpr MQLONG S = MQCFT_STRING;
+constexpr MQLONG L = MQCFT_INTEGER_LIST;
+constexpr MQLONG B = MQCFT_BYTE_STRING;
+
+#define REQ(id, t) {id, t, 1}
+#define OPT(id, t) {id, t, 0}
+#define RULES_END {0, 0, 0}
+
+const QcParamRule R_NONE[] = {RULES_END};
+const QcParamRule R_INQ_QMGR[] = {OPT(MQIACF_Q_MGR_ATTRS, L), RULES_END};
+const QcParamRule R_INQ_QMSTATUS[] = {OPT(MQIACF_Q_MGR_STATUS_ATTRS, L), RULES_END};
+const QcParamRule R_INQ_Q[] = {
+    REQ(MQCA_Q_NAME, S), OPT(MQIA_Q_TYPE, I), OPT(MQIACF_Q_ATTRS, L), OPT(MQCA_CLUSTER_NAME, S),
+    OPT(MQCA_CLUSTER_NAMELIST, S), OPT(MQIA_QSG_DISP, I), OPT(MQIA_CLUSTER_Q_TYPE, I), RULES_END};
+const QcParamRule R_INQ_Q_NAMES[] = {REQ(MQCA_Q_NAME, S), OPT(MQIA_Q_TYPE, I), OPT(MQIA_QSG_DISP, I),
+                                     RULES_END};
+const QcParamRule R_INQ_QS[] = {REQ(MQCA_Q_NAME, S), OPT(MQIACF_Q_STATUS_TYPE, I),
+                                OPT(MQIACF_Q_STATUS_ATTRS, L), OPT(MQIACF_OPEN_TYPE, I), RULES_END};
+const QcParamRule R_INQ_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_CHANNEL_TYPE, I),
+                                 OPT(MQIACF_CHANNEL_ATTRS, L), OPT(MQIA_QSG_DISP, I), RULES_END};
+const QcParamRule R_INQ_CHL_NAMES[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_CHANNEL_TYPE, I),
+                                       OPT(MQIA_QSG_DISP, I), RULES_END};
+const QcParamRule R_INQ_CHS[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_CHANNEL_INSTANCE_TYPE, I),
+                                 OPT(MQIACH_CHANNEL_INSTANCE_ATTRS, L), OPT(MQCACH_CONNECTION_NAME, S),
+                                 OPT(MQCACH_XMIT_Q_NAME, S), RULES_END};
+const QcParamRule R_INQ_LSNR[] = {REQ(MQCACH_LISTENER_NAME, S), OPT(MQIACH_XMIT_PROTOCOL_TYPE, I),
+                                  OPT(MQIACF_LISTENER_ATTRS, L), RULES_END};
+const QcParamRule R_INQ_LSST[] = {REQ(MQCACH_LISTENER_NAME, S), OPT(MQIACF_LISTENER_STATUS_ATTRS, L),
+                                  RULES_END};
+const QcParamRule R_INQ_CONN[] = {OPT(MQBACF_GENERIC_CONNECTION_ID, B), OPT(MQBACF_CONNECTION_ID, B),
+                                  OPT(MQIACF_CONN_INFO_TYPE, I), OPT(MQIACF_CONNECTION_ATTRS, L),
+                                  OPT(MQIACF_UOW_TYPE, I), RULES_END};
+const QcParamRule R_INQ_CLUSQMGR[] = {REQ(MQCA_CLUSTER_Q_MGR_NAME, S), OPT(MQCA_CLUSTER_NAME, S),
+                                      OPT(MQIACF_CLUSTER_Q_MGR_ATTRS, L), OPT(MQIACH_CHANNEL_STATUS, I),
+                                      RULES_END};
+const QcParamRule R_PING_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_DATA_COUNT, I), RULES_END};
+const QcParamRule R_CHANGE_Q[] = {
+    REQ(MQCA_Q_NAME, S),           REQ(MQIA_Q_TYPE, I),        OPT(MQIA_INHIBIT_PUT, I),
+    OPT(MQIA_INHIBIT_GET, I),      OPT(MQCA_Q_DESC, S),        OPT(MQIA_MAX_Q_DEPTH, I),
+    OPT(MQIA_MAX_MSG_LENGTH, I),   OPT(MQIA_DEF_PRIORITY, I),  OPT(MQIA_DEF_PERSISTENCE, I),
+    OPT(MQIA_TRIGGER_CONTROL, I),  OPT(MQIA_TRIGGER_TYPE, I),  OPT(MQIA_TRIGGER_DEPTH, I),
+    OPT(MQCA_TRIGGER_DATA, S),     OPT(MQIA_MONITORING_Q, I),  OPT(MQIA_Q_DEPTH_HIGH_LIMIT, I),
+    OPT(MQIA_Q_DEPTH_LOW_LIMIT, I), OPT(MQIA_SHAREABILITY, I), OPT(MQIA_MSG_DELIVERY_SEQUENCE, I),
+    OPT(MQIACF_FORCE, I),          RULES_END};
+const QcParamRule R_CLEAR_Q[] = {REQ(MQCA_Q_NAME, S), RULES_END};
+const QcParamRule R_RESET_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_MSG_SEQUENCE_NUMBER, I),
+                                   RULES_END};
+const QcParamRule R_RESOLVE_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), REQ(MQIACH_IN_DOUBT, I), RULES_END};
+const QcParamRule R_START_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), RULES_END};
+const QcParamRule R_STOP_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACF_MODE, I),
+                                  OPT(MQIACH_CHANNEL_STATUS, I), OPT(MQCACH_CONNECTION_NAME, S),
+                                  OPT(MQCA_Q_MGR_NAME, S), RULES_END};
+const QcParamRule R_LISTENER[] = {REQ(MQCACH_LISTENER_NAME, S), RULES_END};
+const QcParamRule R_ESCAPE[] = {REQ(MQIACF_ESCAPE_TYPE, I), REQ(MQCACF_ESCAPE_TEXT, S), RULES_END};
+
+struct QcCommandRow {
+    MQLONG command;
+    const QcParamRule* rules;
+    int filters;  // 1: takes one MQCFIF/MQCFSF/MQCFBF
+    MQLONG (*handler)(QcEnv* env, QcArgs* a, QcResult* res);
+};
+
+const QcCommandRow COMMANDS[] = {
+    {MQCMD_INQUIRE_Q_MGR, R_INQ_QMGR, 1, qc_inquire_q_mgr},
+    {MQCMD_INQUIRE_Q_MGR_STATUS, R_INQ_QMSTATUS, 1, qc_inquire_q_mgr_status},
+    {MQCMD_INQUIRE_Q, R_INQ_Q, 1, qc_inquire_q},
+    {MQCMD_INQUIRE_Q_NAMES, R_INQ_Q_NAMES, 0, qc_inquire_q_names},
+    {MQCMD_INQUIRE_Q_STATUS, R_INQ_QS, 1, qc_inquire_q_status},
+    {MQCMD_INQUIRE_CHANNEL, R_INQ_CHL, 1, qc_inquire_channel},
+    {MQCMD_INQUIRE_CHANNEL_NAMES, R_INQ_CHL_NAMES, 0, qc_inquire_channel_names},
+    {MQCMD_INQUIRE_CHANNEL_STATUS, R_INQ_CHS, 1, qc_inquire_channel_status},
+    {MQCMD_INQUIRE_LISTENER, R_INQ_LSNR, 1, qc_inquire_listener},
+    {MQCMD_INQUIRE_LISTENER_STATUS, R_INQ_LSST, 1, qc_inquire_listener_status},
+    {MQCMD_INQUIRE_CONNECTION, R_INQ_CONN, 1, qc_inquire_connection},
+    {MQCMD_INQUIRE_CLUSTER_Q_MGR, R_INQ_CLUSQMGR, 1, qc_inquire_cluster_q_mgr},
+    {MQCMD_PING_Q_MGR, R_NONE, 0, qc_ping_q_mgr},
+    {MQCMD_PING_CHANNEL, R_PING_CHL, 0, qc_ping_channel},
+    {MQCMD_CHANGE_Q, R_CHANGE_Q, 0, qc_change_q},
+    {MQCMD_CLEAR_Q, R_CLEAR_Q, 0, qc_clear_q},
+    {MQCMD_RESET_CHANNEL, R_RESET_CHL, 0, qc_reset_channel},
+    {MQCMD_RESOLVE_CHANNEL, R_RESOLVE_CHL, 0, qc_resolve_channel},
+    {MQCMD_START_CHANNEL, R_START_CHL, 0, qc_start_channel},
+    {MQCMD_STOP_CHANNEL, R_STOP_CHL, 0, qc_stop_channel},
+    {MQCMD_START_CHANNEL_LISTENER, R_LISTENER, 0, qc_start_listener},
+    {MQCMD_STOP_CHANNEL_LISTENER, R_LISTENER, 0, qc_stop_listener},
+    {MQCMD_ESCAPE, R_ESCAPE, 0, qc_escape},
+    {0, nullptr, 0, nullptr},
+};
+
+const QcCommandRow* find_command(MQLONG command)
+{
+    for (const QcCommandRow* r = COMMANDS; r->handler; r++)
+        if (r->command == command) return r;
+    return nullptr;
+}
+
+// The reason IBM gives for a parameter id the command does not know, by structure type.
+MQLONG id_error(MQLONG type)
+{
+    switch (type) {
+    case MQCFT_INTEGER:
+    case MQCFT_INTEGER64: return MQRCCF_CFIN_PARM_ID_ERROR;
+    case MQCFT_INTEGER_LIST:
+    case MQCFT_INTEGER64_LIST: return MQRCCF_CFIL_PARM_ID_ERROR;
+    case MQCFT_STRING_LIST: return MQRCCF_CFSL_PARM_ID_ERROR;
+    case MQCFT_BYTE_STRING: return MQRCCF_CFBS_PARM_ID_ERROR;
+    case MQCFT_INTEGER_FILTER: return MQRCCF_CFIF_PARM_ID_ERROR;
+    case MQCFT_STRING_FILTER: return MQRCCF_CFSF_PARM_ID_ERROR;
+    case MQCFT_BYTE_STRING_FILTER: return MQRCCF_CFBF_PARM_ID_ERROR;
+    default: return MQRCCF_CFST_PARM_ID_ERROR;
+    }
+}
+
+MQLONG duplicate_error(MQLONG type)
+{
+    switch (type) {
+    case MQCFT_INTEGER:
+    case MQCFT_INTEGER64: return MQRCCF_CFIN_DUPLICATE_PARM;
+    case MQCFT_INTEGER_LIST:
+    case MQCFT_INTEGER64_LIST: return MQRCCF_CFIL_DUPLICATE_VALUE;
+    case MQCFT_STRING_LIST: return MQRCCF_CFSL_DUPLICATE_PARM;
+    case MQCFT_BYTE_STRING: return MQRCCF_CFBS_DUPLICATE_PARM;
+    default: return MQRCCF_CFST_DUPLICATE_PARM;
+    }
+}
+
+int is_filter(MQLONG type)
+{
+    return type == MQCFT_INTEGER_FILTER || type == MQCFT_STRING_FILTER || type == MQCFT_BYTE_STRING_FILTER;
+}
+
+// The checks every command shares. Returns MQRC_NONE, or the reason after filling res.
+MQLONG check_params(const QcCommandRow* row, const QcCommand& cmd, QcArgs* a, QcResult* res)
+{
+    size_t nRules = 0, nRequired = 0;
+    for (const QcParamRule* r = row->rules; r->id; r++) {
+        nRules++;
+        nRequired += r->required ? 1 : 0;
+    }
+    if (cmd.params.size() > nRules + (row->filters ? 1 : 0)) return qc_fail(res, MQRCCF_PARM_COUNT_TOO_BIG);
+    // Required parameters first, in the table's order.
+    for (size_t i = 0; i < nRequired; i++) {
+        const QcParamRule* r = &row->rules[i];
+        if (i < cmd.params.size() && cmd.params[i].id == r->id) continue;
+        for (const PcfParam& p : cmd.params)
+            if (p.id == r->id) return qc_fail(res, MQRCCF_PARM_SEQUENCE_ERROR, r->id);
+        return qc_fail(res, MQRCCF_PARM_COUNT_TOO_SMALL);
+    }
+    std::set<MQLONG> seen;
+    for (const PcfParam& p : cmd.params) {
+        if (is_filter(p.type)) {
+            if (!row->filters) return qc_fail(res, id_error(p.type), p.id);
+            if (a->filter) return qc_fail(res, MQRCCF_TOO_MANY_FILTERS, p.id);
+            a->filter = &p;
+            continue;
+        }
+        const QcParamRule* r = row->rules;
+        while (r->id && r->id != p.id) r++;
+        MQLONG type = p.type == MQCFT_INTEGER64 ? MQCFT_INTEGER : p.type;
+        if (!r->id || r->type != type) return qc_fail(res, id_error(p.type), p.id);
+        if (!seen.insert(p.id).second) return qc_fail(res, duplicate_error(p.type), p.id);
+    }
+    return MQRC_NONE;
+}
+
+// The integer attributes IBM's PCF carries as integer lists; the store keeps their first value.
+int is_list_attr(MQLONG id)
+{
+    return id == MQIACH_HDR_COMPRESSION || id == MQIACH_MSG_COMPRESSION || id == MQIA_SUITE_B_STRENGTH;
+}
+
+int64_t param_as_int(const PcfParam& p) { return p.value; }
+
+std::string trimmed(const std::string& s)
+{
+    size_t n = s.size();
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) n--;
+    return s.substr(0, n);
+}
+
+int compare_int(MQLONG op, int64_t v, int64_t f)
+{
+    switch (op) {
+    case MQCFOP_LESS: return v < f;
+    case MQCFOP_GREATER: return v > f;
+    case MQCFOP_EQUAL: return v == f;
+    case MQCFOP_NOT_EQUAL: return v != f;
+    case MQCFOP_NOT_LESS: return v >= f;
+    case MQCFOP_NOT_GREATER: return v <= f;
+    default: return 0;
+    }
+}
+
+int compare_str(MQLONG op, const std::string& v, const std::string& f)
+{
+    int c = v.compare(f);
+    switch (op) {
+    case MQCFOP_LESS: return c < 0;
+    case MQCFOP_GREATER: return c > 0;
+    case MQCFOP_EQUAL: return qc_generic_match(f, v) && (f.empty() || f.back() == '*' || c == 0);
+    case MQCFOP_NOT_EQUAL: return !(qc_generic_match(f, v) && (f.empty() || f.back() == '*' || c == 0));
+    case MQCFOP_NOT_LESS: return c >= 0;
+    case MQCFOP_NOT_GREATER: return c <= 0;
+    case MQCFOP_LIKE: return qc_generic_match(f, v);
+    case MQCFOP_NOT_LIKE: return !qc_generic_match(f, v);
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+const PcfParam* qc_arg(const QcArgs* a, MQLONG id)
+{
+    for (const PcfParam& p : a->cmd->params)
+        if (p.id == id && !is_filter(p.type)) return &p;
+    return nullptr;
+}
+
+std::string qc_arg_str(const QcArgs* a, MQLONG id, const std::string& def)
+{
+    const PcfParam* p = qc_arg(a, id);
+    return p ? trimmed(p->str) : def;
+}
+
+MQLONG qc_arg_int(const QcArgs* a, MQLONG id, MQLONG def)
+{
+    const PcfParam* p = qc_arg(a, id);
+    return p ? static_cast<MQLONG>(p->value) : def;
+}
+
+MQLONG qc_fail(QcResult* res, MQLONG reason, MQLONG parameter)
+{
+    res->reason = reason;
+    res->objects.clear();
+    QcObject o;
+    o.cc = MQCC_FAILED;
+    o.reason = reason;
+    if (parameter) o.params.push_back(pcf_int(MQIACF_PARAMETER_ID, parameter));
+    res->objects.push_back(std::move(o));
+    return reason;
+}
+
+MQLONG qc_fail_name(QcResult* res, MQLONG reason, MQLONG nameId, const std::string& name)
+{
+    qc_fail(res, reason);
+    res->objects[0].params.push_back(pcf_str(nameId, name));
+    return reason;
+}
+
+int qc_generic_match(const std::string& generic, const std::string& name)
+{
+    if (generic.empty() || generic == "*") return 1;
+    if (generic.back() == '*') return name.compare(0, generic.size() - 1, generic, 0, generic.size() - 1) == 0;
+    return generic == name;
+}
+
+int qc_name_valid(const std::string& name, size_t max, int generic)
+{
+    if (name.empty() || name.size() > max) return 0;
+    if (generic && name == "*") return 1;
+    std::string stem = name;
+    if (generic && stem.back() == '*') stem.pop_back();
+    return qmpath_name_valid(stem) ? 1 : 0;
+}
+
+void qc_object_params(const QmObject& obj, MQLONG nameId, std::vector<PcfParam>* out)
+{
+    out->push_back(pcf_str(nameId, obj.name));
+    for (const auto& [sel, v] : obj.ints) {
+        if (is_list_attr(sel)) out->push_back(pcf_ilist(sel, {v}));
+        else out->push_back(pcf_int(sel, v));
+    }
+    for (const auto& [sel, v] : obj.strs)
+        if (sel != nameId) out->push_back(pcf_str(sel, v));
+    if (obj.type == MQOT_NAMELIST) {
+        PcfParam p;
+        p.type = MQCFT_STRING_LIST;
+        p.id = MQCA_NAMES;
+        p.ccsid = 1208;
+        p.strs = obj.names;
+        out->push_back(std::move(p));
+    }
+}
+
+void qc_select(const PcfParam* attrs, std::initializer_list<MQLONG> keep, std::vector<PcfParam>* params)
+{
+    if (!attrs) return;
+    for (int64_t v : attrs->list)
+        if (v == MQIACF_ALL) return;
+    std::vector<PcfParam> kept;
+    for (PcfParam& p : *params) {
+        int want = 0;
+        for (MQLONG k : keep) want |= k == p.id;
+        for (int64_t v : attrs->list) want |= v == p.id;
+        if (want) kept.push_back(std::move(p));
+    }
+    *params = std::move(kept);
+}
+
+int qc_filter_pass(const PcfParam* filter, const std::vector<PcfParam>& params)
+{
+    if (!filter) return 1;
+    for (const PcfParam& p : params) {
+        if (p.id != filter->id) continue;
+        switch (filter->type) {
+        case MQCFT_INTEGER_FILTER:
+            if (p.type == MQCFT_INTEGER || p.type == MQCFT_INTEGER64) return compare_int(filter->op, param_as_int(p), filter->value);
+            if (p.type == MQCFT_INTEGER_LIST) {
+                int has = 0;
+                for (int64_t v : p.list) has |= v == filter->value;
+                if (filter->op == MQCFOP_CONTAINS) return has;
+                if (filter->op == MQCFOP_EXCLUDES) return !has;
+                return !p.list.empty() && compare_int(filter->op, p.list[0], filter->value);
+            }
+            return 0;
+        case MQCFT_STRING_FILTER:
+            if (p.type == MQCFT_STRING) return compare_str(filter->op, trimmed(p.str), trimmed(filter->str));
+            if (p.type == MQCFT_STRING_LIST) {
+                int has = 0;
+                for (const std::string& s : p.strs) has |= qc_generic_match(trimmed(filter->str), trimmed(s));
+                if (filter->op == MQCFOP_CONTAINS || filter->op == MQCFOP_CONTAINS_GEN) return has;
+                if (filter->op == MQCFOP_EXCLUDES || filter->op == MQCFOP_EXCLUDES_GEN) return !has;
+            }
+            return 0;
+        case MQCFT_BYTE_STRING_FILTER:
+            if (p.type != MQCFT_BYTE_STRING) return 0;
+            if (filter->op == MQCFOP_EQUAL) return p.bytes == filter->bytes;
+            if (filter->op == MQCFOP_NOT_EQUAL) return p.bytes != filter->bytes;
+            return 0;
+        default: return 0;
+        }
+    }
+    return 0;
+}
+
+int qc_known_command(MQLONG command) { return find_command(command) != nullptr; }
+
+MQLONG qc_execute(QcEnv* env, const QcCommand& cmd, QcResult* res)
+{
+    *res = QcResult{};
+    try {
+        const QcCommandRow* row = find_command(cmd.command);
+        if (!row) return qc_fail(res, MQRCCF_CFH_COMMAND_ERROR);
+        QcArgs a;
+        a.cmd = &cmd;
+        if (check_params(row, cmd, &a, res)) return res->reason;
+        MQLONG rc = row->handler(env, &a, res);
+        res->reason = rc;
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return qc_fail(res, MQRC_STORAGE_NOT_AVAILABLE);
+    }
+}
