@@ -287,14 +287,15 @@ int mqsc_cmd_display_status(MqscSession* s, const MqscCommand& cmd, std::string*
         }
     }
     const MqscRuntime* rt = s->runtime;
-    if (!rt || !rt->status_rows) {
+    int fromServices = s->services && (kind == MQSC_STATUS_CHANNEL || kind == MQSC_STATUS_LISTENER);
+    if (!fromServices && (!rt || !rt->status_rows)) {
         mqsc_msg(out, MSG_NOT_RUNNING);
         return 1;
     }
     std::vector<QmObject> rows;
     MQLONG rc = 0;
-    if (s->services && kind == MQSC_STATUS_CHANNEL) rc = s->services->channel_rows(generic, &rows);
-    else if (s->services && kind == MQSC_STATUS_LISTENER) rc = s->services->listener_rows(generic, &rows);
+    if (fromServices && kind == MQSC_STATUS_CHANNEL) rc = s->services->channel_rows(generic, &rows);
+    else if (fromServices) rc = s->services->listener_rows(generic, &rows);
     else rc = rt->status_rows(rt->ctx, kind, generic, &rows);
     if (s->services && kind == MQSC_STATUS_QMGR)
         for (QmObject& r : rows) r.ints[MQIACF_CMD_SERVER_STATUS] = s->services->cmdserver_status();
