@@ -63,14 +63,19 @@ struct QcObject {
 struct QcResult {
     MQLONG reason = MQRC_NONE;
     std::vector<QcObject> objects;
+    std::string detail;  // why the object store refused a change, for logs and MQSC replies
 };
 
+// Live state comes through the engine's hooks in runtime (queue depths, open counts, clearing,
+// status rows; null or a null hook: no live state), connections and handles from mgr (null:
+// none). Channel and listener control goes to services, or without them to runtime's control
+// hook (neither: the queue manager is not running, MQRC_Q_MGR_NOT_AVAILABLE).
 struct QcEnv {
     QmObjectStore* store = nullptr;
     std::string qmName;
-    QeManager* mgr = nullptr;              // null: no live state
-    const MqscRuntime* runtime = nullptr;  // the engine's live-state hooks for MQSC (ESCAPE)
-    QcServices* services = nullptr;        // null: channels and listeners are not running
+    QeManager* mgr = nullptr;
+    const MqscRuntime* runtime = nullptr;
+    QcServices* services = nullptr;
 };
 
 // Executes one command. Always fills *res: on failure it holds the one error response.

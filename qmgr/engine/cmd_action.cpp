@@ -1,5 +1,4 @@
-// The action commands of the command core: ping the queue manager or a channel, change and
-// clear queues, reset, resolve, start and stop channels, start and stop listeners, and the
+// The action commands of the command core: ping the queue manager or a channel, clear queues, reset, resolve, start and stop channels, start and stop listeners, and the
 // escape that runs one MQSC command. Each checks its whole request before it changes
 // anything, and answers one response: empty on success, the reason on failure.
 #include "qmgr/engine/cmd_internal.h"
@@ -31,39 +30,6 @@ MQLONG find_object(QcEnv* env, QcArgs* a, MQLONG type, MQLONG nameId, size_t max
     if (name.size() > max) return qc_fail(res, MQRCCF_CFST_STRING_LENGTH_ERR, nameId);
     if (!qc_name_valid(name, max, 0) || qmobj_find(env->store, type, name, obj)) return qc_fail(res, notFound);
     return MQRC_NONE;
-}
-
-// Checks that a value is one the attribute takes on objects of this kind, by the MQSC
-// attribute table that DEFINE and ALTER use. Returns MQRC_NONE or a PCF reason.
-MQLONG check_value(const PcfParam& p, unsigned kind)
-{
-    int applies = 0;
-    for (const MqscAttr* a = mqsc_attrs(); a->keyword; a++) {
-        if (a->selector != p.id || !(a->kinds & kind) || a->readOnly) continue;
-        applies = 1;
-        switch (a->vkind) {
-        case V_INT:
-            if (p.value >= a->min && p.value <= a->max) return MQRC_NONE;
-            break;
-        case V_ENUM:
-            if (mqsc_enum_word(a->words, static_cast<MQLONG>(p.value))) return MQRC_NONE;
-            if (a->min < a->max && p.value >= a->min && p.value <= a->max) return MQRC_NONE;
-            break;
-        case V_FLAG:
-            if (p.value == a->min) return MQRC_NONE;
-            break;
-        case V_STR:
-            return static_cast<long long>(p.str.size()) <= a->max ? MQRC_NONE : MQRCCF_CFST_STRING_LENGTH_ERR;
-        default: break;
-        }
-    }
-    if (!applies) return p.type == MQCFT_STRING ? MQRCCF_CFST_PARM_ID_ERROR : MQRCCF_CFIN_PARM_ID_ERROR;
-    return MQRCCF_PARM_VALUE_ERROR;
-}
-
-void objects_changed(QcEnv* env)
-{
-    if (env->runtime && env->runtime->objects_changed) env->runtime->objects_changed(env->runtime->ctx);
 }
 
 MQLONG channel_type(const QmObject& o) { return int_attr(o, MQIACH_CHANNEL_TYPE, 0); }
@@ -144,42 +110,13 @@ MQLONG qc_ping_channel(QcEnv* env, QcArgs* a, QcResult* res)
     return qc_fail(res, MQRCCF_ALLOCATE_FAILED);
 }
 
-MQLONG qc_change_q(QcEnv* env, QcArgs* a, QcResult* res)
-{
-    QmObject q;
-    if (find_object(env, a, MQOT_Q, MQCA_Q_NAME, MQ_Q_NAME_LENGTH, MQRC_UNKNOWN_OBJECT_NAME, &q, res))
-        return res->reason;
-    MQLONG want = qc_arg_int(a, MQIA_Q_TYPE, 0);
-    if (want != MQQT_LOCAL && want != MQQT_MODEL && want != MQQT_ALIAS && want != MQQT_REMOTE)
-        return qc_fail(res, MQRCCF_Q_TYPE_ERROR, MQIA_Q_TYPE);
-    if (int_attr(q, MQIA_Q_TYPE, MQQT_LOCAL) != want) return qc_fail(res, MQRCCF_OBJECT_WRONG_TYPE);
-    unsigned kind = mqsc_kind_of(q);
-    for (const PcfParam& p : a->cmd->params) {
-        if (p.id == MQCA_Q_NAME || p.id == MQIA_Q_TYPE || p.id == MQIACF_FORCE) continue;
-        if (MQLONG rc = check_value(p, kind)) return qc_fail(res, rc, p.id);
-        if (p.type == MQCFT_STRING) {
-            std::string v = p.str;
-            while (!v.empty() && v.back() == ' ') v.pop_back();
-            q.strs[p.id] = v;
-        } else {
-            q.ints[p.id] = static_cast<MQLONG>(p.value);
-        }
-    }
-    qmobj_stamp(&q, 0);
-    std::string err;
-    if (qmobj_put(env->store, q, &err)) return qc_fail(res, MQRCCF_COMMAND_FAILED);
-    objects_changed(env);
-    return ok(res);
-}
-
 MQLONG qc_clear_q(QcEnv* env, QcArgs* a, QcResult* res)
 {
     QmObject q;
     if (find_object(env, a, MQOT_Q, MQCA_Q_NAME, MQ_Q_NAME_LENGTH, MQRC_UNKNOWN_OBJECT_NAME, &q, res))
         return res->reason;
     if (int_attr(q, MQIA_Q_TYPE, MQQT_LOCAL) != MQQT_LOCAL) return qc_fail(res, MQRCCF_Q_WRONG_TYPE);
-    if (env->mgr)
-        if (MQLONG rc = qe_clear_queue(env->mgr, q.name)) return qc_fail(res, rc);
+    if (MQLONG rc = qc_queue_clear(env, q.name)) return qc_fail(res, rc);
     return ok(res);
 }
 
@@ -222,8 +159,7 @@ MQLONG qc_start_channel(QcEnv* env, QcArgs* a, QcResult* res)
     // Sending channels would have to reach their partner, which this queue manager does not do.
     if (t == MQCHT_SENDER || t == MQCHT_SERVER || t == MQCHT_REQUESTER || t == MQCHT_CLUSSDR)
         return qc_fail(res, MQRCCF_ALLOCATE_FAILED);
-    if (!env->services) return qc_fail(res, MQRCCF_CHANNEL_INITIATOR_ERROR);
-    if (MQLONG rc = env->services->channel_start(ch.name)) return qc_fail(res, rc);
+    if (MQLONG rc = qc_control(env, MQCMD_START_CHANNEL, ch.name, "", "", 0)) return qc_fail(res, rc);
     return ok(res);
 }
 
@@ -242,8 +178,7 @@ MQLONG qc_stop_channel(QcEnv* env, QcArgs* a, QcResult* res)
     std::string connName = qc_arg_str(a, MQCACH_CONNECTION_NAME);
     std::string qmName = qc_arg_str(a, MQCA_Q_MGR_NAME);
     if (channel_type(ch) == MQCHT_CLNTCONN) return qc_fail(res, MQRCCF_CHANNEL_TYPE_ERROR, MQIACH_CHANNEL_TYPE);
-    if (!env->services) return qc_fail(res, MQRCCF_CHANNEL_NOT_ACTIVE);
-    if (MQLONG rc = env->services->channel_stop(ch.name, connName, qmName, status == MQCHS_INACTIVE))
+    if (MQLONG rc = qc_control(env, MQCMD_STOP_CHANNEL, ch.name, connName, qmName, status == MQCHS_INACTIVE))
         return qc_fail(res, rc);
     return ok(res);
 }
@@ -254,8 +189,7 @@ MQLONG qc_start_listener(QcEnv* env, QcArgs* a, QcResult* res)
     if (find_object(env, a, MQOT_LISTENER, MQCACH_LISTENER_NAME, MQ_LISTENER_NAME_LENGTH, MQRC_UNKNOWN_OBJECT_NAME,
                     &l, res))
         return res->reason;
-    if (!env->services) return qc_fail(res, MQRCCF_LISTENER_NOT_STARTED);
-    if (MQLONG rc = env->services->listener_start(l.name)) return qc_fail(res, rc);
+    if (MQLONG rc = qc_control(env, MQCMD_START_CHANNEL_LISTENER, l.name, "", "", 0)) return qc_fail(res, rc);
     return ok(res);
 }
 
@@ -265,8 +199,7 @@ MQLONG qc_stop_listener(QcEnv* env, QcArgs* a, QcResult* res)
     if (find_object(env, a, MQOT_LISTENER, MQCACH_LISTENER_NAME, MQ_LISTENER_NAME_LENGTH, MQRC_UNKNOWN_OBJECT_NAME,
                     &l, res))
         return res->reason;
-    if (!env->services) return qc_fail(res, MQRCCF_LISTENER_STOPPED);
-    if (MQLONG rc = env->services->listener_stop(l.name)) return qc_fail(res, rc);
+    if (MQLONG rc = qc_control(env, MQCMD_STOP_CHANNEL_LISTENER, l.name, "", "", 0)) return qc_fail(res, rc);
     return ok(res);
 }
 

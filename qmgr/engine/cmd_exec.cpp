@@ -2,6 +2,7 @@
 // the checks every command shares (known ids, types, order of the required ones, duplicates,
 // one filter) before its handler runs; plus the helpers the handlers share.
 #include "qmgr/engine/cmd_internal.h"
+#include "qmgr/engine/mqsc_internal.h"
 #include "qmgr/wire/paths.h"
 
 #include <new>
@@ -46,14 +47,26 @@ const QcParamRule R_INQ_CLUSQMGR[] = {REQ(MQCA_CLUSTER_Q_MGR_NAME, S), OPT(MQCA_
                                       OPT(MQIACF_CLUSTER_Q_MGR_ATTRS, L), OPT(MQIACH_CHANNEL_STATUS, I),
                                       RULES_END};
 const QcParamRule R_PING_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_DATA_COUNT, I), RULES_END};
-const QcParamRule R_CHANGE_Q[] = {
-    REQ(MQCA_Q_NAME, S),           REQ(MQIA_Q_TYPE, I),        OPT(MQIA_INHIBIT_PUT, I),
-    OPT(MQIA_INHIBIT_GET, I),      OPT(MQCA_Q_DESC, S),        OPT(MQIA_MAX_Q_DEPTH, I),
-    OPT(MQIA_MAX_MSG_LENGTH, I),   OPT(MQIA_DEF_PRIORITY, I),  OPT(MQIA_DEF_PERSISTENCE, I),
-    OPT(MQIA_TRIGGER_CONTROL, I),  OPT(MQIA_TRIGGER_TYPE, I),  OPT(MQIA_TRIGGER_DEPTH, I),
-    OPT(MQCA_TRIGGER_DATA, S),     OPT(MQIA_MONITORING_Q, I),  OPT(MQIA_Q_DEPTH_HIGH_LIMIT, I),
-    OPT(MQIA_Q_DEPTH_LOW_LIMIT, I), OPT(MQIA_SHAREABILITY, I), OPT(MQIA_MSG_DELIVERY_SEQUENCE, I),
-    OPT(MQIACF_FORCE, I),          RULES_END};
+const QcParamRule R_CREATE_Q[] = {REQ(MQCA_Q_NAME, S), REQ(MQIA_Q_TYPE, I), OPT(MQIACF_REPLACE, I), RULES_END};
+const QcParamRule R_COPY_Q[] = {REQ(MQCACF_FROM_Q_NAME, S), REQ(MQCACF_TO_Q_NAME, S), REQ(MQIA_Q_TYPE, I),
+                                OPT(MQIACF_REPLACE, I), RULES_END};
+const QcParamRule R_CHANGE_Q[] = {REQ(MQCA_Q_NAME, S), REQ(MQIA_Q_TYPE, I), OPT(MQIACF_FORCE, I), RULES_END};
+const QcParamRule R_DELETE_Q[] = {REQ(MQCA_Q_NAME, S), OPT(MQIA_Q_TYPE, I), OPT(MQIACF_PURGE, I), RULES_END};
+const QcParamRule R_CREATE_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), REQ(MQIACH_CHANNEL_TYPE, I),
+                                    OPT(MQIACF_REPLACE, I), RULES_END};
+const QcParamRule R_COPY_CHL[] = {REQ(MQCACF_FROM_CHANNEL_NAME, S), REQ(MQCACF_TO_CHANNEL_NAME, S),
+                                  REQ(MQIACH_CHANNEL_TYPE, I), OPT(MQIACF_REPLACE, I), RULES_END};
+const QcParamRule R_CHANGE_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_CHANNEL_TYPE, I), RULES_END};
+const QcParamRule R_DELETE_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), RULES_END};
+#define NAMED_RULES(tag, nameId, fromId, toId)                                                          \
+    const QcParamRule R_CREATE_##tag[] = {REQ(nameId, S), OPT(MQIACF_REPLACE, I), RULES_END};           \
+    const QcParamRule R_COPY_##tag[] = {REQ(fromId, S), REQ(toId, S), OPT(MQIACF_REPLACE, I), RULES_END}; \
+    const QcParamRule R_CHANGE_##tag[] = {REQ(nameId, S), RULES_END};                                   \
+    const QcParamRule R_DELETE_##tag[] = {REQ(nameId, S), RULES_END};
+NAMED_RULES(LSNR, MQCACH_LISTENER_NAME, MQCACF_FROM_LISTENER_NAME, MQCACF_TO_LISTENER_NAME)
+NAMED_RULES(NL, MQCA_NAMELIST_NAME, MQCACF_FROM_NAMELIST_NAME, MQCACF_TO_NAMELIST_NAME)
+NAMED_RULES(PRO, MQCA_PROCESS_NAME, MQCACF_FROM_PROCESS_NAME, MQCACF_TO_PROCESS_NAME)
+const QcParamRule R_CHANGE_QMGR[] = {OPT(MQIACF_FORCE, I), RULES_END};
 const QcParamRule R_CLEAR_Q[] = {REQ(MQCA_Q_NAME, S), RULES_END};
 const QcParamRule R_RESET_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_MSG_SEQUENCE_NUMBER, I),
                                    RULES_END};
@@ -65,29 +78,53 @@ const QcParamRule R_STOP_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACF_MODE, 
 const QcParamRule R_LISTENER[] = {REQ(MQCACH_LISTENER_NAME, S), RULES_END};
 const QcParamRule R_ESCAPE[] = {REQ(MQIACF_ESCAPE_TYPE, I), REQ(MQCACF_ESCAPE_TEXT, S), RULES_END};
 
+// Flags of a row: the command takes one filter (MQCFIF/MQCFSF/MQCFBF); the command takes
+// object attributes besides its fixed parameters (checked by its handler).
+enum { QC_FILTER = 1, QC_ATTRS = 2 };
+
 struct QcCommandRow {
     MQLONG command;
     const QcParamRule* rules;
-    int filters;  // 1: takes one MQCFIF/MQCFSF/MQCFBF
+    int flags;
     MQLONG (*handler)(QcEnv* env, QcArgs* a, QcResult* res);
 };
 
 const QcCommandRow COMMANDS[] = {
-    {MQCMD_INQUIRE_Q_MGR, R_INQ_QMGR, 1, qc_inquire_q_mgr},
-    {MQCMD_INQUIRE_Q_MGR_STATUS, R_INQ_QMSTATUS, 1, qc_inquire_q_mgr_status},
-    {MQCMD_INQUIRE_Q, R_INQ_Q, 1, qc_inquire_q},
+    {MQCMD_INQUIRE_Q_MGR, R_INQ_QMGR, QC_FILTER, qc_inquire_q_mgr},
+    {MQCMD_INQUIRE_Q_MGR_STATUS, R_INQ_QMSTATUS, QC_FILTER, qc_inquire_q_mgr_status},
+    {MQCMD_INQUIRE_Q, R_INQ_Q, QC_FILTER, qc_inquire_q},
     {MQCMD_INQUIRE_Q_NAMES, R_INQ_Q_NAMES, 0, qc_inquire_q_names},
-    {MQCMD_INQUIRE_Q_STATUS, R_INQ_QS, 1, qc_inquire_q_status},
-    {MQCMD_INQUIRE_CHANNEL, R_INQ_CHL, 1, qc_inquire_channel},
+    {MQCMD_INQUIRE_Q_STATUS, R_INQ_QS, QC_FILTER, qc_inquire_q_status},
+    {MQCMD_INQUIRE_CHANNEL, R_INQ_CHL, QC_FILTER, qc_inquire_channel},
     {MQCMD_INQUIRE_CHANNEL_NAMES, R_INQ_CHL_NAMES, 0, qc_inquire_channel_names},
-    {MQCMD_INQUIRE_CHANNEL_STATUS, R_INQ_CHS, 1, qc_inquire_channel_status},
-    {MQCMD_INQUIRE_LISTENER, R_INQ_LSNR, 1, qc_inquire_listener},
-    {MQCMD_INQUIRE_LISTENER_STATUS, R_INQ_LSST, 1, qc_inquire_listener_status},
-    {MQCMD_INQUIRE_CONNECTION, R_INQ_CONN, 1, qc_inquire_connection},
-    {MQCMD_INQUIRE_CLUSTER_Q_MGR, R_INQ_CLUSQMGR, 1, qc_inquire_cluster_q_mgr},
+    {MQCMD_INQUIRE_CHANNEL_STATUS, R_INQ_CHS, QC_FILTER, qc_inquire_channel_status},
+    {MQCMD_INQUIRE_LISTENER, R_INQ_LSNR, QC_FILTER, qc_inquire_listener},
+    {MQCMD_INQUIRE_LISTENER_STATUS, R_INQ_LSST, QC_FILTER, qc_inquire_listener_status},
+    {MQCMD_INQUIRE_CONNECTION, R_INQ_CONN, QC_FILTER, qc_inquire_connection},
+    {MQCMD_INQUIRE_CLUSTER_Q_MGR, R_INQ_CLUSQMGR, QC_FILTER, qc_inquire_cluster_q_mgr},
     {MQCMD_PING_Q_MGR, R_NONE, 0, qc_ping_q_mgr},
     {MQCMD_PING_CHANNEL, R_PING_CHL, 0, qc_ping_channel},
-    {MQCMD_CHANGE_Q, R_CHANGE_Q, 0, qc_change_q},
+    {MQCMD_CREATE_Q, R_CREATE_Q, QC_ATTRS, qc_define},
+    {MQCMD_COPY_Q, R_COPY_Q, QC_ATTRS, qc_define},
+    {MQCMD_CHANGE_Q, R_CHANGE_Q, QC_ATTRS, qc_change},
+    {MQCMD_DELETE_Q, R_DELETE_Q, 0, qc_delete},
+    {MQCMD_CREATE_CHANNEL, R_CREATE_CHL, QC_ATTRS, qc_define},
+    {MQCMD_COPY_CHANNEL, R_COPY_CHL, QC_ATTRS, qc_define},
+    {MQCMD_CHANGE_CHANNEL, R_CHANGE_CHL, QC_ATTRS, qc_change},
+    {MQCMD_DELETE_CHANNEL, R_DELETE_CHL, 0, qc_delete},
+    {MQCMD_CREATE_LISTENER, R_CREATE_LSNR, QC_ATTRS, qc_define},
+    {MQCMD_COPY_LISTENER, R_COPY_LSNR, QC_ATTRS, qc_define},
+    {MQCMD_CHANGE_LISTENER, R_CHANGE_LSNR, QC_ATTRS, qc_change},
+    {MQCMD_DELETE_LISTENER, R_DELETE_LSNR, 0, qc_delete},
+    {MQCMD_CREATE_NAMELIST, R_CREATE_NL, QC_ATTRS, qc_define},
+    {MQCMD_COPY_NAMELIST, R_COPY_NL, QC_ATTRS, qc_define},
+    {MQCMD_CHANGE_NAMELIST, R_CHANGE_NL, QC_ATTRS, qc_change},
+    {MQCMD_DELETE_NAMELIST, R_DELETE_NL, 0, qc_delete},
+    {MQCMD_CREATE_PROCESS, R_CREATE_PRO, QC_ATTRS, qc_define},
+    {MQCMD_COPY_PROCESS, R_COPY_PRO, QC_ATTRS, qc_define},
+    {MQCMD_CHANGE_PROCESS, R_CHANGE_PRO, QC_ATTRS, qc_change},
+    {MQCMD_DELETE_PROCESS, R_DELETE_PRO, 0, qc_delete},
+    {MQCMD_CHANGE_Q_MGR, R_CHANGE_QMGR, QC_ATTRS, qc_change},
     {MQCMD_CLEAR_Q, R_CLEAR_Q, 0, qc_clear_q},
     {MQCMD_RESET_CHANNEL, R_RESET_CHL, 0, qc_reset_channel},
     {MQCMD_RESOLVE_CHANNEL, R_RESOLVE_CHL, 0, qc_resolve_channel},
@@ -149,7 +186,8 @@ MQLONG check_params(const QcCommandRow* row, const QcCommand& cmd, QcArgs* a, Qc
         nRules++;
         nRequired += r->required ? 1 : 0;
     }
-    if (cmd.params.size() > nRules + (row->filters ? 1 : 0)) return qc_fail(res, MQRCCF_PARM_COUNT_TOO_BIG);
+    int filters = (row->flags & QC_FILTER) != 0, attrs = (row->flags & QC_ATTRS) != 0;
+    if (!attrs && cmd.params.size() > nRules + (filters ? 1 : 0)) return qc_fail(res, MQRCCF_PARM_COUNT_TOO_BIG);
     // Required parameters first, in the table's order.
     for (size_t i = 0; i < nRequired; i++) {
         const QcParamRule* r = &row->rules[i];
@@ -161,7 +199,7 @@ MQLONG check_params(const QcCommandRow* row, const QcCommand& cmd, QcArgs* a, Qc
     std::set<MQLONG> seen;
     for (const PcfParam& p : cmd.params) {
         if (is_filter(p.type)) {
-            if (!row->filters) return qc_fail(res, id_error(p.type), p.id);
+            if (!filters) return qc_fail(res, id_error(p.type), p.id);
             if (a->filter) return qc_fail(res, MQRCCF_TOO_MANY_FILTERS, p.id);
             a->filter = &p;
             continue;
@@ -169,7 +207,7 @@ MQLONG check_params(const QcCommandRow* row, const QcCommand& cmd, QcArgs* a, Qc
         const QcParamRule* r = row->rules;
         while (r->id && r->id != p.id) r++;
         MQLONG type = p.type == MQCFT_INTEGER64 ? MQCFT_INTEGER : p.type;
-        if (!r->id || r->type != type) return qc_fail(res, id_error(p.type), p.id);
+        if ((!r->id && !attrs) || (r->id && r->type != type)) return qc_fail(res, id_error(p.type), p.id);
         if (!seen.insert(p.id).second) return qc_fail(res, duplicate_error(p.type), p.id);
     }
     return MQRC_NONE;
@@ -355,6 +393,7 @@ MQLONG qc_execute(QcEnv* env, const QcCommand& cmd, QcResult* res)
         if (!row) return qc_fail(res, MQRCCF_CFH_COMMAND_ERROR);
         QcArgs a;
         a.cmd = &cmd;
+        a.rules = row->rules;
         if (check_params(row, cmd, &a, res)) return res->reason;
         MQLONG rc = row->handler(env, &a, res);
         res->reason = rc;
@@ -362,4 +401,113 @@ MQLONG qc_execute(QcEnv* env, const QcCommand& cmd, QcResult* res)
     } catch (const std::bad_alloc&) {
         return qc_fail(res, MQRC_STORAGE_NOT_AVAILABLE);
     }
+}
+
+int qc_is_fixed_param(const QcArgs* a, MQLONG id)
+{
+    for (const QcParamRule* r = a->rules; r && r->id; r++)
+        if (r->id == id) return 1;
+    return 0;
+}
+
+MQLONG qc_check_value(const PcfParam& p, unsigned kind)
+{
+    int applies = 0;
+    for (const MqscAttr* a = mqsc_attrs(); a->keyword; a++) {
+        if (a->selector != p.id || !(a->kinds & kind) || a->readOnly) continue;
+        applies = 1;
+        switch (a->vkind) {
+        case V_INT:
+            if (p.type == MQCFT_INTEGER && p.value >= a->min && p.value <= a->max) return MQRC_NONE;
+            break;
+        case V_ENUM:
+            if (p.type != MQCFT_INTEGER && p.type != MQCFT_INTEGER_LIST) break;
+            {
+                int64_t v = p.type == MQCFT_INTEGER ? p.value : p.list.empty() ? -1 : p.list[0];
+                if (mqsc_enum_word(a->words, static_cast<MQLONG>(v))) return MQRC_NONE;
+                if (a->min < a->max && v >= a->min && v <= a->max) return MQRC_NONE;
+            }
+            break;
+        case V_FLAG:
+            if (p.type == MQCFT_INTEGER && p.value == a->min) return MQRC_NONE;
+            break;
+        case V_STR:
+            if (p.type != MQCFT_STRING) return MQRCCF_CFST_PARM_ID_ERROR;
+            return static_cast<long long>(trimmed(p.str).size()) <= a->max ? MQRC_NONE : MQRCCF_CFST_STRING_LENGTH_ERR;
+        case V_NAMES:
+            if (p.type != MQCFT_STRING_LIST) return MQRCCF_CFSL_PARM_ID_ERROR;
+            if (p.strs.size() > 256) return MQRCCF_CFSL_COUNT_ERROR;
+            for (const std::string& n : p.strs)
+                if (static_cast<long long>(trimmed(n).size()) > a->max) return MQRCCF_CFSL_STRING_LENGTH_ERR;
+            return MQRC_NONE;
+        default: break;
+        }
+    }
+    if (!applies) return id_error(p.type);
+    return MQRCCF_PARM_VALUE_ERROR;
+}
+
+void qc_apply(const PcfParam& p, QmObject* obj)
+{
+    switch (p.type) {
+    case MQCFT_STRING: obj->strs[p.id] = trimmed(p.str); break;
+    case MQCFT_STRING_LIST:
+        obj->names.clear();
+        for (const std::string& n : p.strs)
+            if (!trimmed(n).empty()) obj->names.push_back(trimmed(n));
+        obj->ints[MQIA_NAME_COUNT] = static_cast<MQLONG>(obj->names.size());
+        break;
+    case MQCFT_INTEGER_LIST: obj->ints[p.id] = p.list.empty() ? 0 : static_cast<MQLONG>(p.list[0]); break;
+    default: obj->ints[p.id] = static_cast<MQLONG>(p.value); break;
+    }
+}
+
+MQLONG qc_queue_depth(QcEnv* env, const std::string& name)
+{
+    const MqscRuntime* rt = env->runtime;
+    return rt && rt->queue_depth ? rt->queue_depth(rt->ctx, name) : 0;
+}
+
+MQLONG qc_queue_open_count(QcEnv* env, const std::string& name)
+{
+    const MqscRuntime* rt = env->runtime;
+    return rt && rt->queue_open_count ? rt->queue_open_count(rt->ctx, name) : 0;
+}
+
+MQLONG qc_queue_clear(QcEnv* env, const std::string& name)
+{
+    const MqscRuntime* rt = env->runtime;
+    return rt && rt->clear_queue ? rt->clear_queue(rt->ctx, name) : 0;
+}
+
+MQLONG qc_status_rows(QcEnv* env, MqscStatusKind kind, const std::string& generic, std::vector<QmObject>* rows)
+{
+    const MqscRuntime* rt = env->runtime;
+    return rt && rt->status_rows ? rt->status_rows(rt->ctx, kind, generic, rows) : 0;
+}
+
+void qc_objects_changed(QcEnv* env)
+{
+    const MqscRuntime* rt = env->runtime;
+    if (rt && rt->objects_changed) rt->objects_changed(rt->ctx);
+}
+
+MQLONG qc_control(QcEnv* env, MQLONG command, const std::string& name, const std::string& connName,
+                  const std::string& qmName, int inactive)
+{
+    if (QcServices* sv = env->services) {
+        switch (command) {
+        case MQCMD_START_CHANNEL: return sv->channel_start(name);
+        case MQCMD_STOP_CHANNEL: return sv->channel_stop(name, connName, qmName, inactive);
+        case MQCMD_START_CHANNEL_LISTENER: return sv->listener_start(name);
+        case MQCMD_STOP_CHANNEL_LISTENER: return sv->listener_stop(name);
+        default: return MQRCCF_COMMAND_FAILED;
+        }
+    }
+    const MqscRuntime* rt = env->runtime;
+    if (!rt || !rt->control) return MQRC_Q_MGR_NOT_AVAILABLE;
+    MQLONG rc = rt->control(rt->ctx, command, name);
+    // A control hook knows only stop: an inactive channel is stopped and made startable again.
+    if (rc == 0 && command == MQCMD_STOP_CHANNEL && inactive) rc = rt->control(rt->ctx, MQCMD_START_CHANNEL, name);
+    return rc;
 }

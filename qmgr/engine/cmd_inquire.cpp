@@ -60,9 +60,8 @@ struct QueueLive {
 std::map<std::string, QueueLive> queue_live(QcEnv* env, const std::string& generic)
 {
     std::map<std::string, QueueLive> live;
-    if (!env->mgr) return live;
     std::vector<QmObject> rows;
-    qe_status_rows(env->mgr, MQSC_STATUS_QUEUE, generic, &rows);
+    qc_status_rows(env, MQSC_STATUS_QUEUE, generic, &rows);
     for (const QmObject& r : rows) {
         QueueLive& l = live[r.name];
         auto get = [&](MQLONG sel) {
@@ -114,9 +113,8 @@ MQLONG qc_inquire_q_mgr(QcEnv* env, QcArgs* a, QcResult* res)
 
 MQLONG qc_inquire_q_mgr_status(QcEnv* env, QcArgs* a, QcResult* res)
 {
-    if (!env->mgr) return qc_fail(res, MQRCCF_Q_MGR_STATUS_NOT_FOUND);
     std::vector<QmObject> rows;
-    qe_status_rows(env->mgr, MQSC_STATUS_QMGR, env->qmName, &rows);
+    qc_status_rows(env, MQSC_STATUS_QMGR, env->qmName, &rows);
     if (rows.empty()) return qc_fail(res, MQRCCF_Q_MGR_STATUS_NOT_FOUND);
     std::vector<PcfParam> params;
     qc_object_params(rows[0], MQCA_Q_MGR_NAME, &params);

@@ -20,6 +20,7 @@ struct QcParamRule {
 // at most one filter.
 struct QcArgs {
     const QcCommand* cmd = nullptr;
+    const QcParamRule* rules = nullptr;  // the command's fixed parameters
     const PcfParam* filter = nullptr;  // MQCFIF, MQCFSF or MQCFBF, when given
 };
 
@@ -69,6 +70,32 @@ struct QcLiveConn {
 MQLONG qc_live_connections(QeManager* mgr, std::vector<QcLiveConn>* out);
 // The hexadecimal text of bytes, upper case.
 std::string qc_hex(const std::vector<uint8_t>& bytes);
+
+// Checks that a parameter is an attribute objects of this MqscKind take, with a value the
+// attribute table allows. Returns MQRC_NONE or the PCF reason.
+MQLONG qc_check_value(const PcfParam& p, unsigned kind);
+// Sets an attribute of an object from a parameter (strings without trailing blanks; MQCA_NAMES
+// with MQIA_NAME_COUNT).
+void qc_apply(const PcfParam& p, QmObject* obj);
+
+// Live state through env->runtime (see QcEnv).
+MQLONG qc_queue_depth(QcEnv* env, const std::string& name);
+MQLONG qc_queue_open_count(QcEnv* env, const std::string& name);
+MQLONG qc_queue_clear(QcEnv* env, const std::string& name);
+MQLONG qc_status_rows(QcEnv* env, MqscStatusKind kind, const std::string& generic, std::vector<QmObject>* rows);
+void qc_objects_changed(QcEnv* env);
+// Channel and listener control (MQCMD_START_CHANNEL, MQCMD_STOP_CHANNEL,
+// MQCMD_START_CHANNEL_LISTENER, MQCMD_STOP_CHANNEL_LISTENER). Returns 0 or a reason.
+MQLONG qc_control(QcEnv* env, MQLONG command, const std::string& name, const std::string& connName,
+                  const std::string& qmName, int inactive);
+
+// Definition commands (cmd_define.cpp): CREATE, COPY, CHANGE and DELETE of queues, channels,
+// listeners, namelists and processes, and CHANGE_Q_MGR.
+MQLONG qc_define(QcEnv* env, QcArgs* a, QcResult* res);
+MQLONG qc_change(QcEnv* env, QcArgs* a, QcResult* res);
+MQLONG qc_delete(QcEnv* env, QcArgs* a, QcResult* res);
+// The parameters of the command's row: the fixed ones, which are not attributes.
+int qc_is_fixed_param(const QcArgs* a, MQLONG id);
 
 // The handlers (cmd_inquire.cpp, cmd_action.cpp). Each returns MQRC_NONE or the reason it
 // left in res.
