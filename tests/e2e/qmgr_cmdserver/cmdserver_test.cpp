@@ -346,6 +346,63 @@ TEST_F(CmdServer, ChangeAndClearQueueChangeTheRealQueue)
     MQCLOSE(c.h, &o, MQCO_NONE, &cc, &rc);
 }
 
+TEST_F(CmdServer, DefinitionsAreCreatedCopiedChangedAndDeleted)
+{
+    struct Step {
+        PcfRequest req;
+        MQLONG reason;
+        MQLONG parameter;
+        const char* what;
+    };
+    Step steps[] = {
+        {cmd(MQCMD_CREATE_Q).string(MQCA_Q_NAME, "NEW.Q").integer(MQIA_Q_TYPE, MQQT_LOCAL).integer(MQIA_MAX_Q_DEPTH, 7)
+             .string(MQCA_Q_DESC, "made by PCF"),
+         0, 0, "create"},
+        {cmd(MQCMD_CREATE_Q).string(MQCA_Q_NAME, "NEW.Q").integer(MQIA_Q_TYPE, MQQT_LOCAL), MQRCCF_OBJECT_ALREADY_EXISTS,
+         0, "create again"},
+        {cmd(MQCMD_CREATE_Q).string(MQCA_Q_NAME, "NEW.Q").integer(MQIA_Q_TYPE, MQQT_ALIAS).integer(MQIACF_REPLACE, MQRP_YES),
+         MQRCCF_OBJECT_WRONG_TYPE, 0, "replace with another type"},
+        {cmd(MQCMD_CREATE_Q).string(MQCA_Q_NAME, "BAD.Q").integer(MQIA_Q_TYPE, MQQT_LOCAL).integer(MQIA_MAX_Q_DEPTH, -1),
+         MQRCCF_PARM_VALUE_ERROR, MQIA_MAX_Q_DEPTH, "attribute out of range"},
+        {cmd(MQCMD_CREATE_Q).string(MQCA_Q_NAME, "BAD.Q").integer(MQIA_Q_TYPE, MQQT_ALIAS).integer(MQIA_MAX_Q_DEPTH, 5),
+         MQRCCF_CFIN_PARM_ID_ERROR, MQIA_MAX_Q_DEPTH, "attribute of another queue type"},
+        {cmd(MQCMD_COPY_Q).string(MQCACF_FROM_Q_NAME, "NEW.Q").string(MQCACF_TO_Q_NAME, "COPY.Q").integer(MQIA_Q_TYPE, MQQT_LOCAL),
+         0, 0, "copy"},
+        {cmd(MQCMD_COPY_Q).string(MQCACF_FROM_Q_NAME, "NONE.Q").string(MQCACF_TO_Q_NAME, "COPY2.Q").integer(MQIA_Q_TYPE, MQQT_LOCAL),
+         MQRC_UNKNOWN_OBJECT_NAME, 0, "copy from nothing"},
+        {cmd(MQCMD_CHANGE_Q_MGR).string(MQCA_Q_MGR_DESC, "changed by PCF"), 0, 0, "change the queue manager"},
+        {cmd(MQCMD_DELETE_Q).string(MQCA_Q_NAME, "NONE.Q"), MQRC_UNKNOWN_OBJECT_NAME, 0, "delete nothing"},
+    };
+    for (Step& k : steps) {
+        std::vector<PcfResponse> r = ask(k.req);
+        ASSERT_EQ(r.size(), 1u) << k.what;
+        EXPECT_EQ(r[0].hdr.Reason, k.reason) << k.what;
+        EXPECT_EQ(r[0].integer(MQIACF_PARAMETER_ID, 0), k.parameter) << k.what;
+    }
+    std::vector<PcfResponse> r = ask(cmd(MQCMD_INQUIRE_Q).string(MQCA_Q_NAME, "COPY.Q"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].integer(MQIA_MAX_Q_DEPTH), 7);
+    EXPECT_EQ(r[0].string(MQCA_Q_DESC), "made by PCF");
+    r = ask(cmd(MQCMD_INQUIRE_Q_MGR).list(MQIACF_Q_MGR_ATTRS, {MQCA_Q_MGR_DESC}));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].string(MQCA_Q_MGR_DESC), "changed by PCF");
+    EXPECT_EQ(r[0].items.size(), 2u);
+
+    ASSERT_EQ(put_text(c.h, "COPY.Q", "keep me"), MQRC_NONE);
+    expect_error(cmd(MQCMD_DELETE_Q).string(MQCA_Q_NAME, "COPY.Q"), MQRC_Q_NOT_EMPTY, 0, "delete a queue with messages");
+    MQHOBJ o = open_q(c.h, "COPY.Q", MQOO_BROWSE);
+    expect_error(cmd(MQCMD_DELETE_Q).string(MQCA_Q_NAME, "COPY.Q").integer(MQIACF_PURGE, MQPO_YES), MQRCCF_OBJECT_OPEN,
+                 0, "delete an open queue");
+    MQLONG cc, rc;
+    MQCLOSE(c.h, &o, MQCO_NONE, &cc, &rc);
+    r = ask(cmd(MQCMD_DELETE_Q).string(MQCA_Q_NAME, "COPY.Q").integer(MQIACF_PURGE, MQPO_YES));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.CompCode, MQCC_OK);
+    expect_error(cmd(MQCMD_INQUIRE_Q).string(MQCA_Q_NAME, "COPY.Q"), MQRC_UNKNOWN_OBJECT_NAME, 0, "deleted");
+    EXPECT_NE(mqsc_reply("DISPLAY QLOCAL(NEW.Q) MAXDEPTH").find("MAXDEPTH(7)"), std::string::npos)
+        << "MQSC sees what PCF defined";
+}
+
 TEST_F(CmdServer, StatusOfQueuesHandlesAndConnections)
 {
     ASSERT_EQ(put_text(c.h, "APP.IN", "a"), MQRC_NONE);
