@@ -253,8 +253,8 @@ TEST_F(Cmd, MqscThroughTheServicesKeepsItsReplies)
     s.services = &fake;
     std::string out;
     EXPECT_EQ(mqsc_run_command(&s, "STOP CHANNEL(SYSTEM.DEF.SVRCONN) STATUS(INACTIVE)", &out), 0) << out;
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"stop SYSTEM.DEF.SVRCONN conn= qm= inactive=0",
-                                                    "start SYSTEM.DEF.SVRCONN"}));
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"stop SYSTEM.DEF.SVRCONN conn= qm= inactive=1"}));
+    EXPECT_EQ(out, "QMS1009I: Channel SYSTEM.DEF.SVRCONN stop requested.\n");
     out.clear();
     EXPECT_EQ(mqsc_run_command(&s, "DISPLAY CHSTATUS(*)", &out), 0) << out;
     EXPECT_NE(out.find("CONNAME(10.0.0.2)"), std::string::npos) << out;
