@@ -182,6 +182,33 @@ TEST_F(CmdServer, InquireQueueReportsEveryMatchingQueueWithLiveDepth)
     EXPECT_EQ(r[2].integer(MQIA_CURRENT_Q_DEPTH), 0);
 }
 
+TEST_F(CmdServer, ExtendedResponsesEndWithASummary)
+{
+    PcfRequest req = cmd(MQCMD_INQUIRE_Q);
+    req.type = MQCFT_COMMAND_XR;
+    req.string(MQCA_Q_NAME, "APP.*");
+    std::vector<PcfResponse> r = ask(req);
+    ASSERT_EQ(r.size(), 4u);
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(r[i].hdr.Type, MQCFT_XR_ITEM);
+        EXPECT_EQ(r[i].hdr.Control, MQCFC_NOT_LAST);
+    }
+    EXPECT_EQ(r[3].hdr.Type, MQCFT_XR_SUMMARY);
+    EXPECT_EQ(r[3].hdr.Control, MQCFC_LAST);
+    EXPECT_EQ(r[3].hdr.MsgSeqNumber, 4);
+    EXPECT_EQ(r[3].hdr.CompCode, MQCC_OK);
+    PcfRequest bad = cmd(MQCMD_INQUIRE_Q);
+    bad.type = MQCFT_COMMAND_XR;
+    bad.string(MQCA_Q_NAME, "NONE.*");
+    r = ask(bad);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].hdr.Type, MQCFT_XR_MSG);
+    EXPECT_EQ(r[0].hdr.Reason, MQRC_UNKNOWN_OBJECT_NAME);
+    EXPECT_EQ(r[1].hdr.Type, MQCFT_XR_SUMMARY);
+    EXPECT_EQ(r[1].hdr.CompCode, MQCC_FAILED);
+    EXPECT_EQ(r[1].hdr.Reason, MQRC_UNKNOWN_OBJECT_NAME);
+}
+
 TEST_F(CmdServer, InquireQueueSelectionTypeFilterAndIntegerFilter)
 {
     ASSERT_EQ(put_text(c.h, "APP.OUT", "x"), MQRC_NONE);
