@@ -207,9 +207,13 @@ MQLONG qc_inquire_q_status(QcEnv* env, QcArgs* a, QcResult* res)
     const PcfParam* attrs = qc_arg(a, MQIACF_Q_STATUS_ATTRS);
     if (stype == MQIACF_Q_STATUS) {
         std::map<std::string, QueueLive> live = queue_live(env, name);
+        MQLONG qmMonq = MQMON_OFF;
+        qmobj_get_int(env->store, MQOT_Q_MGR, env->qmName, MQIA_MONITORING_Q, &qmMonq);
         for (const QmObject* o : locals) {
             QueueLive l = live[o->name];
             MQLONG monq = int_attr(*o, MQIA_MONITORING_Q, MQMON_Q_MGR);
+            MQLONG effective = monq == MQMON_Q_MGR ? qmMonq : monq;
+            int monitored = effective != MQMON_OFF && effective != MQMON_NONE && effective != MQMON_Q_MGR;
             std::vector<PcfParam> p;
             p.push_back(pcf_str(MQCA_Q_NAME, o->name));
             p.push_back(pcf_int(MQIACF_Q_STATUS_TYPE, MQIACF_Q_STATUS));
@@ -222,8 +226,9 @@ MQLONG qc_inquire_q_status(QcEnv* env, QcArgs* a, QcResult* res)
             p.push_back(pcf_str(MQCACF_LAST_PUT_DATE, ""));
             p.push_back(pcf_str(MQCACF_LAST_PUT_TIME, ""));
             p.push_back(pcf_int(MQIA_MONITORING_Q, monq));
-            // Message ages are not measured: IBM's values for "no monitoring data".
-            p.push_back(pcf_int(MQIACF_OLDEST_MSG_AGE, -1));
+            // Without monitoring IBM answers -1 ("no data"). Times on the queue are not
+            // measured here, so QTIME has no data either way.
+            p.push_back(pcf_int(MQIACF_OLDEST_MSG_AGE, monitored ? qc_oldest_msg_age(env->mgr, o->name) : -1));
             p.push_back(pcf_ilist(MQIACF_Q_TIME_INDICATOR, {-1, -1}));
             add_object(a, std::move(p), attrs, {MQCA_Q_NAME, MQIACF_Q_STATUS_TYPE}, res);
         }

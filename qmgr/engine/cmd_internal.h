@@ -68,6 +68,9 @@ struct QcLiveConn {
 };
 // The connections of a running queue manager (cmd_live.cpp). Returns 0, or MQRC_* reason.
 MQLONG qc_live_connections(QeManager* mgr, std::vector<QcLiveConn>* out);
+// The age in seconds of the oldest message on a local queue by its put time (0 when empty or
+// no queue manager runs). Messages put with their own context carry the time they were given.
+MQLONG qc_oldest_msg_age(QeManager* mgr, const std::string& qName);
 // The hexadecimal text of bytes, upper case.
 std::string qc_hex(const std::vector<uint8_t>& bytes);
 

@@ -4,6 +4,7 @@
 #include "qmgr/engine/cmd_internal.h"
 #include "qmgr/engine/engine_internal.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -21,7 +22,51 @@ void date_time(int64_t ms, std::string* date, std::string* time)
     *time = buf;
 }
 
+// Seconds since the epoch of an MQMD put date and time (GMT), or -1 when they are not one.
+int64_t put_seconds(const MQMD& md)
+{
+    int v[6] = {0};
+    const char* d = md.PutDate;
+    const char* t = md.PutTime;
+    const struct {
+        const char* p;
+        int n;
+    } FIELDS[] = {{d, 4}, {d + 4, 2}, {d + 6, 2}, {t, 2}, {t + 2, 2}, {t + 4, 2}};
+    for (int f = 0; f < 6; f++)
+        for (int i = 0; i < FIELDS[f].n; i++) {
+            char c = FIELDS[f].p[i];
+            if (c < '0' || c > '9') return -1;
+            v[f] = v[f] * 10 + (c - '0');
+        }
+    struct tm tmv = {};
+    tmv.tm_year = v[0] - 1900;
+    tmv.tm_mon = v[1] - 1;
+    tmv.tm_mday = v[2];
+    tmv.tm_hour = v[3];
+    tmv.tm_min = v[4];
+    tmv.tm_sec = v[5];
+    return static_cast<int64_t>(timegm(&tmv));
+}
+
 }  // namespace
+
+MQLONG qc_oldest_msg_age(QeManager* mgr, const std::string& qName)
+{
+    if (!mgr) return 0;
+    std::shared_ptr<QeQueue> q = qe_queue_find(mgr, qName);
+    if (!q) return 0;
+    int64_t oldest = -1;
+    {
+        std::lock_guard<std::mutex> lock(q->mu);
+        for (const auto& kv : q->msgs) {
+            int64_t s = put_seconds(kv.second->md);
+            if (s >= 0 && (oldest < 0 || s < oldest)) oldest = s;
+        }
+    }
+    if (oldest < 0) return 0;
+    int64_t age = qe_now_ms() / 1000 - oldest;
+    return static_cast<MQLONG>(age < 0 ? 0 : age > INT32_MAX ? INT32_MAX : age);
+}
 
 std::string qc_hex(const std::vector<uint8_t>& bytes)
 {

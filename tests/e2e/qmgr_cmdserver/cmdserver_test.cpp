@@ -442,6 +442,13 @@ TEST_F(CmdServer, StatusOfQueuesHandlesAndConnections)
     EXPECT_EQ(r[0].integer(MQIACF_OLDEST_MSG_AGE), -1);
     ASSERT_NE(r[0].find(MQIACF_Q_TIME_INDICATOR), nullptr);
     EXPECT_EQ(r[0].find(MQIACF_Q_TIME_INDICATOR)->list, (std::vector<MQLONG>{-1, -1}));
+    // With monitoring on, the oldest message has an age (seconds since it was put).
+    mqsc("ALTER QLOCAL(APP.IN) MONQ(MEDIUM)");
+    r = ask(cmd(MQCMD_INQUIRE_Q_STATUS).string(MQCA_Q_NAME, "APP.IN"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].integer(MQIA_MONITORING_Q), MQMON_MEDIUM);
+    EXPECT_GE(r[0].integer(MQIACF_OLDEST_MSG_AGE), 0);
+    EXPECT_LT(r[0].integer(MQIACF_OLDEST_MSG_AGE), 3600);
 
     r = ask(cmd(MQCMD_INQUIRE_Q_STATUS).string(MQCA_Q_NAME, "APP.IN").integer(MQIACF_Q_STATUS_TYPE, MQIACF_Q_HANDLE));
     ASSERT_EQ(r.size(), 1u);
