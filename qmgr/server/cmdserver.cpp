@@ -241,11 +241,8 @@ void run(QsServer* srv, QeConn* conn, MQHOBJ hobj)
 
 void thread_main(QsServer* srv, QeConn* conn, MQHOBJ hobj)
 {
-    QsCmdServer* cs = &srv->cmdserver;
-    cs->status = MQSVC_STATUS_RUNNING;
-    qs_log("command server started");
     run(srv, conn, hobj);
-    cs->status = MQSVC_STATUS_STOPPING;
+    srv->cmdserver.status = MQSVC_STATUS_STOPPING;
 }
 
 }  // namespace
@@ -285,6 +282,9 @@ MQLONG qs_cmdserver_start(QsServer* srv)
     }
     cs->stopRequested = 0;
     cs->conn = conn;
+    // The queue is open for input: from here on requests are served (they wait on the queue
+    // until the thread gets them), so the server counts as running before its thread starts.
+    cs->status = MQSVC_STATUS_RUNNING;
     try {
         cs->thread = std::thread(thread_main, srv, conn, hobj);
     } catch (const std::system_error&) {
@@ -293,6 +293,7 @@ MQLONG qs_cmdserver_start(QsServer* srv)
         cs->status = MQSVC_STATUS_STOPPED;
         return MQRC_RESOURCE_PROBLEM;
     }
+    qs_log("command server started");
     return MQRC_NONE;
 }
 
