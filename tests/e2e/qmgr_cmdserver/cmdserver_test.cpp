@@ -696,3 +696,33 @@ TEST_F(CmdServer, ManyRequestersAtOnceEachGetTheirOwnAnswers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CmdServerCtl, CommandLineErrorsAndAQueueManagerThatIsNotRunning)
+{
+    QmFixture qm;
+    ASSERT_EQ(qm.create("QM1"), 0) << qm.error();
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+        int status;
+    };
+    const Case cases[] = {
+        {{"cmdserver"}, "qmgrctl: cmdserver takes start, stop or status and a queue manager name (qmgrctl help shows the usage)\n", 2},
+        {{"cmdserver", "status"}, "qmgrctl: cmdserver takes start, stop or status and a queue manager name (qmgrctl help shows the usage)\n", 2},
+        {{"cmdserver", "restart", "QM1"}, "qmgrctl: unknown cmdserver action 'restart' (qmgrctl help shows the usage)\n", 2},
+        {{"cmdserver", "status", "NOQM"}, "qmgrctl: queue manager NOQM does not exist\n", 3},
+        {{"cmdserver", "start", "QM1"}, "qmgrctl: queue manager QM1 is not running\n", 4},
+        {{"cmdserver", "status", "QM1", "extra"}, "qmgrctl: cmdserver takes start, stop or status and a queue manager name (qmgrctl help shows the usage)\n", 2},
+    };
+    for (const Case& k : cases) {
+        RunResult r;
+        run_program(qm.bin("qmgrctl"), k.args, qm.run_options(), &r);
+        EXPECT_EQ(r.err, k.err) << k.args.size();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, k.status) << k.err;
+    }
+}
+
+}  // namespace
