@@ -82,5 +82,12 @@ struct QcEnv {
 // Returns res->reason.
 MQLONG qc_execute(QcEnv* env, const QcCommand& cmd, QcResult* res);
 
+// The fixed length IBM's PCF responses give a character attribute (its MQ field length), or
+// 0 when it has none (free text such as MQCACF_ESCAPE_TEXT).
+size_t qc_field_length(MQLONG id);
+// Pads every string and string-list parameter to its field length with blanks, as IBM's
+// command server sends them; longer values and unknown ids are left as they are.
+void qc_pad_strings(std::vector<PcfParam>* params);
+
 // Returns 1 when the command code is one the table knows.
 int qc_known_command(MQLONG command);

@@ -511,3 +511,75 @@ MQLONG qc_control(QcEnv* env, MQLONG command, const std::string& name, const std
     if (rc == 0 && command == MQCMD_STOP_CHANNEL && inactive) rc = rt->control(rt->ctx, MQCMD_START_CHANNEL, name);
     return rc;
 }
+
+size_t qc_field_length(MQLONG id)
+{
+    // Names, dates, times and the status texts the attribute table does not describe.
+    static const struct {
+        MQLONG id;
+        size_t length;
+    } FIELDS[] = {
+        {MQCA_Q_NAME, MQ_Q_NAME_LENGTH},
+        {MQCA_Q_MGR_NAME, MQ_Q_MGR_NAME_LENGTH},
+        {MQCACH_CHANNEL_NAME, MQ_CHANNEL_NAME_LENGTH},
+        {MQCACH_LISTENER_NAME, MQ_LISTENER_NAME_LENGTH},
+        {MQCA_NAMELIST_NAME, MQ_NAMELIST_NAME_LENGTH},
+        {MQCA_PROCESS_NAME, MQ_PROCESS_NAME_LENGTH},
+        {MQCACF_OBJECT_NAME, MQ_OBJECT_NAME_LENGTH},
+        {MQCACF_Q_NAMES, MQ_Q_NAME_LENGTH},
+        {MQCACH_CHANNEL_NAMES, MQ_CHANNEL_NAME_LENGTH},
+        {MQCA_NAMES, MQ_OBJECT_NAME_LENGTH},
+        {MQCA_ALTERATION_DATE, MQ_DATE_LENGTH},
+        {MQCA_ALTERATION_TIME, MQ_TIME_LENGTH},
+        {MQCA_CREATION_DATE, MQ_CREATION_DATE_LENGTH},
+        {MQCA_CREATION_TIME, MQ_TIME_LENGTH},
+        {MQCA_Q_MGR_IDENTIFIER, MQ_Q_MGR_IDENTIFIER_LENGTH},
+        {MQCA_REMOTE_Q_MGR_NAME, MQ_Q_MGR_NAME_LENGTH},
+        {MQCACH_XMIT_Q_NAME, MQ_Q_NAME_LENGTH},
+        {MQCACH_CONNECTION_NAME, MQ_CONN_NAME_LENGTH},
+        {MQCACH_IP_ADDRESS, MQ_LOCAL_ADDRESS_LENGTH},
+        {MQCACF_APPL_TAG, MQ_APPL_TAG_LENGTH},
+        {MQCACF_APPL_DESC, MQ_APPL_DESC_LENGTH},
+        {MQCACF_USER_IDENTIFIER, MQ_USER_ID_LENGTH},
+        {MQCACF_LAST_GET_DATE, MQ_DATE_LENGTH},
+        {MQCACF_LAST_GET_TIME, MQ_TIME_LENGTH},
+        {MQCACF_LAST_PUT_DATE, MQ_DATE_LENGTH},
+        {MQCACF_LAST_PUT_TIME, MQ_TIME_LENGTH},
+        {MQCACF_Q_MGR_START_DATE, MQ_DATE_LENGTH},
+        {MQCACF_Q_MGR_START_TIME, MQ_TIME_LENGTH},
+        {MQCACF_UOW_START_DATE, MQ_DATE_LENGTH},
+        {MQCACF_UOW_START_TIME, MQ_TIME_LENGTH},
+        {MQCACF_UOW_LOG_START_DATE, MQ_DATE_LENGTH},
+        {MQCACF_UOW_LOG_START_TIME, MQ_TIME_LENGTH},
+        {MQCACF_UOW_LOG_EXTENT_NAME, MQ_LOG_EXTENT_NAME_LENGTH},
+        {MQCACH_CHANNEL_START_DATE, MQ_CHANNEL_DATE_LENGTH},
+        {MQCACH_CHANNEL_START_TIME, MQ_CHANNEL_TIME_LENGTH},
+        {MQCACH_LAST_MSG_DATE, MQ_CHANNEL_DATE_LENGTH},
+        {MQCACH_LAST_MSG_TIME, MQ_CHANNEL_TIME_LENGTH},
+        {MQCACH_LISTENER_START_DATE, MQ_DATE_LENGTH},
+        {MQCACH_LISTENER_START_TIME, MQ_TIME_LENGTH},
+        {MQCA_INSTALLATION_NAME, MQ_INSTALLATION_NAME_LENGTH},
+        {MQCA_INSTALLATION_DESC, MQ_INSTALLATION_DESC_LENGTH},
+        {MQCA_INSTALLATION_PATH, MQ_INSTALLATION_PATH_LENGTH},
+        {0, 0},
+    };
+    for (size_t i = 0; FIELDS[i].id; i++)
+        if (FIELDS[i].id == id) return FIELDS[i].length;
+    // Settable character attributes: their longest value is their field.
+    for (const MqscAttr* a = mqsc_attrs(); a->keyword; a++)
+        if (a->selector == id && (a->vkind == V_STR || a->vkind == V_NAMES) && a->max > 0)
+            return static_cast<size_t>(a->max);
+    return 0;
+}
+
+void qc_pad_strings(std::vector<PcfParam>* params)
+{
+    for (PcfParam& p : *params) {
+        if (p.type != MQCFT_STRING && p.type != MQCFT_STRING_LIST) continue;
+        size_t len = qc_field_length(p.id);
+        if (!len) continue;
+        if (p.type == MQCFT_STRING && p.str.size() < len) p.str.resize(len, ' ');
+        for (std::string& s : p.strs)
+            if (s.size() < len) s.resize(len, ' ');
+    }
+}

@@ -8,7 +8,7 @@
 // more: the server goes on with the next request.
 //
 // Responses: one message per object reported, MsgType MQMT_REPLY, Format MQADMIN, in the
-// machine's encoding; MsgSeqNumber counts them from 1 and the last has MQCFC_LAST. CorrelId is
+// machine's encoding, character attributes blank-padded to their MQ field lengths; MsgSeqNumber counts them from 1 and the last has MQCFC_LAST. CorrelId is
 // the request's MsgId (MQRO_PASS_CORREL_ID: its CorrelId); MsgId is new (MQRO_PASS_MSG_ID: the
 // request's). Priority and persistence are the request's; expiry too with
 // MQRO_PASS_DISCARD_AND_EXPIRY. A response that cannot be put to the reply queue goes to the
@@ -130,6 +130,7 @@ void respond(QsServer* srv, QeConn* conn, const MQMD& req, const MQCFH& reqHdr, 
             m.hdr.CompCode = o.cc;
             m.hdr.Reason = o.reason;
             m.params = o.params;
+            qc_pad_strings(&m.params);
         } else {
             m.hdr.Type = MQCFT_XR_SUMMARY;
             m.hdr.CompCode = res.reason == MQRC_NONE ? MQCC_OK : MQCC_FAILED;

@@ -488,6 +488,8 @@ TEST_F(CmdServer, QueueManagerChannelsAndListeners)
     std::vector<PcfResponse> r = ask(cmd(MQCMD_INQUIRE_Q_MGR));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].string(MQCA_Q_MGR_NAME), "QM1");
+    EXPECT_EQ(r[0].find(MQCA_Q_MGR_NAME)->rawLength, MQ_Q_MGR_NAME_LENGTH) << "names come blank-padded";
+    EXPECT_EQ(r[0].find(MQCA_Q_MGR_DESC)->rawLength, MQ_Q_MGR_DESC_LENGTH);
     EXPECT_EQ(r[0].integer(MQIA_PLATFORM), MQPL_UNIX);
     EXPECT_EQ(r[0].string(MQCA_COMMAND_INPUT_Q_NAME), "SYSTEM.ADMIN.COMMAND.QUEUE");
     EXPECT_EQ(r[0].integer(MQIA_CMD_SERVER_CONTROL), MQSVC_CONTROL_Q_MGR);
@@ -501,6 +503,7 @@ TEST_F(CmdServer, QueueManagerChannelsAndListeners)
     r = ask(cmd(MQCMD_INQUIRE_CHANNEL).string(MQCACH_CHANNEL_NAME, "SYSTEM.DEF.SVRCONN"));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].integer(MQIACH_CHANNEL_TYPE), MQCHT_SVRCONN);
+    EXPECT_EQ(r[0].find(MQCACH_CHANNEL_NAME)->rawLength, MQ_CHANNEL_NAME_LENGTH);
     const PcfItem* comp = r[0].find(MQIACH_HDR_COMPRESSION);
     ASSERT_NE(comp, nullptr);
     EXPECT_EQ(comp->type, MQCFT_INTEGER_LIST);
@@ -536,6 +539,7 @@ TEST_F(CmdServer, EscapeRunsMqscAndAnswersOneResponsePerReplyMessage)
     EXPECT_EQ(r[0].hdr.CompCode, MQCC_OK);
     EXPECT_EQ(r[0].integer(MQIACF_ESCAPE_TYPE), MQET_MQSC);
     EXPECT_EQ(r[0].string(MQCACF_ESCAPE_TEXT), "QMS1001I: Queue ESC.Q defined.");
+    EXPECT_EQ(r[0].find(MQCACF_ESCAPE_TEXT)->rawLength, 30) << "free text is not padded";
 
     r = ask(cmd(MQCMD_ESCAPE).integer(MQIACF_ESCAPE_TYPE, MQET_MQSC).string(MQCACF_ESCAPE_TEXT, "DISPLAY QLOCAL(ESC.Q) MAXDEPTH"));
     ASSERT_EQ(r.size(), 1u);

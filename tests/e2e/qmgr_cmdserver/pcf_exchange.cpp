@@ -168,6 +168,7 @@ PcfResponse pcf_parse(const MQMD& md, const std::vector<uint8_t>& d)
             for (MQLONG k = 0; k < get32(d, off + 12); k++) it.list.push_back(get32(d, off + 16 + 4 * static_cast<size_t>(k)));
             break;
         case MQCFT_STRING:
+            it.rawLength = get32(d, off + 16);
             it.str = trim(std::string(reinterpret_cast<const char*>(d.data() + off + 20),
                                       static_cast<size_t>(get32(d, off + 16))));
             break;

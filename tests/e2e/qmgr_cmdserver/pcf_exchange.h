@@ -38,6 +38,7 @@ struct PcfItem {
     MQLONG value = 0;
     int64_t value64 = 0;
     std::string str;  // trailing blanks removed
+    MQLONG rawLength = 0;  // StringLength as sent
     std::vector<MQLONG> list;
     std::vector<std::string> strs;
     std::vector<uint8_t> bytes;
