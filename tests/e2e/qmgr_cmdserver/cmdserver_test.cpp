@@ -555,6 +555,26 @@ TEST_F(CmdServer, EscapeRunsMqscAndAnswersOneResponsePerReplyMessage)
     EXPECT_EQ(r[0].string(MQCACF_ESCAPE_TEXT).rfind("QMS9", 0), 0u);
 }
 
+TEST_F(CmdServer, ResponseThatCannotBeDeliveredWithoutADeadLetterQueueIsDiscarded)
+{
+    MQMD md = {MQMD_DEFAULT};
+    MQOD od = {MQOD_DEFAULT};
+    fill(od.ObjectName, sizeof od.ObjectName, "SYSTEM.ADMIN.COMMAND.QUEUE");
+    md.MsgType = MQMT_REQUEST;
+    memcpy(md.Format, MQFMT_ADMIN, MQ_FORMAT_LENGTH);
+    fill(md.ReplyToQ, sizeof md.ReplyToQ, "NO.SUCH.REPLY.Q");
+    MQPMO pmo = {MQPMO_DEFAULT};
+    pmo.Options = MQPMO_NO_SYNCPOINT;
+    std::vector<uint8_t> ping = cmd(MQCMD_PING_Q_MGR).build();
+    MQLONG cc, rc;
+    MQPUT1(c.h, &od, &md, &pmo, static_cast<MQLONG>(ping.size()), ping.data(), &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    // Requests are served in order: once the next one is answered, the first was handled.
+    ASSERT_EQ(ask(cmd(MQCMD_PING_Q_MGR)).size(), 1u);
+    EXPECT_EQ(depth(c.h, "SYSTEM.DEAD.LETTER.QUEUE"), 0);
+    EXPECT_NE(qm.log().find("response for NO.SUCH.REPLY.Q discarded (reason 2085)"), std::string::npos) << qm.log();
+}
+
 TEST_F(CmdServer, ResponseThatCannotBeDeliveredGoesToTheDeadLetterQueue)
 {
     mqsc("ALTER QMGR DEADQ(SYSTEM.DEAD.LETTER.QUEUE)");
