@@ -16,7 +16,5 @@ int PutFromDir(ArgParam *, MQHCONN) { return mode_not_available(); }
 int PutFromPcfDef(ArgParam *, MQHCONN) { return mode_not_available(); }
 int GetToFile(ArgParam *, MQHCONN) { return mode_not_available(); }
 int GetToDir(ArgParam *, MQHCONN) { return mode_not_available(); }
-int CallMQSET(ArgParam *, MQHCONN) { return mode_not_available(); }
-int CallMQINQ(ArgParam *, MQHCONN) { return mode_not_available(); }
 int Queue2Queue(ArgParam *, MQHCONN, ArgParam *) { return mode_not_available(); }
 int SendReceive(ArgParam *, MQHCONN, ArgParam *) { return mode_not_available(); }
