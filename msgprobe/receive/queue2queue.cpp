@@ -188,6 +188,16 @@ int Queue2Queue(ArgParam *in, MQHCONN hcon, ArgParam *out)
         in->gmo.Options |= MQGMO_BROWSE_NEXT;
     }
     int level = get_verbose_level(in);
+    if (in->syncpoint) {
+        // The get and the put of a cycle are one unit of work: a side given no syncpoint
+        // option of its own joins the other's, so that a backed-out cycle leaves no copy
+        // behind and a committed one loses nothing.
+        if (!(out->pmo.Options & (MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT)))
+            out->pmo.Options |= MQPMO_SYNCPOINT;
+        if (!(in->gmo.Options &
+              (MQGMO_SYNCPOINT | MQGMO_NO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT)))
+            in->gmo.Options |= MQGMO_SYNCPOINT;
+    }
 
     int openedIn = 0;
     if (in->getHobj == 0) {
@@ -301,6 +311,10 @@ int Queue2Queue(ArgParam *in, MQHCONN hcon, ArgParam *out)
         int fatal = status < 0;
         if (fatal)
             status = 1;
+        // A cycle this call backs out leaves its message on the input queue, where the next
+        // get would find it again.
+        int backedOut = owns_unit_of_work(in, 1) &&
+                        (exhausted || (status > 0 && status != 2) || in->forceBackout);
         if (exhausted) {
             // The directory ran out, so nothing was put for this message: under syncpoint it
             // is not consumed but goes back to its queue.
@@ -315,8 +329,9 @@ int Queue2Queue(ArgParam *in, MQHCONN hcon, ArgParam *out)
             rc = 1;
             break;
         }
-        if (status != 0 && in->syncpoint) {
-            // The message went back to its queue; going on would get it again and again.
+        if ((status != 0 && in->syncpoint) || (backedOut && !exhausted)) {
+            // The message went back to its queue (or, under threads, waits in the shared unit
+            // of work the driver backs out); going on would get it again and again.
             rc = status;
             break;
         }

@@ -254,6 +254,26 @@ TEST_F(Q2QTest, FailedPutsWithAndWithoutSyncpoint)
     }
 }
 
+TEST_F(Q2QTest, ForcedBackoutTakesBackBothSidesAndEndsTheTransfer)
+{
+    // Either side's syncpoint option puts the get and the put into one unit of work, so -b
+    // leaves no copy behind; and as the next cycle would get the same message again, -r does
+    // not go on.
+    const std::vector<std::string> sides[] = {{"MQGMO_SYNCPOINT"}, {"-ss", "MQPMO_SYNCPOINT"}};
+    for (const auto &side : sides) {
+        put("A", "one");
+        put("A", "two");
+        std::vector<std::string> a = args({"-q", "A", "-oq", "B", "-r", "-b"});
+        a.insert(a.end(), side.begin(), side.end());
+        RunResult r = msgprobe(a);
+        EXPECT_EQ(mask_putget(r.out), get_line(1, "one") + put_line(1, "one") + BACK + ELAPSED);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(drain("A"), (std::vector<std::string>{"one", "two"})) << side[0];
+        EXPECT_EQ(depth("B"), 0) << side[0];
+    }
+}
+
 TEST_F(Q2QTest, SecondaryTextIsPutForEachMessage)
 {
     put("A", "trigger1");
