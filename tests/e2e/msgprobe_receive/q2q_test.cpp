@@ -287,6 +287,32 @@ TEST_F(Q2QTest, SecondaryTextIsPutForEachMessage)
     EXPECT_EQ(drain("B"), (std::vector<std::string>{"payload", "payload"}));
 }
 
+TEST_F(Q2QTest, SecondaryFileIsPutForEachMessage)
+{
+    // The file is put once per message received; a file that cannot be opened ends the call
+    // with 1, and under syncpoint the message that triggered it goes back.
+    std::string file = qm.home() + "/body";
+    write_file(file, "file body");
+    put("A", "t1");
+    put("A", "t2");
+    RunResult r = msgprobe(args({"-q", "A", "-oq", "B", "-r", "-ss", "-f", file}));
+    EXPECT_EQ(mask_putget(r.out), get_line(1, "t1") + "[TIMESTAMP] 1: put from: " + file + "\n" +
+                                      get_line(2, "t2") + "[TIMESTAMP] 2: put from: " + file + "\n" +
+                                      ELAPSED);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(drain("B"), (std::vector<std::string>{"file body", "file body"}));
+
+    put("A", "t3");
+    std::string missing = qm.home() + "/missing";
+    r = msgprobe(args({"-q", "A", "-oq", "B", "-r", "MQGMO_SYNCPOINT", "-ss", "-f", missing}));
+    EXPECT_EQ(mask_putget(r.out), get_line(1, "t3") + BACK + ELAPSED);
+    EXPECT_EQ(mask_regex(r.err, ",\\d+,", ",<LINE>,"),
+              "fopen(_s)(): No such file or directory\nQueue2Queue,<LINE>,2: fopen(_s)() failed. "
+              "file name=" + missing + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(drain("A"), (std::vector<std::string>{"t3"}));
+}
+
 TEST_F(Q2QTest, SecondaryDirectoryRunsOutOfFiles)
 {
     // Two files, five messages: two files are put, the third message finds the directory
