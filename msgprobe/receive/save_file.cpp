@@ -113,6 +113,16 @@ void report_open_failure(const ArgParam *block, const char *source, int line, in
     printf_td(block, source, line, err, "fopen(_s)() failed. file name=%s\n", path);
 }
 
+// With -br/-brv the message is browsed, not removed, as in the console get: the open asks for
+// browsing and every get moves the browse cursor on.
+void apply_browse(ArgParam *block)
+{
+    if (block->browseMode != 0) {
+        block->openOptions |= MQOO_BROWSE;
+        block->gmo.Options |= MQGMO_BROWSE_NEXT;
+    }
+}
+
 // Creates the -g directory on the first call of a run and, for a run of its own (msgNo 0),
 // asks before using one that exists. Returns 0 to go on, -1 when the user declined, or 1
 // after a failure.
@@ -162,6 +172,7 @@ int GetToFile2(ArgParam *block, MQHCONN hcon, int commitFlag, int msgNo, MQBYTE 
     if (check_receive_size(block) != 0)
         return 1;
     const char *path = block->outputFile != nullptr ? block->outputFile : "";
+    apply_browse(block);
 
     MQHOBJ hobj = block->getHobj;
     int opened = 0;
@@ -173,8 +184,10 @@ int GetToFile2(ArgParam *block, MQHCONN hcon, int commitFlag, int msgNo, MQBYTE 
 
     int rc = 0;
     int proceed = 1;
+    // Only the first save of a run asks: a relaying worker's later saves (msgNo 2, 3, ...)
+    // replace the file the run itself wrote.
     struct stat st {};
-    if (stat(path, &st) == 0) {
+    if ((msgNo == 0 || msgNo == 1) && stat(path, &st) == 0) {
         if (lock_section(block) != 0) {
             rc = 1;
             proceed = 0;
@@ -246,6 +259,7 @@ int GetToDir2(ArgParam *block, MQHCONN hcon, int commitFlag, int msgNo, MQBYTE *
     int prepared = prepare_directory(block, dir, msgNo);
     if (prepared != 0)
         return prepared < 0 ? 0 : 1;
+    apply_browse(block);
 
     MQHOBJ hobj = block->getHobj;
     int opened = 0;

@@ -41,27 +41,27 @@ int ask_yes_no(const ArgParam *block, const char *question);
 // The run mode: GetToFile2(block, hcon, 1, 0, null, null).
 int GetToFile(ArgParam *block, MQHCONN hcon);
 
-// Gets one message from the -q queue (or getHobj) and writes at most -sz bytes of it (without
-// a leading MQRFH or MQRFH2 under -rh) to the -o file. An existing -o file is only replaced
-// after "y" to the overwrite question (without the question under -nm); another answer ends
-// the call with 0 and nothing got. buffer: -sz + 1 bytes of the caller's, or null to allocate
-// one. dataLength, when not null, is set to -1 first and receives the length of the message
-// got (so -1 after a 0 result means nothing was got). commitFlag and msgNo as for
-// PutFromCmdLine2. Returns 0, 2 when no message was available, 3 after a failing MQI call, 1
-// after a local failure (an invalid -sz, allocation, the file, console lock, commit, back-out
-// or close).
+// Gets (with -br/-brv browses) one message from the -q queue (or getHobj) and writes at most -sz
+// bytes of it (without a leading MQRFH or MQRFH2 under -rh) to the -o file. An existing -o file is
+// only replaced after "y" to the overwrite question (without the question under -nm, or for a
+// relaying worker's later saves, msgNo above 1); another answer ends the call with 0 and
+// nothing got. buffer: -sz + 1 bytes of the caller's, or null to
+// allocate one. dataLength, when not null, is set to -1 first and receives the length of the
+// message got (so -1 after a 0 result means nothing was got). commitFlag and msgNo as for
+// PutFromCmdLine2. Returns 0, 2 when no message was available, 3 after a failing MQI call, 1 after
+// a local failure (an invalid -sz, allocation, the file, console lock, commit, back-out or close).
 int GetToFile2(ArgParam *block, MQHCONN hcon, int commitFlag, int msgNo, MQBYTE *buffer,
                int *dataLength);
 
 // The run mode: GetToDir2(block, hcon, 1, 0, null, null).
 int GetToDir(ArgParam *block, MQHCONN hcon);
 
-// Gets messages from the -q queue (or getHobj) into new files of the -g directory, named by
-// mkFileName and create_free_file (with the -ext extension). The first call of a run (msgNo 0
-// or 1) creates the directory; when it exists already and msgNo is 0, the overwrite question
-// is asked (not under -nm) and another answer than "y" ends the call with 0 and nothing got.
-// commitFlag non-zero: up to -n messages (all with -r) and the end-of-work rule; 0: one message
-// per call. buffer and dataLength as for GetToFile2. Returns as GetToFile2 (1 also when the
+// Gets (with -br/-brv browses) messages from the -q queue (or getHobj) into new files of the -g
+// directory, named by mkFileName and create_free_file (with the -ext extension). The first call of
+// a run (msgNo 0 or 1) creates the directory; when it exists already and msgNo is 0, the overwrite
+// question is asked (not under -nm) and another answer than "y" ends the call with 0 and nothing
+// got. commitFlag non-zero: up to -n messages (all with -r) and the end-of-work rule; 0: one
+// message per call. buffer and dataLength as for GetToFile2. Returns as GetToFile2 (1 also when the
 // directory cannot be made or the -g path is no directory).
 int GetToDir2(ArgParam *block, MQHCONN hcon, int commitFlag, int msgNo, MQBYTE *buffer,
               int *dataLength);

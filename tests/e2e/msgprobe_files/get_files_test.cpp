@@ -346,4 +346,35 @@ TEST_F(GetFiles, LongDirectoryPath)
     EXPECT_EQ(read_file(at(path)), "deep");
 }
 
+TEST_F(GetFiles, BrowseSavesAndLeavesTheMessages)
+{
+    put_at("Q1", "one", "20240405", "03040567");
+    put_at("Q1", "two", "20240405", "03040568");
+    RunResult r = run({"-qm", "QM1", "-q", "Q1", "-g", "b", "-br", "-r"});
+    EXPECT_EQ(mask_putget(r.out), "mkdir success.\n" + wrote(1, "b/20240405_120405_67") +
+                                      wrote(2, "b/20240405_120405_68") + ELAPSED);
+    EXPECT_EQ(r.err, NO_MSG);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(read_file(at("b/20240405_120405_68")), "two");
+    r = run({"-qm", "QM1", "-q", "Q1", "-o", "f", "-brv"});
+    EXPECT_EQ(mask_putget(r.out), saved(1, 3, "f") + ELAPSED);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(at("f")), "one");
+    EXPECT_EQ(depth("Q1"), 2);
+}
+
+TEST_F(GetFiles, RawOutputKeepsStandardOutputFree)
+{
+    put_at("Q1", "one", "20240405", "03040567");
+    put_at("Q1", "two", "20240405", "03040567");
+    RunResult r = run({"-qm", "QM1", "-q", "Q1", "-g", "r", "-raw"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(mask_putget(r.err), "mkdir success.\n" + wrote(1, "r/20240405_120405_67") + ELAPSED);
+    EXPECT_EQ(r.status, 0);
+    r = run({"-qm", "QM1", "-q", "Q1", "-o", "f", "-raw"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(mask_putget(r.err), saved(1, 3, "f") + ELAPSED);
+    EXPECT_EQ(read_file(at("f")), "two");
+}
+
 } // namespace

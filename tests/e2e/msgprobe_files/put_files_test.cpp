@@ -1,6 +1,7 @@
 // Putting files: the content of one file with -l cuts and zero fill, a header, groups and
 // segments; every file of a directory, with subdirectories and other entries passed over;
 // refused files and directories; units of work backed out when a put of the walk fails.
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,18 @@ std::string got(int n, const std::string &bytes)
 {
     return stamped(n, "message length: " + std::to_string(bytes.size()) +
                           " get message : " + (bytes.empty() ? "" : hex(bytes)));
+}
+
+std::vector<std::string> sorted_lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 std::string mask_lines(const std::string &text)
@@ -238,6 +251,68 @@ TEST_F(PutFiles, LongPathsAreShownWhole)
     EXPECT_EQ(mask_files(r.out), put_from(1, rel + "/f") + ELAPSED);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(drain_hex("Q1"), got(1, "deep"));
+}
+
+TEST_F(PutFiles, PropertiesTravelWithEveryPut)
+{
+    ASSERT_TRUE(write_file(at("F"), "body"));
+    RunResult r = run({"-qm", "QM1", "-q", "Q1", "-f", "F", "-n", "2", "-smp",
+                       "MQTYPE_STRING:color:red,MQTYPE_INT32:size:7"});
+    EXPECT_EQ(mask_files(r.out), put_from(1, "F") + put_from(2, "F") + ELAPSED);
+    EXPECT_EQ(r.status, 0);
+    r = run({"-qm", "QM1", "-q", "Q1", "-dpv", "-r", "MQGMO_PROPERTIES_IN_HANDLE"});
+    const std::string listing = "****Message properties****\n\n  color : 'red' \n  size : 7\n\n";
+    size_t first = r.out.find(listing);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(listing, first + 1), std::string::npos) << r.out;
+
+    // A bad property entry puts nothing.
+    r = run({"-qm", "QM1", "-q", "Q1", "-f", "F", "-smp", "MQTYPE_INT32:size"});
+    EXPECT_EQ(mask_files(r.out), ELAPSED);
+    EXPECT_EQ(r.err, "invalid MQSETMP parameter type=64 string=MQTYPE_INT32\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(depth("Q1"), 0);
+}
+
+TEST_F(PutFiles, ThreadsEachPutTheWholeDirectory)
+{
+    ASSERT_EQ(mkdir(at("d").c_str(), 0700), 0);
+    ASSERT_TRUE(write_file(at("d/a"), "a"));
+    ASSERT_TRUE(write_file(at("d/b"), "b"));
+    RunResult r = run({"-qm", "QM1", "-q", "Q1", "-d", "d", "-nt", "2", "MQPMO_SYNCPOINT",
+                       "MQCNO_HANDLE_SHARE_BLOCK"});
+    EXPECT_EQ(sorted_lines_of(mask_regex(mask_files(r.out), " tid=\\d+", "")),
+              sorted_lines_of(put_from(1, "d/a") + put_from(1, "d/a") + put_from(1, "d/b") +
+                              put_from(1, "d/b") + "MQCMIT success : CompCd=00 ReasonCd=00\n" +
+                              ELAPSED));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(depth("Q1"), 4);
+}
+
+TEST_F(PutFiles, FileAndDirectoryToADistributionList)
+{
+    ASSERT_TRUE(write_file(at("F"), "both"));
+    ASSERT_EQ(mkdir(at("d").c_str(), 0700), 0);
+    ASSERT_TRUE(write_file(at("d/x"), "x"));
+    struct {
+        const char *option;
+        const char *path;
+        std::string out;
+    } const cases[] = {
+        {"-f", "F", put_from(1, "F") + ELAPSED},
+        {"-d", "d", put_from(1, "d/x") + ELAPSED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        RunResult r = run({"-qm", "QM1", "-or", "Q1,Q2", c.option, c.path, "MQOD_VERSION_2",
+                           "MQPMO_VERSION_2"});
+        EXPECT_EQ(mask_files(r.out), c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(drain_hex("Q1"), got(1, "both") + got(2, "x"));
+    EXPECT_EQ(drain_hex("Q2"), got(1, "both") + got(2, "x"));
 }
 
 } // namespace
