@@ -28,6 +28,7 @@ struct InqItem {
     MQLONG selector;
     InqKind kind;
     MQLONG length;      // character bytes of one value (one name for INQ_NAMES)
+    MQLONG names;       // INQ_NAMES: the number of names the count inquiry gave
 };
 
 // Splits the specification at "," (empty items skipped) and keeps the items a table knows, in
@@ -41,7 +42,7 @@ int collect_items(const ArgParam *block, char *spec, std::vector<InqItem> *items
          item = strtoknn_r(nullptr, ",", &cursor)) {
         if (*item == '\0')
             continue;
-        InqItem found{item, 0, INQ_CHARACTER, 0};
+        InqItem found{item, 0, INQ_CHARACTER, 0, 0};
         if (std::strcmp(item, "MQCA_NAMES") == 0) {
             const CharAttrEntry *row = findCharAttr(MQCA_TBL, item);
             if (row == nullptr)
@@ -76,7 +77,7 @@ int collect_items(const ArgParam *block, char *spec, std::vector<InqItem> *items
 // Appends the text of one answered selector to line. *intIndex and *charPos advance past the
 // values it takes from the answer.
 void append_item(const InqItem &item, const MQLONG *intAttrs, const char *charAttrs,
-                 MQLONG nameCount, int *intIndex, MQLONG *charPos, std::string *line)
+                 int *intIndex, MQLONG *charPos, std::string *line)
 {
     char text[ATTR_MAX_CHAR_LENGTH + 64];
     text[0] = '\0';
@@ -103,6 +104,7 @@ void append_item(const InqItem &item, const MQLONG *intAttrs, const char *charAt
             std::snprintf(text, sizeof text, row->format, value);
     } else {
         std::string list;
+        MQLONG nameCount = item.names;
         for (MQLONG i = 0; i < nameCount; i++) {
             char name[MQ_OBJECT_NAME_LENGTH + 1];
             std::memcpy(name, charAttrs + *charPos, MQ_OBJECT_NAME_LENGTH);
@@ -165,7 +167,6 @@ int CallMQINQ(ArgParam *block, MQHCONN hcon)
     std::vector<MQLONG> selectors;
     MQLONG intCount = 0;
     MQLONG charLength = 0;
-    MQLONG nameCount = 0;
     size_t used = 0;  // items taken into the inquiry
     for (; used < items.size(); used++) {
         InqItem &item = items[used];
@@ -176,8 +177,11 @@ int CallMQINQ(ArgParam *block, MQHCONN hcon)
                 failed = 1;
                 break;
             }
-            nameCount = count < 0 ? 0 : count;
-            charLength += MQ_OBJECT_NAME_LENGTH * nameCount;
+            // Each occurrence keeps its own count, so the answer is read as it was asked for;
+            // a count beyond the buffer is refused below before it is multiplied out.
+            const MQLONG most = ATTR_MAX_CHAR_LENGTH / MQ_OBJECT_NAME_LENGTH + 1;
+            item.names = count < 0 ? 0 : (count > most ? most : count);
+            charLength += MQ_OBJECT_NAME_LENGTH * item.names;
         } else if (item.kind == INQ_INTEGER) {
             intCount++;
         } else {
@@ -215,8 +219,7 @@ int CallMQINQ(ArgParam *block, MQHCONN hcon)
         for (size_t i = 0; i < items.size(); i++) {
             if (i != 0)
                 line += " ";
-            append_item(items[i], intAttrs.data(), charAttrs.data(), nameCount, &intIndex,
-                        &charPos, &line);
+            append_item(items[i], intAttrs.data(), charAttrs.data(), &intIndex, &charPos, &line);
         }
         printf("%s\n", line.c_str());
         displayed = 1;

@@ -61,6 +61,7 @@ TEST_F(AttrTest, InquiryLines)
         {{"-nl", "NL1", "MQOT_NAMELIST"}, "MQCA_NAMELIST_NAME,MQCA_NAMES,MQIA_NAME_COUNT",
          "NAMELIST(NL1) NAMES('A','B') NAMCOUNT(2)"},
         {{"-nl", "NL0", "MQOT_NAMELIST"}, "MQCA_NAMES,MQIA_NAME_COUNT", " NAMCOUNT(0)"},
+        {{"-nl", "NL1", "MQOT_NAMELIST"}, "MQCA_NAMES,MQCA_NAMES", "NAMES('A','B') NAMES('A','B')"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(inquire(c.object, c.spec), inq_line(c.line)) << c.spec;
@@ -175,6 +176,25 @@ TEST_F(AttrTest, InquiryLongerThanTheCharacterBuffer)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(inquire({"-p", "P1", "MQOT_PROCESS"}, "MQCA_PROCESS_NAME,MQCA_APPL_ID"),
               inq_line("PROCESS(P1) APPLICID(/bin/true)"));
+
+    // 86 names of 48 bytes do not fit either; 85 do.
+    for (int count : {85, 86}) {
+        std::string names;
+        for (int i = 0; i < count; i++)
+            names += (i ? ",N" : "N") + std::to_string(i);
+        mqsc("DEFINE NAMELIST(BIG" + std::to_string(count) + ") NAMES(" + names + ")\n");
+        RunResult big = msgprobe({"-qm", "QM1", "-nl", "BIG" + std::to_string(count), "MQOT_NAMELIST",
+                                  "-inq", "MQIA_NAME_COUNT,MQCA_NAMES"});
+        if (count == 86) {
+            EXPECT_EQ(mask_putget(big.out), ELAPSED);
+            EXPECT_EQ(big.err, "MQINQ parameters exceed 4096 bytes of character attributes. \"MQCA_NAMES\"\n");
+            EXPECT_EQ(big.status, 1);
+        } else {
+            std::string quoted = "'" + mask_regex(names, ",", "','") + "'";
+            EXPECT_EQ(mask_putget(big.out), inq_line("NAMCOUNT(85) NAMES(" + quoted + ")"));
+            EXPECT_EQ(big.status, 0) << big.err;
+        }
+    }
 }
 
 } // namespace
