@@ -3,10 +3,21 @@
 // the request's MsgId as CorrelId.
 #include "tests/e2e/msgprobe_receive/receive_support.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 namespace {
+
+std::vector<std::string> sorted_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
 
 std::string line(int n, const char *what, const std::string &text)
 {
@@ -77,6 +88,28 @@ TEST_F(SendReceiveTest, ThreeExchangesWithMatchingAndWithoutIt)
         EXPECT_EQ(drain("REPLY"), (std::vector<std::string>{c.left}));
         EXPECT_EQ(depth("REQ"), 0);
     }
+}
+
+TEST_F(SendReceiveTest, ThreadsOnOneConnectionEachGetTheirOwnReplies)
+{
+    // The reply queue is shared; -mc is what pairs each thread's reply with its request.
+    start_responder(4);
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "REQ", "-iq", "REPLY", "-m", "hello", "-n", "2",
+                            "-nt", "2", "MQCNO_HANDLE_SHARE_BLOCK", "-ss", "-mc", "MQGMO_WAIT",
+                            "-wi", WAIT_MS});
+    std::string out = mask_regex(mask_putget(r.out), "tid=-?\\d+", "tid=<TID>");
+    std::string expected;
+    for (int t = 0; t < 2; t++)
+        for (int k = 1; k <= 2; k++)
+            expected += "[TIMESTAMP tid=<TID>] " + std::to_string(k) +
+                        ": message length: 5 put message: hello\n[TIMESTAMP tid=<TID>] " +
+                        std::to_string(k) + ": message length: 5 get message : hello\n";
+    EXPECT_EQ(sorted_lines(out), sorted_lines(expected + ELAPSED));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    responder_output();
+    EXPECT_EQ(depth("REPLY"), 0);
+    EXPECT_EQ(depth("REQ"), 0);
 }
 
 TEST_F(SendReceiveTest, DynamicReplyQueueFromAModel)
