@@ -77,13 +77,11 @@ int SendReceive(ArgParam *req, MQHCONN hcon, ArgParam *rep)
             sleep_millisecond(req, req->intervalMs);
     }
 
-    // Both handles belong to this call when either was opened here.
-    if (openedReq || openedRep) {
-        if (req->putHobj != 0 && MQSeriesQClose(hcon, &req->putHobj, req) != 0 && rc == 0)
-            rc = 1;
-        if (rep->getHobj != 0 && MQSeriesQClose(hcon, &rep->getHobj, rep) != 0 && rc == 0)
-            rc = 1;
-    }
+    // A handle is closed by whoever opened it: a queue the driver opened stays open for it.
+    if (openedReq && MQSeriesQClose(hcon, &req->putHobj, req) != 0 && rc == 0)
+        rc = 1;
+    if (openedRep && MQSeriesQClose(hcon, &rep->getHobj, rep) != 0 && rc == 0)
+        rc = 1;
     relay_source_close(&source);
     return rc;
 }

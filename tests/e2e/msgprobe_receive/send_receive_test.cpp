@@ -152,13 +152,43 @@ TEST_F(SendReceiveTest, OneExchangePerFileOfTheDirectory)
 
 TEST_F(SendReceiveTest, NoResponderEndsWith2AfterTheCommittedRequest)
 {
-    RunResult r = msgprobe({"-qm", "QM1", "-q", "REQ", "-iq", "REPLY", "-m", "hello", "-n", "3",
-                            "MQPMO_SYNCPOINT", "-ss", "MQGMO_WAIT", "-wi", "50"});
-    EXPECT_EQ(mask_putget(r.out), "[TIMESTAMP] 1: message length: 5 put message: hello\n"
-                                  "MQCMIT success : CompCd=00 ReasonCd=00\n" + ELAPSED);
-    EXPECT_EQ(r.err, "no message available : REPLY CompCd=02 ReasonCd=2033\n");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(drain("REQ"), (std::vector<std::string>{"hello"}));
+    // The same whether the driver opened the queues or a -ni thread opens and closes them.
+    struct {
+        std::vector<std::string> extra;
+        const char *stamp;
+        int status;  // a -ni run reports 0 once its threads are joined
+    } const cases[] = {
+        {{}, "[TIMESTAMP] ", 2},
+        {{"-ni", "1", "-tr"}, "[TIMESTAMP tid=<TID>] ", 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"-qm", "QM1", "-q", "REQ", "-iq", "REPLY", "-m", "hello",
+                                         "-n", "3", "MQPMO_SYNCPOINT"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        for (const char *a : {"-ss", "MQGMO_WAIT", "-wi", "50"})
+            args.push_back(a);
+        RunResult r = msgprobe(args);
+        std::string out = mask_regex(mask_putget(r.out), "tid=-?\\d+", "tid=<TID>");
+        std::string stamp = c.stamp;
+        if (c.extra.empty()) {
+            EXPECT_EQ(out, stamp + "1: message length: 5 put message: hello\n"
+                               "MQCMIT success : CompCd=00 ReasonCd=00\n" + ELAPSED);
+        } else {
+            // Each queue is opened and closed once, by the thread.
+            std::vector<std::string> opens, closes;
+            for (size_t at = out.find("MQOPEN stop"); at != std::string::npos; at = out.find("MQOPEN stop", at + 1))
+                opens.push_back(out.substr(at, out.find('\n', at) - at));
+            size_t closed = 0;
+            for (size_t at = out.find("MQCLOSE stop"); at != std::string::npos; at = out.find("MQCLOSE stop", at + 1))
+                closed++;
+            EXPECT_EQ(opens.size(), 2u) << out;
+            EXPECT_EQ(closed, 2u) << out;
+            EXPECT_NE(out.find(stamp + "1: message length: 5 put message: hello\n"), std::string::npos) << out;
+        }
+        EXPECT_EQ(r.err, "no message available : REPLY CompCd=02 ReasonCd=2033\n");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(drain("REQ"), (std::vector<std::string>{"hello"}));
+    }
 }
 
 TEST_F(SendReceiveTest, ReplySavedToAFile)
