@@ -118,8 +118,8 @@ ParseResult apply_rule(const ModeRule *rule, ArgParam *primary, ArgParam *second
         return {PARSE_FAILED, nullptr};
     case RULE_PLAIN:
         // Attribute requests are checked whole before anything connects.
-        if ((rule->mode == CallMQINQ && check_inq_spec(primary) != 0) ||
-            (rule->mode == CallMQSET && check_set_spec(primary) != 0))
+        if ((rule->mode == CallMQINQ && check_inq_request(primary) != 0) ||
+            (rule->mode == CallMQSET && check_set_request(primary) != 0))
             return {PARSE_FAILED, nullptr};
         break;
     case RULE_PUT:

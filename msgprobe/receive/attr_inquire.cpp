@@ -1,4 +1,4 @@
-// The inquire mode (-inq): one MQINQ of the attributes named in the specification, printed as
+// The inquire mode (-inq): one MQINQ of the attributes named by -inq, printed as
 // one MQSC-style line (CURDEPTH(5) GET(ENABLED) QUEUE(Q1)).
 #include <cstdio>
 #include <cstring>
@@ -22,23 +22,23 @@ namespace {
 
 enum InqKind { INQ_INTEGER, INQ_CHARACTER, INQ_NAMES };
 
-// One item of the specification that a table knows.
+// One item of the -inq text that a table knows.
 struct InqItem {
-    const char *name;   // as written (points into the specification's copy)
+    const char *name;   // as written (points into the copy of the -inq text)
     MQLONG selector;
     InqKind kind;
     MQLONG length;      // character bytes of one value (one name for INQ_NAMES)
     MQLONG names;       // INQ_NAMES: the number of names the count inquiry gave
 };
 
-// Splits the specification at "," (empty items skipped) and keeps the items a table knows, in
+// Splits the -inq text at "," (empty items skipped) and keeps the items a table knows, in
 // order; unknown items are passed over without a message. Returns 0, or 1 after the message
 // when more selectors or integer attributes are named than one inquiry holds.
-int collect_items(const ArgParam *block, char *spec, std::vector<InqItem> *items)
+int collect_items(const ArgParam *block, char *text, std::vector<InqItem> *items)
 {
     int integers = 0;
     char *cursor = nullptr;
-    for (char *item = strtoknn_r(spec, ",", &cursor); item != nullptr;
+    for (char *item = strtoknn_r(text, ",", &cursor); item != nullptr;
          item = strtoknn_r(nullptr, ",", &cursor)) {
         if (*item == '\0')
             continue;
@@ -135,22 +135,22 @@ void append_item(const InqItem &item, const MQLONG *intAttrs, const char *charAt
 
 } // namespace
 
-int check_inq_spec(const ArgParam *block)
+int check_inq_request(const ArgParam *block)
 {
     if (block->inqSpec == nullptr)
         return 0;
-    std::vector<char> spec(block->inqSpec, block->inqSpec + std::strlen(block->inqSpec) + 1);
+    std::vector<char> text(block->inqSpec, block->inqSpec + std::strlen(block->inqSpec) + 1);
     std::vector<InqItem> items;
-    return collect_items(block, spec.data(), &items);
+    return collect_items(block, text.data(), &items);
 }
 
 int CallMQINQ(ArgParam *block, MQHCONN hcon)
 {
     if (block->inqSpec == nullptr)
         return 1;
-    std::vector<char> spec(block->inqSpec, block->inqSpec + std::strlen(block->inqSpec) + 1);
+    std::vector<char> text(block->inqSpec, block->inqSpec + std::strlen(block->inqSpec) + 1);
     std::vector<InqItem> items;
-    if (collect_items(block, spec.data(), &items) != 0)
+    if (collect_items(block, text.data(), &items) != 0)
         return 1;
 
     MQHOBJ hobj = block->attrHobj;

@@ -1,4 +1,4 @@
-// The sizes of the working arrays of the inquire and set modes: a specification that needs
+// The sizes of the working arrays of the inquire and set modes: a request that needs
 // more is refused before any MQI call.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The set mode (-set): one MQSET of the integer attributes and the trigger data named in the
-// specification "selector:value,selector:value,...", then the line "MQSET <specification>".
-// A specification is checked whole before any MQI call: a name no table knows, a value that
+// text "selector:value,selector:value,...", then the line "MQSET <text>".
+// A -set text is checked whole before any MQI call: a name no table knows, a value that
 // is neither a known name nor a decimal number, or more than the working arrays hold refuses
 // the whole request, so nothing is set.
 #include <cerrno>
@@ -66,14 +66,14 @@ int read_int_value(const char *text, MQLONG *value)
     return 0;
 }
 
-// Builds the request from the specification's copy, split at ":" and "," alike (empty items
+// Builds the request from a copy of the -set text, split at ":" and "," alike (empty items
 // skipped) into selector, value, selector, value ... A last selector without a value is still
 // passed, with nothing for its value. Returns 0, or 1 after the message naming the item.
-int build_request(const ArgParam *block, char *spec, SetRequest *req)
+int build_request(const ArgParam *block, char *text, SetRequest *req)
 {
     std::vector<char *> items;
     char *cursor = nullptr;
-    for (char *item = strtoknn_r(spec, ":,", &cursor); item != nullptr;
+    for (char *item = strtoknn_r(text, ":,", &cursor); item != nullptr;
          item = strtoknn_r(nullptr, ":,", &cursor))
         if (*item != '\0')
             items.push_back(item);
@@ -138,22 +138,22 @@ int build_request(const ArgParam *block, char *spec, SetRequest *req)
 
 } // namespace
 
-int check_set_spec(const ArgParam *block)
+int check_set_request(const ArgParam *block)
 {
     if (block->setSpec == nullptr)
         return 0;
-    std::vector<char> spec(block->setSpec, block->setSpec + std::strlen(block->setSpec) + 1);
+    std::vector<char> text(block->setSpec, block->setSpec + std::strlen(block->setSpec) + 1);
     SetRequest req;
-    return build_request(block, spec.data(), &req);
+    return build_request(block, text.data(), &req);
 }
 
 int CallMQSET(ArgParam *block, MQHCONN hcon)
 {
     if (block->setSpec == nullptr)
         return 1;
-    std::vector<char> spec(block->setSpec, block->setSpec + std::strlen(block->setSpec) + 1);
+    std::vector<char> text(block->setSpec, block->setSpec + std::strlen(block->setSpec) + 1);
     SetRequest req;
-    if (build_request(block, spec.data(), &req) != 0)
+    if (build_request(block, text.data(), &req) != 0)
         return 1;
 
     MQHOBJ hobj = block->attrHobj;

@@ -16,16 +16,16 @@ protected:
              "DEFINE QLOCAL(Q4) PROPCTL(V6COMPAT)\n"
              "DEFINE NAMELIST(NL1) NAMES(A,B)\nDEFINE NAMELIST(NL0)\n");
     }
-    // Runs an inquiry of spec on the object args name; returns its masked standard output.
-    std::string inquire(const std::vector<std::string> &object, const std::string &spec)
+    // Runs an inquiry of request on the object args name; returns its masked standard output.
+    std::string inquire(const std::vector<std::string> &object, const std::string &request)
     {
         std::vector<std::string> a = {"-qm", "QM1"};
         a.insert(a.end(), object.begin(), object.end());
         a.push_back("-inq");
-        a.push_back(spec);
+        a.push_back(request);
         RunResult r = msgprobe(a);
-        EXPECT_EQ(r.err, "") << spec;
-        EXPECT_EQ(r.status, 0) << spec;
+        EXPECT_EQ(r.err, "") << request;
+        EXPECT_EQ(r.status, 0) << request;
         return mask_putget(r.out);
     }
 };
@@ -42,7 +42,7 @@ TEST_F(AttrTest, InquiryLines)
     const std::vector<std::string> q3 = {"-q", "Q3"};
     struct {
         std::vector<std::string> object;
-        const char *spec;
+        const char *request;
         const char *line;
     } const cases[] = {
         {q3, "MQIA_CURRENT_Q_DEPTH,MQIA_INHIBIT_GET,MQCA_Q_NAME", "CURDEPTH(5) GET(ENABLED) QUEUE(Q3)"},
@@ -64,7 +64,7 @@ TEST_F(AttrTest, InquiryLines)
         {{"-nl", "NL1", "MQOT_NAMELIST"}, "MQCA_NAMES,MQCA_NAMES", "NAMES('A','B') NAMES('A','B')"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(inquire(c.object, c.spec), inq_line(c.line)) << c.spec;
+        EXPECT_EQ(inquire(c.object, c.request), inq_line(c.line)) << c.request;
 }
 
 TEST_F(AttrTest, NamesAreCountedBeforeTheInquiry)
@@ -84,7 +84,7 @@ TEST_F(AttrTest, NamesAreCountedBeforeTheInquiry)
 TEST_F(AttrTest, SetEachKind)
 {
     struct {
-        const char *spec;
+        const char *request;
         const char *inq;
         const char *before;
         const char *after;
@@ -100,19 +100,19 @@ TEST_F(AttrTest, SetEachKind)
         {"MQIA_DIST_LISTS:MQDL_SUPPORTED", "MQIA_DIST_LISTS", "DISTL(NO)", "DISTL(YES)"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(inquire({"-q", "Q3"}, c.inq), inq_line(c.before)) << c.spec;
-        RunResult r = msgprobe({"-qm", "QM1", "-q", "Q3", "-set", c.spec});
-        EXPECT_EQ(mask_putget(r.out), "[TIMESTAMP] 1: MQSET " + std::string(c.spec) + "\n" + ELAPSED);
+        EXPECT_EQ(inquire({"-q", "Q3"}, c.inq), inq_line(c.before)) << c.request;
+        RunResult r = msgprobe({"-qm", "QM1", "-q", "Q3", "-set", c.request});
+        EXPECT_EQ(mask_putget(r.out), "[TIMESTAMP] 1: MQSET " + std::string(c.request) + "\n" + ELAPSED);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(inquire({"-q", "Q3"}, c.inq), inq_line(c.after)) << c.spec;
+        EXPECT_EQ(inquire({"-q", "Q3"}, c.inq), inq_line(c.after)) << c.request;
     }
 }
 
 TEST_F(AttrTest, SetRefusedByTheQueueManagerStillReports)
 {
     struct {
-        const char *spec;
+        const char *request;
         const char *reason;
     } const cases[] = {
         {"MQIA_MAX_Q_DEPTH:10", "2067"},  // not settable with MQSET
@@ -120,8 +120,8 @@ TEST_F(AttrTest, SetRefusedByTheQueueManagerStillReports)
         {"MQCA_TRIGGER_DATA", "2006"},
     };
     for (const auto &c : cases) {
-        RunResult r = msgprobe({"-qm", "QM1", "-q", "Q3", "-set", c.spec});
-        EXPECT_EQ(mask_putget(r.out), "[TIMESTAMP] 1: MQSET " + std::string(c.spec) + "\n" + ELAPSED);
+        RunResult r = msgprobe({"-qm", "QM1", "-q", "Q3", "-set", c.request});
+        EXPECT_EQ(mask_putget(r.out), "[TIMESTAMP] 1: MQSET " + std::string(c.request) + "\n" + ELAPSED);
         EXPECT_EQ(r.err, "MQSET fail : QM1 Q3 CompCd=02 ReasonCd=" + std::string(c.reason) + "\n");
         EXPECT_EQ(r.status, 1);
     }
@@ -139,7 +139,7 @@ TEST_F(AttrTest, BadRequestsAreRefusedBeforeAnyCall)
         manyInq += "MQIA_CURRENT_Q_DEPTH,";
     struct {
         const char *option;
-        std::string spec;
+        std::string request;
         std::string err;
     } const cases[] = {
         {"-set", "MQIA_INHIBIT_PUT:1,MQIA_INHIBIT_GETS:1", "invalid MQSET selector. \"MQIA_INHIBIT_GETS\"\n"},
@@ -154,8 +154,8 @@ TEST_F(AttrTest, BadRequestsAreRefusedBeforeAnyCall)
         {"-inq", manyInq, "MQINQ parameters exceed 128 selectors. \"MQIA_CURRENT_Q_DEPTH\"\n"},
     };
     for (const auto &c : cases) {
-        RunResult r = msgprobe({"-qm", "QM1", "-q", "Q3", c.option, c.spec, "-tr"});
-        EXPECT_EQ(r.out, "") << c.spec;
+        RunResult r = msgprobe({"-qm", "QM1", "-q", "Q3", c.option, c.request, "-tr"});
+        EXPECT_EQ(r.out, "") << c.request;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1);
     }
@@ -167,10 +167,10 @@ TEST_F(AttrTest, InquiryLongerThanTheCharacterBuffer)
 {
     // 17 application ids of 256 bytes do not fit the 4096 bytes of one inquiry.
     mqsc("DEFINE PROCESS(P1) APPLICID('/bin/true')\n");
-    std::string spec;
+    std::string request;
     for (int i = 0; i < 17; i++)
-        spec += "MQCA_APPL_ID,";
-    RunResult r = msgprobe({"-qm", "QM1", "-p", "P1", "MQOT_PROCESS", "-inq", spec});
+        request += "MQCA_APPL_ID,";
+    RunResult r = msgprobe({"-qm", "QM1", "-p", "P1", "MQOT_PROCESS", "-inq", request});
     EXPECT_EQ(mask_putget(r.out), ELAPSED);
     EXPECT_EQ(r.err, "MQINQ parameters exceed 4096 bytes of character attributes. \"MQCA_APPL_ID\"\n");
     EXPECT_EQ(r.status, 1);
