@@ -7,6 +7,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -354,6 +356,18 @@ TEST_F(Q2QTest, SavesToADirectoryOnTheWay)
         closedir(d);
     }
     EXPECT_EQ(files.size(), 2u);
+
+    // -o: the message goes into the file and on to the output queue.
+    put("A", "three");
+    std::string file = qm.home() + "/saved.bin";
+    r = msgprobe(args({"-q", "A", "-oq", "B", "-o", file, "-nm"}));
+    EXPECT_EQ(mask_putget(r.out), "[TIMESTAMP] 1: message length: 5 output filename : " + file +
+                                      "\n" + put_line(1, "three") + ELAPSED);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(drain("B"), (std::vector<std::string>{"three"}));
+    std::ifstream saved(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()),
+              "three");
 }
 
 } // namespace
