@@ -118,8 +118,10 @@ struct ClCall {
 };
 
 // Claims the connection of hconn for one call by the calling thread. Returns MQRC_NONE, or the
-// reason the call fails with (MQRC_HCONN_ERROR, MQRC_CALL_IN_PROGRESS, MQRC_CONNECTION_BROKEN).
-MQLONG cl_call_begin(MQHCONN hconn, ClCall* call);
+// reason the call fails with (MQRC_HCONN_ERROR, MQRC_CALL_IN_PROGRESS, MQRC_CONNECTION_BROKEN,
+// MQRC_HCONN_ASYNC_ACTIVE while message consumers own the started connection and the caller
+// is not one of them, unless whileStarted: MQCTL and MQDISC may stop or suspend it).
+MQLONG cl_call_begin(MQHCONN hconn, ClCall* call, int whileStarted = 0);
 // Checks that hconn is usable by this thread without claiming it. Returns MQRC_NONE or the reason.
 MQLONG cl_conn_check(MQHCONN hconn);
 // Adds a connection to the handle table and gives it its handle.
@@ -202,6 +204,9 @@ void cl_msgh_drop_conn(MQHCONN hconn);
 
 // Stops the callbacks of a connection before it disconnects (joins their threads).
 void cl_callbacks_end(ClConn* c);
+// Returns 1 when the connection is started for its message consumers (MQCTL START, not
+// suspended) and the calling thread is not the one running them.
+int cl_callbacks_own_connection(ClConn* c);
 
 // Shared by MQOPEN and MQPUT1 (mqi_open.cpp).
 MQLONG cl_prepare_od(PMQOD od, MQOD* full, size_t* odLen, std::vector<MQOR>* ors, MQRR** respOut);

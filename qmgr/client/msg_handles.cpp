@@ -259,8 +259,8 @@ CL_EXPORT void MQINQMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pInqPropOpts, PMQVOID
     }
     h->cursor = found;
     const ClProp& p = h->props[static_cast<size_t>(found)];
-    if (*pType != MQTYPE_AS_SET && *pType != p.type && !(impo->Options & MQIMPO_CONVERT_TYPE))
-        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_PROPERTY_TYPE_ERROR);
+    // Type is read on input only to ask for a conversion (MQIMPO_CONVERT_TYPE); otherwise
+    // whatever the caller left there (often the previous call's output) does not matter.
     *pType = p.type;
     if (pPropDesc != nullptr) {
         PMQPD pd = static_cast<PMQPD>(pPropDesc);

@@ -233,6 +233,12 @@ MQLONG cl_route_build(PMQCHAR pQMgrName, PMQCNO cno, ClRoute* route)
     MQLONG options = cno != nullptr ? cno->Options : 0;
     route->options = options;
     route->applName = cl_appl_name();
+    // MQCNO version 7 lets the application name itself (the connection's application tag).
+    if (cno != nullptr && cno->Version >= MQCNO_VERSION_7) {
+        std::string own = qmpath_name_from_field(cno->ApplName, sizeof cno->ApplName);
+        if (!own.empty())
+            route->applName = own;
+    }
     MQLONG rc = MQRC_NONE;
     if (cno != nullptr && cno->Version >= MQCNO_VERSION_5)
         rc = cl_route_csp(cno, route);
