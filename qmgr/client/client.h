@@ -52,6 +52,8 @@ struct ClRoute {
     std::string password;               // MQCSP password (never logged; wiped at the end)
     MQLONG options = 0;                 // MQCNO options
     int reconnect = 0;                  // 0, MQCNO_RECONNECT or MQCNO_RECONNECT_Q_MGR
+    MQLONG maxMsgLength = 0;            // client: the channel definition's MaxMsgLength (0: no
+                                        // limit from this end)
     std::string applName;
     ~ClRoute();
 };
@@ -97,6 +99,10 @@ struct ClConn {
     size_t hostIndex = 0;           // which entry of route.hosts the connection uses
     int64_t eventKey = 0;
     std::string qmId;
+    // Client bindings: the channel's negotiated maximum message length, which no put's data
+    // and no get's buffer may exceed (MQRC_DATA_LENGTH_ERROR, as IBM's client answers); 0 for
+    // local bindings.
+    MQLONG maxMsgLength = 0;
     // Reconnection state (guarded by the call mutex).
     int reconnectFailed = 0;        // the reconnect time-out passed: calls fail for good
     uint64_t generation = 0;        // counts successful reconnections

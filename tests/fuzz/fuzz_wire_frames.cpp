@@ -30,7 +30,7 @@ struct FzProp {
 
 // The requests as qmgrd reads them (see requests.h); ended by a row with code 0.
 static const FzLayout FZ_LAYOUTS[] = {
-    {WIRE_CONN, {FZ_STRING, FZ_I32, FZ_STRING, FZ_I32, FZ_I32, FZ_STRING, FZ_I32, FZ_STRING, FZ_STRING, FZ_STRING}},
+    {WIRE_CONN, {FZ_STRING, FZ_I32, FZ_STRING, FZ_I32, FZ_I32, FZ_STRING, FZ_I32, FZ_STRING, FZ_STRING, FZ_STRING, FZ_I32}},
     {WIRE_OPEN, {FZ_MQOD, FZ_I32, FZ_BLOCK}},
     {WIRE_CLOSE, {FZ_I32, FZ_I32}},
     {WIRE_PUT, {FZ_I32, FZ_MQMD, FZ_MQPMO, FZ_BLOCK, FZ_PROPS, FZ_BLOCK, FZ_I32}},
