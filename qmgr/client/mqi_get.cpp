@@ -54,7 +54,7 @@ void cl_get_claimed(ClConn* c, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpt
     wire_get_struct(&r, &replyGmo, sizeof replyGmo);
     wire_get_i32(&r, &dataLength);
     wire_get_block(&r, &data, static_cast<size_t>(BufferLength));
-    std::vector<ClProp> props;
+    WireProps props;
     wire_get_props(&r, &props);
     if (r.bad) {
         c->broken = 1;

@@ -27,7 +27,7 @@ struct ClPut {
     size_t mdLen = 0, pmoLen = 0;
     MQMD fullMd = {MQMD_DEFAULT};
     MQPMO fullPmo = {MQPMO_DEFAULT};
-    std::vector<ClProp> props;
+    WireProps props;
     uint8_t* packedRecs = nullptr;   // the application's put-message records
     size_t packedLen = 0;
     MQRR* resp = nullptr;            // the application's response records

@@ -225,10 +225,10 @@ static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int
 // How the properties of a message reach the application.
 enum QePropsTo { QE_PROPS_DROP, QE_PROPS_HANDLE, QE_PROPS_RFH2 };
 
-static int has_compat_props(const QeProps& props)
+static int has_compat_props(const WireProps& props)
 {
     static const char* const PREFIXES[] = {"mcd.", "jms.", "usr.", "mqext.", nullptr};
-    for (const QeProp& p : props) {
+    for (const WireProp& p : props) {
         std::string full = qe_prop_full_name(p.name);
         for (const char* const* x = PREFIXES; *x; x++)
             if (full.compare(0, strlen(*x), *x) == 0) return 1;
@@ -236,7 +236,7 @@ static int has_compat_props(const QeProps& props)
     return 0;
 }
 
-static QePropsTo props_destination(MQLONG o, MQLONG propctl, int haveHandle, const QeProps& props)
+static QePropsTo props_destination(MQLONG o, MQLONG propctl, int haveHandle, const WireProps& props)
 {
     if (props.empty()) return QE_PROPS_DROP;
     if (o & MQGMO_NO_PROPERTIES) return QE_PROPS_DROP;
@@ -315,7 +315,7 @@ static void update_logical(QeLogicalPos* p, const MQMD& d, size_t len, int joine
 // Checks a get against its handle and options before the queue is looked at. Returns
 // MQRC_NONE or the reason the call fails with.
 static MQLONG get_check(QeConn* conn, QeHandle* h, const MQGMO* gmo, MQLONG bufferLength,
-                        const QeProps* propsOut)
+                        const WireProps* propsOut)
 {
     QeManager* mgr = conn->mgr;
     if (!h) return MQRC_HOBJ_ERROR;
@@ -545,7 +545,7 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
 }
 
 void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
-            std::vector<uint8_t>* data, MQLONG* dataLength, QeProps* propsOut, MQLONG* cc,
+            std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
             MQLONG* rc)
 {
     QeManager* mgr = conn->mgr;

@@ -252,7 +252,7 @@ static MQLONG deliver_check(QeConn* conn, const QeDest& d, int syncpoint)
 // defaults of the first definition on the way, and for a remote destination the data behind
 // an MQXQH that holds that descriptor.
 static std::unique_ptr<QeMsg> deliver_build(QeManager* mgr, const QeDest& d, const MQMD& appMd,
-                                            std::span<const uint8_t> data, const QeProps* props)
+                                            std::span<const uint8_t> data, const WireProps* props)
 {
     QeQueue* q = d.q.get();
     auto m = std::make_unique<QeMsg>();
@@ -357,7 +357,7 @@ static MQLONG deliver_stored(QeManager* mgr, QeQueue* q, std::unique_ptr<QeMsg> 
 // Puts one prepared message to one destination. appMd is the message's own descriptor;
 // Priority and Persistence are resolved here, per destination. Returns a reason.
 static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
-                      std::span<const uint8_t> data, const QeProps* props, int syncpoint,
+                      std::span<const uint8_t> data, const WireProps* props, int syncpoint,
                       MQLONG* warn)
 {
     QeManager* mgr = conn->mgr;
@@ -460,7 +460,7 @@ static MQLONG put_descriptor(QeConn* conn, QeHandle* h, const MQMD* md, const MQ
 
 // The put to the one destination of a queue handle.
 static void put_single(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, MQMD* msgMd,
-                       std::span<const uint8_t> data, const QeProps* props, int logical, MQLONG* cc,
+                       std::span<const uint8_t> data, const WireProps* props, int logical, MQLONG* cc,
                        MQLONG* rc)
 {
     MQLONG warn = MQRC_NONE;
@@ -492,7 +492,7 @@ static void put_single(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, MQMD* ms
 // The put to a distribution list: one copy per destination, the put-message records applied
 // per destination, a response record per destination, and the call's result from them.
 static void put_list(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, const MQMD& msgMd,
-                     std::span<const uint8_t> data, const QeProps* props,
+                     std::span<const uint8_t> data, const WireProps* props,
                      std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, int logical,
                      MQLONG* cc, MQLONG* rc)
 {
@@ -557,7 +557,7 @@ static void put_list(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, const MQMD
 
 // MQPUT, or the put of an MQPUT1 (put1 non-zero: MQPMO_ALTERNATE_USER_AUTHORITY allowed).
 static void put_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo,
-                     std::span<const uint8_t> data, const QeProps* props,
+                     std::span<const uint8_t> data, const WireProps* props,
                      std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs,
                      int put1, MQLONG* cc, MQLONG* rc)
 {
@@ -579,7 +579,7 @@ static void put_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo,
 }
 
 void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uint8_t> data,
-            const QeProps* props, std::vector<QePutMsgRec>* putMsgRecs,
+            const WireProps* props, std::vector<QePutMsgRec>* putMsgRecs,
             std::vector<MQRR>* responseRecs, MQLONG* cc, MQLONG* rc)
 {
     put_impl(conn, hobj, md, pmo, data, props, putMsgRecs, responseRecs, 0, cc, rc);
@@ -600,7 +600,7 @@ static const QePut1Open PUT1_OPEN[] = {
     {0, 0}};
 
 void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* md, MQPMO* pmo,
-             std::span<const uint8_t> data, const QeProps* props,
+             std::span<const uint8_t> data, const WireProps* props,
              std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, MQLONG* cc,
              MQLONG* rc)
 {

@@ -54,7 +54,7 @@ struct QsSession {
     WireWriter out;
     // Buffers reused from call to call.
     std::vector<uint8_t> data;
-    QeProps props;
+    WireProps props;
     uid_t peerUid = 0;
     pid_t peerPid = 0;
     // Client bindings: set when a TCP listener accepted the session.

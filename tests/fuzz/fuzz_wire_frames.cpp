@@ -21,12 +21,6 @@ struct FzLayout {
     FzItem items[16];
 };
 
-struct FzProp {
-    std::string name;
-    int32_t type = 0;
-    std::vector<uint8_t> value;
-    int32_t support = 0, context = 0, copyOptions = 0;
-};
 
 // The requests as qmgrd reads them (see requests.h); ended by a row with code 0.
 static const FzLayout FZ_LAYOUTS[] = {
@@ -55,7 +49,7 @@ static int fz_decode(uint32_t code, std::span<const uint8_t> payload)
     int64_t i64;
     std::span<const uint8_t> block;
     std::string text;
-    std::vector<FzProp> props;
+    WireProps props;
     MQOD od;
     MQMD md;
     MQPMO pmo;
