@@ -25,7 +25,7 @@ static int qmgrd_usage()
                     "client limits:\n"
                     "  --connect-deadline SECONDS      accept to completed connect (default 60)\n"
                     "  --max-unconnected N             sessions not yet connected, in total (default 200)\n"
-                    "  --max-unconnected-per-peer N    ... from one address (default 20)\n"
+                    "  --max-unconnected-per-peer N    ... from one address (default 200)\n"
                     "  --max-channels N                running client channel instances (default 1000)\n"
                     "  --fail-delay SECONDS            delay before an authentication failure is answered\n"
                     "                                  (default 1)\n"

@@ -227,7 +227,7 @@ void qs_store_watch_stop();
 struct QsLimitSettings {
     int connectDeadlineMs = QS_PRECONN_TIMEOUT * 1000;  // accept to completed MQCONN
     int maxUnconnected = 200;        // TCP sessions not yet connected, in total
-    int maxUnconnectedPerPeer = 20;  // ... from one peer address
+    int maxUnconnectedPerPeer = 200; // ... from one peer address (a host may run many client threads)
     int maxChannels = 1000;          // running client channel instances, in total
     int failDelayMs = 1000;          // authentication failure delay (IBM's FAILDLAY)
     int maxDelayedPerPeer = 8;       // connections of one peer waiting in that delay
