@@ -54,7 +54,7 @@ void *thread_body_shared(void *data)
     enter_group(arg, static_cast<int>(gettid()));
     if (resumes_global_uow(&arg->primary))
         TNSResumeTransaction(&arg->primary);
-    run_mode(arg);
+    arg->status = run_mode(arg);
     return nullptr;
 }
 
@@ -84,12 +84,30 @@ void *thread_body_own_connection(void *data)
     return nullptr;
 }
 
+// The status of a -nt group from its threads' statuses, as one thread's run would give it:
+// the first failure (neither 0 nor 2), else 2 when any thread ended with 2, else 0.
+int group_status(const ThreadArg *args, int count)
+{
+    int status = 0;
+    for (int i = 0; i < count; i++) {
+        if (args[i].status != 0 && args[i].status != MQI_NO_MSG)
+            return args[i].status;
+        if (args[i].status == MQI_NO_MSG)
+            status = MQI_NO_MSG;
+    }
+    return status;
+}
+
 // Starts count threads running body on records prepared from the blocks, joins them all,
-// and releases the group. connection is the shared one (-nt) or 0 (-ni).
-// Returns 0; ends the process when the group cannot be set up.
+// and releases the group. connection is the shared one (-nt) or 0 (-ni). With shareLock the
+// caller's primary block carries the group's mutex while the group runs (its registered event
+// handler then prints under the workers' lock); the mutex then outlives the group, because
+// IBM MQ may call that handler at any time until the connection ends.
+// Returns the -nt group status (group_status) when useStatus is set, else 0; ends the process
+// when the group cannot be set up.
 int run_group(const char *source, int count, ArgParam *primary, MQHCONN connection,
               ArgParam *secondary, ModeFunction mode, PairedModeFunction paired,
-              ThreadBody body)
+              ThreadBody body, int useStatus)
 {
     if (count == 0)
         return 0;
@@ -135,6 +153,11 @@ int run_group(const char *source, int count, ArgParam *primary, MQHCONN connecti
         exit(1);
     }
 
+    // A handler registered with the caller's block takes the lock that block carries.
+    int shareLock = primary->cbd.CallbackFunction != nullptr && primary->cbd.CallbackArea == primary;
+    if (shareLock)
+        primary->outputMutex = mutex;
+
     for (int i = 0; i < count; i++) {
         ThreadArg *arg = &args[i];
         arg->connection = connection;
@@ -161,10 +184,16 @@ int run_group(const char *source, int count, ArgParam *primary, MQHCONN connecti
             keep = 1;
     }
 
+    int status = useStatus ? group_status(args, count) : 0;
     // A connection left open with a callback registered may still call back with its block
     // and take the group's lock: then the records and the mutex stay until the process ends.
+    // So does the mutex the caller's own block now carries.
     if (keep)
-        return 0;
+        return status;
+    if (shareLock) {
+        free(args);
+        return status;
+    }
     rc = pthread_mutex_destroy(mutex);
     if (rc != 0) {
         printf_td(primary, source, __LINE__, 0, "pthread_mutex_destroy() failed. return code=%d\n",
@@ -173,7 +202,7 @@ int run_group(const char *source, int count, ArgParam *primary, MQHCONN connecti
     }
     free(mutex);
     free(args);
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -182,14 +211,14 @@ int thread_main(ArgParam *primary, MQHCONN connection, ArgParam *secondary, Mode
                 PairedModeFunction paired)
 {
     return run_group("thread_main", primary->threadCount, primary, connection, secondary, mode,
-                     paired, thread_body_shared);
+                     paired, thread_body_shared, 1);
 }
 
 int thread_main_i(ArgParam *primary, ArgParam *secondary, ModeFunction mode,
                   PairedModeFunction paired)
 {
     return run_group("thread_main_i", primary->connThreadCount, primary, 0, secondary, mode,
-                     paired, thread_body_own_connection);
+                     paired, thread_body_own_connection, 0);
 }
 
 void dsp_tid(const ArgParam *p)

@@ -34,15 +34,17 @@ int MQSeriesQOpenForInput(MQHCONN hconn, MQHOBJ *hobj, ArgParam *p);
 
 // MQOPEN for output: of the -q queue, or of the distribution list built from -or/-mr.
 // Returns 0 (a distribution list whose destinations partly failed also gives 0, after the
-// response lines), 1 when the distribution list cannot be built, or 3.
+// response lines), 1 when the distribution list cannot be built, or 3 (also for a list of
+// which no destination could be opened; its records are then released).
 int MQSeriesQOpenForOutput(MQHCONN hconn, MQHOBJ *hobj, ArgParam *p);
 
 // MQOPEN of the -q queue, else the -p process, else the -nl namelist, with options OR-ed into
 // the block's open options. Returns 0 or 3.
 int MQSeriesQOpen(MQHCONN hconn, MQHOBJ *hobj, ArgParam *p, MQLONG options);
 
-// MQPUT of length bytes of data with the block's MQMD and MQPMO. Returns 0 (also after a
-// partly failed distribution-list put), or 3.
+// MQPUT of length bytes of data with the block's MQMD and MQPMO; a distribution list's
+// response records are cleared first. Returns 0 (also after a partly failed distribution-list
+// put, MQCC_WARNING), or 3 (also when the put reached no destination, MQCC_FAILED).
 int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLONG length);
 
 // MQGET into buffer, which must hold size + 1 bytes (the data is always followed by a zero

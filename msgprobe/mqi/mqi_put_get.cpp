@@ -76,6 +76,10 @@ void cut_headers(ArgParam *p, MQBYTE *data, MQLONG *length)
 int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLONG length)
 {
     p->pmo.ResponseRecPtr = static_cast<PMQRR>(p->destRecords);
+    // The queue manager need not fill the records when the put fails as a whole: cleared,
+    // they never show the reasons of the open or of an earlier put.
+    if (p->destRecords != nullptr && p->destCount > 0)
+        memset(p->destRecords, 0, sizeof(MQRR) * static_cast<size_t>(p->destCount));
     MQLONG cc = MQCC_OK;
     MQLONG rc = MQRC_NONE;
 
@@ -86,9 +90,12 @@ int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLON
     _thread_yield(p);
     api_trace_dsp(p, "MQPUT stop hcon:%d hobj:%d CompCd=%02d ReasonCd=%02d\n", hconn, hobj, cc,
                   rc);
-    if (rc == MQRC_MULTIPLE_REASONS) {
+    if (rc == MQRC_MULTIPLE_REASONS && p->destCount != 0) {
         print_responses("MQRC_MULTIPLE_REASONS:MQPUT", p);
-        return MQI_OK;
+        if (cc != MQCC_FAILED)
+            return MQI_OK;  // a partly failed distribution does not stop the run
+        printf_te(p, "MQPUT fail : CompCd=%02d ReasonCd=%02d\n", cc, rc);
+        return MQI_CALL_FAILED;
     }
     if (rc != MQRC_NONE) {
         if (p->destCount == 0) {
@@ -98,6 +105,9 @@ int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLON
         }
         print_responses("MQPUT", p);
         printf_te(p, "MQPUT fail : CompCd=%02d ReasonCd=%02d\n", cc, rc);
+        // Put to no destination at all: as failed as a put to one queue.
+        if (cc == MQCC_FAILED)
+            return MQI_CALL_FAILED;
     }
     return MQI_OK;
 }

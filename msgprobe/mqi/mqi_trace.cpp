@@ -74,14 +74,16 @@ void api_trace_dsp(ArgParam *p, const char *format, ...)
         return;
     if (lock_section(p) != 0)
         return;
+    // Under -raw standard output carries message bytes only.
+    FILE *stream = p->outputStyle == 1 ? stderr : stdout;
     char stamp[LOG_STAMP_SIZE];
     log_time_stamp(p, stamp, sizeof stamp);
-    fputs(stamp, stdout);
+    fputs(stamp, stream);
     va_list args;
     va_start(args, format);
-    vfprintf(stdout, format, args);
+    vfprintf(stream, format, args);
     va_end(args);
-    fflush2(stdout, p->flushEach);
+    fflush2(stream, p->flushEach);
     unlock_section(p);
 }
 
