@@ -208,14 +208,14 @@ TEST_F(DriverRun, EmptyQueueGivesStatus2)
 TEST_F(DriverRun, EmptiedQueueUnderSyncpointIsStillCommitted)
 {
     // Status 2 (no further message) counts as success for ending the unit of work, both when
-    // the worker ends it and when the driver ends it for -nt threads; the run exits with 2
-    // only where the status reaches the driver.
+    // the worker ends it and when the driver ends it for -nt threads; either way the run
+    // exits with 2.
     struct {
         std::vector<std::string> extra;
         int status;
     } const cases[] = {
         {{}, 2},
-        {{"-nt", "1", "MQCNO_HANDLE_SHARE_BLOCK"}, 0},
+        {{"-nt", "1", "MQCNO_HANDLE_SHARE_BLOCK"}, 2},
     };
     for (const auto &c : cases) {
         put_direct("Q1", "one");
