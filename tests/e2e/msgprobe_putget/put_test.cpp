@@ -81,7 +81,7 @@ TEST_F(PutTest, PutsTheCommandLineMessageAsTheOptionsSay)
          "Invalid combination was specified(-m, -mx)\n", 1, ""},
         {"negative -l refused", {"-m", "a", "-l", "-5"}, ELAPSED,
          "Invalid number was specified(-l)\n", 1, ""},
-        {"negative -as refused", {"-m", "a", "-as", "-5"}, ELAPSED,
+        {"negative -as refused by the parser", {"-m", "a", "-as", "-5"}, "",
          "Invalid number was specified(-as)\n", 1, ""},
     };
     for (const PutCase &c : cases) {
