@@ -92,8 +92,9 @@ int MQSeriesSetMP(MQHCONN hconn, ArgParam *p, const char *name, MQLONG type,
 // MQINQMP of the next property ("%": every property) of the block's msgHandle. The returned
 // name goes to nameBuffer (nameSize bytes, one kept for a terminator), the value to
 // valueBuffer (valueSize bytes, one kept for a terminator); *type and *dataLength receive the
-// property's type and value length, *cc and *rc the call's codes (cleared first).
-// Returns 0 or 3.
+// property's type and value length, *cc and *rc the call's codes (cleared first). The
+// reasons a listing normally meets (no further property, name or value too big) print no
+// failure line; the caller decides. Returns 0 or 3.
 int MQSeriesInqMP(MQHCONN hconn, ArgParam *p, MQLONG nameSize, char *nameBuffer, MQLONG *type,
                   MQLONG valueSize, void *valueBuffer, MQLONG *dataLength, MQLONG *cc,
                   MQLONG *rc);

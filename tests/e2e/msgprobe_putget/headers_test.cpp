@@ -108,9 +108,8 @@ TEST_F(HeaderTest, PropertiesAreSetAndListedFromTheHandle)
                   "\n  None\n"
                   "\n"
                   "data length: 4\n" + dump_line("bare") + "\n" + ELAPSED);
-    // Every listing ends at the property that is not there; the wrapper reports that reason.
-    EXPECT_EQ(browse.err, "MQINQMP faild : CompCd=02 ReasonCd=2471\n"
-                          "MQINQMP faild : CompCd=02 ReasonCd=2471\n" + std::string(NO_MSG));
+    // Every listing ends at the property that is not there: the normal end, no failure line.
+    EXPECT_EQ(browse.err, std::string(NO_MSG));
     EXPECT_EQ(browse.status, 2);
 }
 
@@ -123,9 +122,8 @@ TEST_F(HeaderTest, LongPropertyNamesAndValuesAreFetchedWhole)
     ASSERT_EQ(put.status, 0) << put.err;
     RunResult browse = msgprobe({"-qm", "QM1", "-q", "Q1", "-brv", "MQGMO_PROPERTIES_IN_HANDLE"});
     EXPECT_NE(browse.out.find("\n  " + name + " : '" + value + "' \n\n"), std::string::npos);
-    EXPECT_EQ(browse.err, "MQINQMP faild : CompCd=01 ReasonCd=2465\n"
-                          "MQINQMP faild : CompCd=01 ReasonCd=2469\n"
-                          "MQINQMP faild : CompCd=02 ReasonCd=2471\n");
+    // Growing the buffers and the end of the listing are normal steps, not failures.
+    EXPECT_EQ(browse.err, "");
     EXPECT_EQ(browse.status, 0);
 }
 
