@@ -54,6 +54,15 @@ int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLON
 int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
                     MQLONG *length);
 
+// MQSeriesReceive that also tells how many bytes the buffer holds: *length receives the
+// message's length (for a truncated message its whole length, less the headers cut), *held
+// the bytes in the buffer after the cut. A truncated message accepted with
+// MQGMO_ACCEPT_TRUNCATED_MSG loses its leading headers as a whole one does. (MQSeriesReceive
+// reports a truncated message that lost a header with *length equal to the bytes held.)
+// Returns 0, 2 when no message is available, or 3.
+int MQSeriesReceiveHeld(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
+                        MQLONG *length, MQLONG *held);
+
 // MQCLOSE of *hobj with the block's close options; releases the block's distribution list
 // first when -or is given. Returns 0 or 3.
 int MQSeriesQClose(MQHCONN hconn, MQHOBJ *hobj, ArgParam *p);

@@ -112,8 +112,8 @@ int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLON
     return MQI_OK;
 }
 
-int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
-                    MQLONG *length)
+int MQSeriesReceiveHeld(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
+                        MQLONG *length, MQLONG *held)
 {
     MQBYTE *data = static_cast<MQBYTE *>(buffer);
     if (size < 0)
@@ -121,6 +121,7 @@ int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLON
     MQLONG dataLength = 0;
     MQLONG cc = MQCC_OK;
     MQLONG rc = MQRC_NONE;
+    *held = 0;
 
     stopUntilHitKey(p, "MQGET");
     api_trace_dsp(p, "MQGET start hcon:%d hobj:%d Options:0x%08x\n", hconn, hobj,
@@ -141,13 +142,26 @@ int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLON
                   rc);
         return MQI_CALL_FAILED;
     }
+    int keep = p->browseMode != 0 || p->dumpMode != 0 || p->keepHeaders != 0;
     if (rc != MQRC_NONE) {
         // The bytes in the buffer end at the smaller of the message and the buffer.
-        MQLONG held = (dataLength >= 0 && dataLength < size) ? dataLength : size;
-        data[held] = 0;
+        MQLONG inBuffer = (dataLength >= 0 && dataLength < size) ? dataLength : size;
+        data[inBuffer] = 0;
         printf_te(p, "MQGET with warning : %s CompCd=%02d ReasonCd=%02d len=%d\n",
                   mqi_text(p->queueName), cc, rc, dataLength);
-        return rc == MQRC_TRUNCATED_MSG_ACCEPTED ? MQI_OK : MQI_CALL_FAILED;
+        if (rc != MQRC_TRUNCATED_MSG_ACCEPTED)
+            return MQI_CALL_FAILED;
+        // A truncated message loses the headers in front of it as a whole one does; the
+        // message's own length shrinks by what was cut.
+        if (!keep) {
+            MQLONG before = inBuffer;
+            cut_headers(p, data, &inBuffer);
+            if (dataLength > 0)
+                dataLength = dataLength - (before - inBuffer) > 0 ? dataLength - (before - inBuffer) : 0;
+        }
+        *length = dataLength;
+        *held = inBuffer;
+        return MQI_OK;
     }
 
     if (dataLength < 0)
@@ -155,8 +169,21 @@ int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLON
     if (dataLength > size)
         dataLength = size;
     data[dataLength] = 0;
-    if (p->browseMode == 0 && p->dumpMode == 0 && p->keepHeaders == 0)
+    if (!keep)
         cut_headers(p, data, &dataLength);
     *length = dataLength;
+    *held = dataLength;
     return MQI_OK;
+}
+
+int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
+                    MQLONG *length)
+{
+    MQLONG held = 0;
+    int status = MQSeriesReceiveHeld(hconn, hobj, p, buffer, size, length, &held);
+    // A truncated message that lost a header holds fewer bytes than the buffer: report those,
+    // so that the smaller of the length and the buffer is still what the buffer holds.
+    if (status == MQI_OK && held < size && *length > held)
+        *length = held;
+    return status;
 }
