@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "msgprobe/driver/start_file.h"
 #include "msgprobe/driver/tns_hooks.h"
 #include "msgprobe/mqi/mqi_calls.h"
 
@@ -77,6 +78,8 @@ void *thread_body_own_connection(void *data)
     int registered = 0;
     if (p->cbd.CallbackFunction != nullptr)
         registered = MQSeriesCB(arg->connection, p) == 0;
+    // Connected: like the driver's own runs, the work waits for the start file (-sf).
+    wait_for_start_file(p->syncStartFile);
     run_mode(arg);
     int disconnected = MQSeriesDisconn(&arg->connection, p) == 0 && !p->skipDisc;
     if (registered && !disconnected)

@@ -271,6 +271,40 @@ TEST_F(DriverRun, StartFileReleasesSeveralProcessesAtOnce)
     EXPECT_EQ(depth("Q1"), 3);
 }
 
+TEST_F(DriverRun, StartFileHoldsBackThreadsThatConnectThemselves)
+{
+    // -ni threads connect by themselves, then wait for the file like the driver's own runs.
+    const std::string startFile = qm.home() + "/start-ni";
+    const std::string out = qm.home() + "/ni.out";
+    pid_t pid = spawn_program(qm.bin("msgprobe"),
+                              {"-qm", "QM1", "-q", "Q1", "-m", "hello", "-ni", "2", "-sf", startFile,
+                               "-tr", "-ff"},
+                              qm.run_options(), out);
+    ASSERT_GT(pid, 0);
+    auto text_of = [&out] {
+        std::ifstream f(out);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    auto count = [](const std::string &text, const std::string &what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    };
+    for (int i = 0; i < 30000; i++) {
+        std::string text = text_of();
+        if (count(text, "MQCONN stop") == 2 || text.find("Elapsed") != std::string::npos)
+            break;
+        usleep(1000);
+    }
+    EXPECT_EQ(depth("Q1"), 0);
+    EXPECT_EQ(wait_program(pid, 1), -1) << "the threads did not wait for the start file";
+    EXPECT_EQ(count(text_of(), "MQOPEN start"), 0);
+    { std::ofstream create(startFile); }
+    EXPECT_EQ(wait_program(pid, 0), 0) << text_of();
+    EXPECT_EQ(depth("Q1"), 2);
+}
+
 TEST_F(DriverRun, ContinueOnFailInAListLeavesTheEarlierConnectionUnrun)
 {
     RunResult r = msgprobe({"-qm", "QM1,NOQM", "-q", "Q1", "-m", "hello", "-ca", "-tr"});
