@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <unistd.h>
+#include <vector>
 
 #include "common/console.h"
 #include "msgprobe/driver/start_file.h"
@@ -19,6 +21,21 @@
 #include "msgprobe/mqi/mqi_calls.h"
 
 namespace {
+
+// Group mutexes that outlive their group because a block the driver keeps carries one (an
+// event handler registered with it may take it until the connection ends). Held here so they
+// stay reachable until the process ends.
+std::vector<pthread_mutex_t *> keptMutexes;
+
+// Keeps mutex for the rest of the process.
+void keep_mutex(pthread_mutex_t *mutex)
+{
+    try {
+        keptMutexes.push_back(mutex);
+    } catch (const std::bad_alloc &) {
+        // Not recorded, but never released either: the block still refers to it.
+    }
+}
 
 // The thread body a launcher starts.
 typedef void *(*ThreadBody)(void *);
@@ -194,6 +211,7 @@ int run_group(const char *source, int count, ArgParam *primary, MQHCONN connecti
     if (keep)
         return status;
     if (shareLock) {
+        keep_mutex(mutex);
         free(args);
         return status;
     }
