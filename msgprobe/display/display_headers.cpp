@@ -196,8 +196,8 @@ int step_eph(const MQBYTE* data, int length, ArgParam* block)
         return WALK_STOP;
     }
     const MQBYTE* cfh = data + EPH_CFH;
-    long long count =
-        static_cast<long long>(reverseEndian(display_read_long(cfh + CFH_PARAMETER_COUNT), block)) + 1;
+    MQLONG parameters = reverseEndian(display_read_long(cfh + CFH_PARAMETER_COUNT), block);
+    long long count = static_cast<long long>(parameters) + 1;
     printPCF(cfh, strucLength - EPH_CFH, count, block);
     MQLONG encoding = reverseEndian(display_read_long(data + EPH_ENCODING), block);
     set_format(block, data + EPH_FORMAT);

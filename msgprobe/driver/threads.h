@@ -33,8 +33,9 @@ int thread_main(ArgParam *primary, MQHCONN connection, ArgParam *secondary, Mode
 
 // Runs the primary block's -ni count of threads that each connect (MQCONNX when a connection
 // name or connect options are given, else MQCONN), register the callback when -cf is given,
-// wait for the start file when -sf names one, run the mode and disconnect. Returns 0 once every thread has been joined; ends the process
-// on a failure to set the group up.
+// wait for the start file when -sf names one, run the mode and disconnect. Returns 0 once
+// every thread has been joined (each thread ends its own unit of work); ends the process on a
+// failure to set the group up.
 int thread_main_i(ArgParam *primary, ArgParam *secondary, ModeFunction mode,
                   PairedModeFunction paired);
 

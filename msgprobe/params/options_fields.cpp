@@ -339,7 +339,8 @@ const OptionEntry FIELD_OPTION_TBL[] = {
     {"-re", "MQRFH2.Encoding", opt_rfh2_encoding},
     RFH2_SET("-rc", "MQRFH2.CodedCharSetId", p->rfh2.CodedCharSetId = parseCcsid(v)),
     {"-rf", "MQRFH2.Format", opt_rfh2_format},
-    {"-fg", "MQRFH2.Flags", HANDLER(if (store_long(&p->rfh2.Flags, v, "-fg") != OPT_OK) return OPT_FAILED;
+    {"-fg", "MQRFH2.Flags", HANDLER(if (store_long(&p->rfh2.Flags, v, "-fg") != OPT_OK)
+                                        return OPT_FAILED;
                                     p->useRfh2 = 1; return OPT_OK;)},
     RFH2_SET("-nc", "MQRFH2.NameValueCCSID", p->rfh2.NameValueCCSID = parseCcsid(v)),
     RFH2_SET("-nd", "MQRFH2.NameValueData", p->nameValueData = v),

@@ -105,7 +105,8 @@ int opt_nsk_only(ParseState *st, const char *)
 #define TEXT_OPTION(opt, text, field)                                                         \
     { opt, text, [](ParseState *st, const char *v) { st->current->field = v; return (int)OPT_OK; } }
 #define NUMBER_OPTION(opt, text, field)                                                       \
-    { opt, text, [](ParseState *st, const char *v) { return store_number(&st->current->field, v, opt); } }
+    { opt, text, [](ParseState *st, const char *v) {                                         \
+          return store_number(&st->current->field, v, opt); } }
 // min: 1 for counts that only make sense positive, INT32_MIN where a negative value means
 // something (or is refused later).
 #define NONZERO_OPTION(opt, text, field, min)                                                 \
@@ -164,7 +165,8 @@ const OptionEntry PROGRAM_OPTION_TBL[] = {
     NONZERO_OPTION("-as", "segmentation size", segmentSize, 1),
     TEXT_OPTION("-dl", "delimiter for logical messages", delimiter),
     NONZERO_OPTION("-nt", "number of threads", threadCount, INT32_MIN),
-    NONZERO_OPTION("-ni", "number of threads that call MQCONN/MQDISC internally", connThreadCount, INT32_MIN),
+    NONZERO_OPTION("-ni", "number of threads that call MQCONN/MQDISC internally", connThreadCount,
+                   INT32_MIN),
     FLAG_OPTION("-tr", apiTrace, 1),
     TEXT_OPTION("-sf", "synchronization start file name", syncStartFile),
     NONZERO_OPTION("-c", "connection loop count", connLoopCount, INT32_MIN),
