@@ -22,18 +22,20 @@
 
 namespace {
 
-// Group mutexes that outlive their group because a block the driver keeps carries one (an
-// event handler registered with it may take it until the connection ends). Held here so they
-// stay reachable until the process ends.
-std::vector<pthread_mutex_t *> keptMutexes;
-
-// Keeps mutex for the rest of the process.
+// Keeps mutex for the rest of the process: a group mutex outlives its group when a block the
+// driver keeps carries it (an event handler registered with that block may take it until the
+// connection ends). The list is never destroyed, so what it holds stays reachable until the
+// very end, after the static destructors too.
 void keep_mutex(pthread_mutex_t *mutex)
 {
+    typedef std::vector<pthread_mutex_t *> MutexList;
+    static MutexList *kept = new (std::nothrow) MutexList;
+    if (kept == nullptr)
+        return;  // not recorded, but never released either: the block still refers to it
     try {
-        keptMutexes.push_back(mutex);
+        kept->push_back(mutex);
     } catch (const std::bad_alloc &) {
-        // Not recorded, but never released either: the block still refers to it.
+        // As above.
     }
 }
 
