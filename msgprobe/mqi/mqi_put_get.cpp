@@ -39,36 +39,43 @@ void cut_front(MQBYTE *data, MQLONG *length, MQLONG count)
     data[*length] = 0;
 }
 
-// Removes an MQMDE at the start of the data, telling so unless in raw output.
-void cut_mde(ArgParam *p, MQBYTE *data, MQLONG *length)
+// Removes an MQMDE at the start of the data, telling so unless in raw output. Returns the
+// MQMDE's size.
+MQLONG cut_mde(ArgParam *p, MQBYTE *data, MQLONG *length)
 {
     if (p->outputStyle != 1)
         printf_t(p, "Cut MQMDE Header\n");
     cut_front(data, length, MQMDE_CURRENT_LENGTH);
+    return MQMDE_CURRENT_LENGTH;
 }
 
 // Removes the headers that the MQMD Format names at the start of a received message:
 // an MQMDE, a transmission-queue header with its MQMD (and an MQMDE after it), or a
 // dead-letter header (and an MQMDE after it). Other formats are left alone.
-void cut_headers(ArgParam *p, MQBYTE *data, MQLONG *length)
+// Returns the size of the headers removed (also of those the data held only in part).
+MQLONG cut_headers(ArgParam *p, MQBYTE *data, MQLONG *length)
 {
     const char *format = p->md.Format;
+    MQLONG removed = 0;
     if (memcmp(format, MQFMT_MD_EXTENSION, MQ_FORMAT_LENGTH) == 0) {
-        cut_mde(p, data, length);
+        removed = cut_mde(p, data, length);
     } else if (memcmp(format, MQFMT_XMIT_Q_HEADER, MQ_FORMAT_LENGTH) == 0) {
         int mdeFollows = format_at_is_mde(data, *length, XQH_MD_FORMAT_OFFSET);
         if (p->outputStyle != 1)
             printf_t(p, "Cut Xmit Queue Header and message body MQMD\n");
         cut_front(data, length, MQXQH_CURRENT_LENGTH);
+        removed = MQXQH_CURRENT_LENGTH;
         if (mdeFollows)
-            cut_mde(p, data, length);
+            removed += cut_mde(p, data, length);
     } else if (memcmp(format, MQFMT_DEAD_LETTER_HEADER, MQ_FORMAT_LENGTH) == 0) {
         int mdeFollows = format_at_is_mde(data, *length, DLH_FORMAT_OFFSET);
         printf_t(p, "Cut Dead Letter Header\n");
         cut_front(data, length, MQDLH_CURRENT_LENGTH);
+        removed = MQDLH_CURRENT_LENGTH;
         if (mdeFollows)
-            cut_mde(p, data, length);
+            removed += cut_mde(p, data, length);
     }
+    return removed;
 }
 
 } // namespace
@@ -154,10 +161,8 @@ int MQSeriesReceiveHeld(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, M
         // A truncated message loses the headers in front of it as a whole one does; the
         // message's own length shrinks by what was cut.
         if (!keep) {
-            MQLONG before = inBuffer;
-            cut_headers(p, data, &inBuffer);
-            if (dataLength > 0)
-                dataLength = dataLength - (before - inBuffer) > 0 ? dataLength - (before - inBuffer) : 0;
+            MQLONG removed = cut_headers(p, data, &inBuffer);
+            dataLength = dataLength > removed ? dataLength - removed : 0;
         }
         *length = dataLength;
         *held = inBuffer;

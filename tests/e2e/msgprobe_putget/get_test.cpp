@@ -102,6 +102,15 @@ TEST_F(GetRun, TruncatedMessageLosesItsTransmissionHeaderToo)
                                       get_line(1, "0123456789", 20) + ELAPSED);
     EXPECT_EQ(r.err, "MQGET with warning : XQ CompCd=01 ReasonCd=2079 len=448\n");
     EXPECT_EQ(r.status, 0);
+
+    // A buffer that holds only part of the header: nothing of the body to show, and the
+    // length is still the body's.
+    put = msgprobe({"-qm", "QM1", "-q", "RQ", "-m", "01234567890123456789"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    r = msgprobe({"-qm", "QM1", "-q", "XQ", "-sz", "100", "MQGMO_ACCEPT_TRUNCATED_MSG"});
+    EXPECT_EQ(mask_putget(r.out), "Cut Xmit Queue Header and message body MQMD\n" +
+                                      get_line(1, "", 20) + ELAPSED);
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(GetRun, LargeReceiveSizeCostsOnlyWhatTheMessageUses)
