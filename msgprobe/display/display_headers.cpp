@@ -34,26 +34,22 @@ const DisplayField RFH2_ROWS[] = {
     {nullptr, DF_INT, 0, 0, nullptr},
 };
 
-// The embedded PCF header that begins an MQHEPCF message (IBM's published layout): the fixed
-// fields, then an MQCFH whose parameters follow; StrucLength covers all of it.
-enum {
-    EPH_STRUC_LENGTH = 8,
-    EPH_ENCODING = 12,
-    EPH_CCSID = 16,
-    EPH_FORMAT = 20,
-    EPH_FLAGS = 28,
-    EPH_CFH = 32,
-    EPH_FIXED_LENGTH = MQEPH_STRUC_LENGTH_FIXED,
-};
+// The embedded PCF header that begins an MQHEPCF message: the fixed fields, then an MQCFH
+// whose parameters follow; StrucLength covers all of it.
+constexpr int EPH_STRUC_LENGTH = offsetof(MQEPH, StrucLength);
+constexpr int EPH_ENCODING = offsetof(MQEPH, Encoding);
+constexpr int EPH_FORMAT = offsetof(MQEPH, Format);
+constexpr int EPH_CFH = offsetof(MQEPH, PCFHeader);
+constexpr int EPH_FIXED_LENGTH = MQEPH_STRUC_LENGTH_FIXED;
 
 const DisplayField EPH_ROWS[] = {
-    {"*StrucId[", DF_EACH, 0, 4, "] "},
-    {"Version[", DF_INT_ENC, 4, 4, "] "},
-    {"StrucLength[", DF_INT_ENC, EPH_STRUC_LENGTH, 4, "] "},
-    {"Encoding[", DF_INT_ENC, EPH_ENCODING, 4, "] "},
-    {"CodedCharSetId[", DF_INT_ENC, EPH_CCSID, 4, "] "},
-    {"Format[", DF_EACH, EPH_FORMAT, 8, "] "},
-    {"Flags[", DF_INT_ENC, EPH_FLAGS, 4, "]\n"},
+    {"*StrucId[", DF_EACH, DISPLAY_FIELD_AT(MQEPH, StrucId), "] "},
+    {"Version[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, Version), "] "},
+    {"StrucLength[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, StrucLength), "] "},
+    {"Encoding[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, Encoding), "] "},
+    {"CodedCharSetId[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, CodedCharSetId), "] "},
+    {"Format[", DF_EACH, DISPLAY_FIELD_AT(MQEPH, Format), "] "},
+    {"Flags[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, Flags), "]\n"},
     {nullptr, DF_INT, 0, 0, nullptr},
 };
 
