@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +20,8 @@ namespace {
 // installed on the machine. Empty when localedef failed.
 std::string make_german_locale(std::string* dir)
 {
-    char tmpl[] = "/tmp/mqlocale.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
+    std::string tmpl = (std::filesystem::temp_directory_path() / "mqlocale.XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr)
         return "";
     *dir = tmpl;
     std::string cmd = "localedef -i de_DE -f UTF-8 " + *dir + "/de_DE.UTF-8 >/dev/null 2>&1";
