@@ -2,9 +2,13 @@
 // manager's object store, producing the reply text an administrator's MQSC console shows.
 // qmgrd runs it for `qmgrctl mqsc` and for the command server's escape (MQCMD_ESCAPE) requests.
 //
-// Live state (queue depths, open handles, connections, channel and listener instances) belongs
-// to the running queue manager; the interpreter reaches it only through the hooks of
-// MqscRuntime, so it can be unit-tested with a store alone (null hooks mean "no live state").
+// Commands that change something are turned into command records and run by the command core
+// (qmgr/engine/cmd.h); the interpreter words the core's answers.
+//
+// Live state (queue depths, open handles, connections) belongs to the running queue manager;
+// the interpreter reaches it only through the hooks of MqscRuntime, and channels and listeners
+// through qmgrd's services, so it can be unit-tested with a store alone (null hooks mean "no
+// live state").
 #pragma once
 
 #include "qmgr/engine/objects.h"

@@ -6,8 +6,12 @@
 //
 // Local bindings arrive on the queue manager's Unix socket; client bindings on the TCP
 // listeners defined by its LISTENER objects (listener_tcp.cpp). A client session that connected
-// over a SVRCONN channel is an instance of that channel (channels.cpp): DISPLAY CHSTATUS shows
+// over a SVRCONN channel is an instance of that channel (services.cpp): DISPLAY CHSTATUS shows
 // it, STOP CHANNEL ends it and keeps the channel stopped until START CHANNEL.
+//
+// The command server (cmdserver.cpp) is a thread with an engine connection of its own that
+// serves SYSTEM.ADMIN.COMMAND.QUEUE through the command core; the core reaches channels,
+// listeners and the command server through the services of services.cpp (QcServices).
 //
 // States: QS_RUNNING -> QS_QUIESCING (SIGTERM: new connections refused, connections let end
 // up to the time-out) -> QS_ENDING (all sessions forced to end) -> the process exits.
