@@ -241,18 +241,25 @@ int compare_int(MQLONG op, int64_t v, int64_t f)
     }
 }
 
+// A filter's generic value: a trailing '*' matches any tail; otherwise the whole value.
+int like(const std::string& f, const std::string& v)
+{
+    if (!f.empty() && f.back() == '*') return v.compare(0, f.size() - 1, f, 0, f.size() - 1) == 0;
+    return v == f;
+}
+
 int compare_str(MQLONG op, const std::string& v, const std::string& f)
 {
     int c = v.compare(f);
     switch (op) {
     case MQCFOP_LESS: return c < 0;
     case MQCFOP_GREATER: return c > 0;
-    case MQCFOP_EQUAL: return qc_generic_match(f, v) && (f.empty() || f.back() == '*' || c == 0);
-    case MQCFOP_NOT_EQUAL: return !(qc_generic_match(f, v) && (f.empty() || f.back() == '*' || c == 0));
+    case MQCFOP_EQUAL: return c == 0;
+    case MQCFOP_NOT_EQUAL: return c != 0;
     case MQCFOP_NOT_LESS: return c >= 0;
     case MQCFOP_NOT_GREATER: return c <= 0;
-    case MQCFOP_LIKE: return qc_generic_match(f, v);
-    case MQCFOP_NOT_LIKE: return !qc_generic_match(f, v);
+    case MQCFOP_LIKE: return like(f, v);
+    case MQCFOP_NOT_LIKE: return !like(f, v);
     default: return 0;
     }
 }
@@ -367,7 +374,7 @@ int qc_filter_pass(const PcfParam* filter, const std::vector<PcfParam>& params)
             if (p.type == MQCFT_STRING) return compare_str(filter->op, trimmed(p.str), trimmed(filter->str));
             if (p.type == MQCFT_STRING_LIST) {
                 int has = 0;
-                for (const std::string& s : p.strs) has |= qc_generic_match(trimmed(filter->str), trimmed(s));
+                for (const std::string& s : p.strs) has |= like(trimmed(filter->str), trimmed(s));
                 if (filter->op == MQCFOP_CONTAINS || filter->op == MQCFOP_CONTAINS_GEN) return has;
                 if (filter->op == MQCFOP_EXCLUDES || filter->op == MQCFOP_EXCLUDES_GEN) return !has;
             }

@@ -2,6 +2,7 @@
 // store and a fake set of server services (which must implement every service to compile),
 // and PCF messages decoded in both byte orders.
 #include "qmgr/engine/cmd.h"
+#include "qmgr/engine/cmd_internal.h"
 #include "qmgr/wire/pcf.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,54 @@ TEST_F(Cmd, MqscThroughTheServicesKeepsItsReplies)
     out.clear();
     EXPECT_EQ(mqsc_run_command(&s, "DISPLAY CHSTATUS(*)", &out), 0) << out;
     EXPECT_NE(out.find("CONNAME(10.0.0.2)"), std::string::npos) << out;
+}
+
+TEST(CmdFilter, OperatorsOnIntegersStringsAndLists)
+{
+    const std::vector<PcfParam> resp = {pcf_int(MQIA_CURRENT_Q_DEPTH, 5), pcf_str(MQCA_Q_DESC, "ABC   "),
+                                        pcf_str(MQCA_BACKOUT_REQ_Q_NAME, ""),
+                                        pcf_ilist(MQIACH_HDR_COMPRESSION, {0, 8})};
+    auto ifl = [](MQLONG id, MQLONG op, int64_t v) {
+        PcfParam p = pcf_int(id, v);
+        p.type = MQCFT_INTEGER_FILTER;
+        p.op = op;
+        return p;
+    };
+    auto sfl = [](MQLONG id, MQLONG op, const std::string& v) {
+        PcfParam p = pcf_str(id, v);
+        p.type = MQCFT_STRING_FILTER;
+        p.op = op;
+        return p;
+    };
+    struct Case {
+        PcfParam f;
+        int pass;
+    };
+    const Case cases[] = {
+        {ifl(MQIA_CURRENT_Q_DEPTH, MQCFOP_GREATER, 4), 1},   {ifl(MQIA_CURRENT_Q_DEPTH, MQCFOP_GREATER, 5), 0},
+        {ifl(MQIA_CURRENT_Q_DEPTH, MQCFOP_NOT_LESS, 5), 1},  {ifl(MQIA_CURRENT_Q_DEPTH, MQCFOP_LESS, 5), 0},
+        {ifl(MQIA_CURRENT_Q_DEPTH, MQCFOP_NOT_EQUAL, 5), 0}, {ifl(MQIA_CURRENT_Q_DEPTH, MQCFOP_NOT_GREATER, 5), 1},
+        {ifl(MQIA_MAX_Q_DEPTH, MQCFOP_NOT_EQUAL, 5), 0},     // an attribute the response lacks never passes
+        {ifl(MQIACH_HDR_COMPRESSION, MQCFOP_CONTAINS, 8), 1}, {ifl(MQIACH_HDR_COMPRESSION, MQCFOP_EXCLUDES, 8), 0},
+        {sfl(MQCA_Q_DESC, MQCFOP_EQUAL, "ABC"), 1},          {sfl(MQCA_Q_DESC, MQCFOP_EQUAL, "AB"), 0},
+        {sfl(MQCA_Q_DESC, MQCFOP_EQUAL, ""), 0},             {sfl(MQCA_BACKOUT_REQ_Q_NAME, MQCFOP_EQUAL, ""), 1},
+        {sfl(MQCA_Q_DESC, MQCFOP_LIKE, "AB*"), 1},           {sfl(MQCA_Q_DESC, MQCFOP_NOT_LIKE, "AB*"), 0},
+        {sfl(MQCA_Q_DESC, MQCFOP_LIKE, "X*"), 0},            {sfl(MQCA_Q_DESC, MQCFOP_GREATER, "ABB"), 1},
+    };
+    for (const Case& k : cases) EXPECT_EQ(qc_filter_pass(&k.f, resp), k.pass) << k.f.id << " op " << k.f.op;
+    EXPECT_EQ(qc_filter_pass(nullptr, resp), 1);
+}
+
+TEST(CmdFields, ResponsesArePaddedToIbmsFieldLengths)
+{
+    std::vector<PcfParam> p = {pcf_str(MQCA_Q_NAME, "Q1"), pcf_str(MQCACH_CHANNEL_NAME, "C"),
+                               pcf_str(MQCA_Q_DESC, "d"), pcf_str(MQCACF_ESCAPE_TEXT, "text")};
+    qc_pad_strings(&p);
+    EXPECT_EQ(p[0].str.size(), 48u);
+    EXPECT_EQ(p[1].str.size(), 20u);
+    EXPECT_EQ(p[2].str.size(), 64u);
+    EXPECT_EQ(p[3].str, "text");
+    EXPECT_EQ(p[0].str.substr(0, 3), "Q1 ");
 }
 
 // A PCF request laid out by hand in one byte order.
