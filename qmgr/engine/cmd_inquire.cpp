@@ -1,6 +1,6 @@
 // The inquiry commands of the command core: queue manager and its status, queues and their
 // status (queue and handle), channels and channel instances, listeners and their status,
-// connections, cluster queue managers, and the name lists. Each answers one object per
+// connections, cluster queue managers, namelists, processes, and the name lists. Each answers one object per
 // definition or instance found, with IBM's attribute parameters and PCF types; a name that
 // matches nothing, or a filter that leaves nothing, is a failure with IBM's reason.
 #include "qmgr/engine/cmd_internal.h"
@@ -443,4 +443,64 @@ MQLONG qc_inquire_cluster_q_mgr(QcEnv*, QcArgs* a, QcResult* res)
     if (check_name(a, MQCA_CLUSTER_Q_MGR_NAME, MQ_Q_MGR_NAME_LENGTH, &name, res)) return res->reason;
     // This queue manager belongs to no cluster and knows no cluster queue managers.
     return qc_fail(res, MQRC_UNKNOWN_OBJECT_NAME);
+}
+
+namespace {
+
+// Definitions without live state or subtypes, inquired alike.
+struct QcNamedType {
+    MQLONG inquire, names;  // the commands
+    MQLONG type;
+    MQLONG nameId, attrsId, namesId;
+    size_t maxName;
+};
+
+const QcNamedType NAMED[] = {
+    {MQCMD_INQUIRE_NAMELIST, MQCMD_INQUIRE_NAMELIST_NAMES, MQOT_NAMELIST, MQCA_NAMELIST_NAME, MQIACF_NAMELIST_ATTRS,
+     MQCACF_NAMELIST_NAMES, MQ_NAMELIST_NAME_LENGTH},
+    {MQCMD_INQUIRE_PROCESS, MQCMD_INQUIRE_PROCESS_NAMES, MQOT_PROCESS, MQCA_PROCESS_NAME, MQIACF_PROCESS_ATTRS,
+     MQCACF_PROCESS_NAMES, MQ_PROCESS_NAME_LENGTH},
+    {0, 0, 0, 0, 0, 0, 0},
+};
+
+const QcNamedType* named_of(MQLONG command)
+{
+    const QcNamedType* t = NAMED;
+    while (t->type && t->inquire != command && t->names != command) t++;
+    return t;
+}
+
+}  // namespace
+
+MQLONG qc_inquire_named(QcEnv* env, QcArgs* a, QcResult* res)
+{
+    const QcNamedType* t = named_of(a->cmd->command);
+    std::string name;
+    if (check_name(a, t->nameId, t->maxName, &name, res)) return res->reason;
+    std::vector<QmObject> objs;
+    qmobj_list(env->store, t->type, name, &objs);
+    for (const QmObject& o : objs) {
+        std::vector<PcfParam> params;
+        qc_object_params(o, t->nameId, &params);
+        add_object(a, std::move(params), qc_arg(a, t->attrsId), {t->nameId}, res);
+    }
+    return none_left(a, !objs.empty(), MQRC_UNKNOWN_OBJECT_NAME, res);
+}
+
+MQLONG qc_inquire_named_names(QcEnv* env, QcArgs* a, QcResult* res)
+{
+    const QcNamedType* t = named_of(a->cmd->command);
+    std::string name;
+    if (check_name(a, t->nameId, t->maxName, &name, res)) return res->reason;
+    std::vector<QmObject> objs;
+    qmobj_list(env->store, t->type, name, &objs);
+    PcfParam names;
+    names.type = MQCFT_STRING_LIST;
+    names.id = t->namesId;
+    names.ccsid = 1208;
+    for (const QmObject& o : objs) names.strs.push_back(o.name);
+    QcObject obj;
+    obj.params.push_back(std::move(names));
+    res->objects.push_back(std::move(obj));
+    return MQRC_NONE;
 }

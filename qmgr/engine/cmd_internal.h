@@ -114,6 +114,8 @@ MQLONG qc_inquire_listener(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_inquire_listener_status(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_inquire_connection(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_inquire_cluster_q_mgr(QcEnv* env, QcArgs* a, QcResult* res);
+MQLONG qc_inquire_named(QcEnv* env, QcArgs* a, QcResult* res);
+MQLONG qc_inquire_named_names(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_ping_q_mgr(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_ping_channel(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_change_q(QcEnv* env, QcArgs* a, QcResult* res);

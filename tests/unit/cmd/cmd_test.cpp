@@ -246,6 +246,36 @@ TEST_F(Cmd, InquiriesWithoutARunningQueueManager)
               MQRC_UNKNOWN_OBJECT_NAME);
 }
 
+TEST_F(Cmd, NamelistsAndProcesses)
+{
+    QcResult res;
+    ASSERT_EQ(qc_execute(&env, make(MQCMD_INQUIRE_NAMELIST, {pcf_str(MQCA_NAMELIST_NAME, "SYSTEM.*")}), &res), 0);
+    ASSERT_EQ(res.objects.size(), 1u);
+    const PcfParam* names = pcf_find(res.objects[0].params, MQCA_NAMES);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->type, MQCFT_STRING_LIST);
+    ASSERT_EQ(qc_execute(&env, make(MQCMD_INQUIRE_PROCESS_NAMES, {pcf_str(MQCA_PROCESS_NAME, "*")}), &res), 0);
+    ASSERT_EQ(res.objects.size(), 1u);
+    const PcfParam* list = pcf_find(res.objects[0].params, MQCACF_PROCESS_NAMES);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->strs, (std::vector<std::string>{"SYSTEM.DEFAULT.PROCESS"}));
+    EXPECT_EQ(qc_execute(&env, make(MQCMD_INQUIRE_PROCESS, {pcf_str(MQCA_PROCESS_NAME, "NONE")}), &res),
+              MQRC_UNKNOWN_OBJECT_NAME);
+    // A namelist defined through the core carries its names.
+    PcfParam n;
+    n.type = MQCFT_STRING_LIST;
+    n.id = MQCA_NAMES;
+    n.strs = {"A.Q", "B.Q"};
+    ASSERT_EQ(qc_execute(&env, make(MQCMD_CREATE_NAMELIST, {pcf_str(MQCA_NAMELIST_NAME, "MY.NL"), n}), &res), 0);
+    ASSERT_EQ(qc_execute(&env, make(MQCMD_INQUIRE_NAMELIST, {pcf_str(MQCA_NAMELIST_NAME, "MY.NL")}), &res), 0);
+    names = pcf_find(res.objects[0].params, MQCA_NAMES);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->strs, (std::vector<std::string>{"A.Q", "B.Q"}));
+    const PcfParam* count = pcf_find(res.objects[0].params, MQIA_NAME_COUNT);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->value, 2);
+}
+
 TEST_F(Cmd, MqscThroughTheServicesKeepsItsReplies)
 {
     MqscSession s;
