@@ -151,7 +151,8 @@ MQLONG qc_inquire_q(QcEnv* env, QcArgs* a, QcResult* res)
         qc_object_params(o, MQCA_Q_NAME, &params);
         if (t == MQQT_LOCAL) {
             QueueLive l = live[o.name];
-            set_param(&params, pcf_int(MQIA_CURRENT_Q_DEPTH, l.depth));
+            // The depth hook removes expired messages first, as a get would.
+            set_param(&params, pcf_int(MQIA_CURRENT_Q_DEPTH, qc_queue_depth(env, o.name)));
             set_param(&params, pcf_int(MQIA_OPEN_INPUT_COUNT, l.in));
             set_param(&params, pcf_int(MQIA_OPEN_OUTPUT_COUNT, l.out));
         }

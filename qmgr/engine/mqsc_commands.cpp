@@ -350,13 +350,8 @@ void core_failure(const QcResult& res, const MqscObjWord* w, const std::string& 
 int run_core(MqscSession* s, QcCommand* c, const MqscObjWord* w, const std::string& name,
              const std::string& notFoundName, std::string* out)
 {
-    QcEnv env;
-    env.store = s->store;
-    env.qmName = s->qmName;
-    env.runtime = s->runtime;
-    env.services = s->services;
     QcResult res;
-    if (qc_execute(&env, *c, &res) == MQRC_NONE) return 0;
+    if (mqsc_core(s, *c, &res) == MQRC_NONE) return 0;
     core_failure(res, w, name, notFoundName, out);
     return 1;
 }
@@ -649,6 +644,16 @@ const VerbWord* find_verb(const std::string& word)
 }
 
 }  // namespace
+
+MQLONG mqsc_core(MqscSession* s, const QcCommand& c, QcResult* res)
+{
+    QcEnv env;
+    env.store = s->store;
+    env.qmName = s->qmName;
+    env.runtime = s->runtime;
+    env.services = s->services;
+    return qc_execute(&env, c, res);
+}
 
 const MqscObjWord* mqsc_find_object_word(const std::string& word)
 {
