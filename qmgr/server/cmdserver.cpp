@@ -243,6 +243,10 @@ void run(QsServer* srv, QeConn* conn, MQHOBJ hobj)
 void thread_main(QsServer* srv, QeConn* conn, MQHOBJ hobj)
 {
     run(srv, conn, hobj);
+    // Closed at once, so that nobody takes the queue for served while the connection waits for
+    // qs_cmdserver_stop (or a new start) to end it.
+    MQLONG cc = 0, rc = 0;
+    qe_close(conn, &hobj, MQCO_NONE, &cc, &rc);
     srv->cmdserver.status = MQSVC_STATUS_STOPPING;
 }
 

@@ -673,6 +673,26 @@ TEST_F(CmdServer, StoppedCommandServerLeavesRequestsOnTheQueueUntilStarted)
     EXPECT_NE(mqsc_reply("DISPLAY QMSTATUS CMDSERV").find("CMDSERV(RUNNING)"), std::string::npos);
 }
 
+TEST_F(CmdServer, GetInhibitedCommandQueueEndsTheServerUntilItIsStartedAgain)
+{
+    mqsc("ALTER QLOCAL(SYSTEM.ADMIN.COMMAND.QUEUE) GET(DISABLED)");
+    // The server's waiting get ends; the status says so once it has.
+    RunResult r;
+    for (int i = 0; i < 500; i++) {
+        run_program(qm.bin("qmgrctl"), {"cmdserver", "status", "QM1"}, qm.run_options(), &r);
+        if (r.out == "Command server of QM1: stopped\n") break;
+    }
+    ASSERT_EQ(r.out, "Command server of QM1: stopped\n");
+    EXPECT_NE(qm.log().find("command server: get from SYSTEM.ADMIN.COMMAND.QUEUE ended (reason 2016)"),
+              std::string::npos)
+        << qm.log();
+    mqsc("ALTER QLOCAL(SYSTEM.ADMIN.COMMAND.QUEUE) GET(ENABLED)");
+    run_program(qm.bin("qmgrctl"), {"cmdserver", "start", "QM1"}, qm.run_options(), &r);
+    EXPECT_EQ(r.out, "Command server of QM1 started.\n");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(ask(cmd(MQCMD_PING_Q_MGR)).size(), 1u);
+}
+
 TEST_F(CmdServer, ManualCommandServerDoesNotStartWithTheQueueManager)
 {
     mqsc("ALTER QMGR SCMDSERV(MANUAL)");
