@@ -59,8 +59,9 @@ protected:
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/cmdtestXXXXXX";
-        dir = mkdtemp(tmpl);
+        std::string tmpl = ::testing::TempDir() + "cmd_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
         std::string err;
         ASSERT_EQ(qmobj_open(dir + "/qmgr.db", 1, &store, &err), 0) << err;
         QmCreateOptions opts;
