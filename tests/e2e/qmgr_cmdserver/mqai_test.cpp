@@ -23,6 +23,7 @@ struct Conn {
         char name[MQ_Q_MGR_NAME_LENGTH] = {'Q', 'M', '1'};
         MQCD cd = {MQCD_CLIENT_CONN_DEFAULT};
         MQCNO cno = {MQCNO_DEFAULT};
+        cno.Options = MQCNO_HANDLE_SHARE_BLOCK;  // several connections of one thread
         std::string conname = "localhost(" + std::to_string(g_port) + ")";
         if (client) {
             memcpy(cd.ChannelName, "SYSTEM.DEF.SVRCONN", 18);
@@ -186,6 +187,46 @@ TEST_P(MqaiCmdServer, StoppedCommandServerIsNotAvailable)
     EXPECT_EQ(status, MQSVC_STATUS_RUNNING);
     mqExecute(c.h, MQCMD_PING_Q_MGR, b.opts, b.admin, b.resp, MQHO_NONE, MQHO_NONE, &cc, &rc);
     EXPECT_EQ(rc, MQRC_NONE);
+}
+
+TEST_P(MqaiCmdServer, ChannelInstancesOfClients)
+{
+    Conn other;
+    other.connect(1);
+    ASSERT_EQ(other.rc, MQRC_NONE);
+    Bags b;
+    MQLONG cc, rc;
+    mqAddString(b.admin, MQCACH_CHANNEL_NAME, MQBL_NULL_TERMINATED, const_cast<char*>("SYSTEM.DEF.SVRCONN"), &cc, &rc);
+    mqExecute(c.h, MQCMD_INQUIRE_CHANNEL_STATUS, b.opts, b.admin, b.resp, MQHO_NONE, MQHO_NONE, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    ASSERT_EQ(count(b.resp), GetParam() ? 2 : 1) << "one instance per client connection";
+    for (MQLONG i = 0; i < count(b.resp); i++) {
+        MQHBAG one = response(b.resp, i);
+        EXPECT_EQ(bag_int(one, MQIACH_CHANNEL_STATUS), MQCHS_RUNNING);
+        EXPECT_EQ(bag_int(one, MQIACH_CHANNEL_INSTANCE_TYPE), MQOT_CURRENT_CHANNEL);
+        EXPECT_EQ(bag_str(one, MQCACH_CONNECTION_NAME), "127.0.0.1");
+    }
+    Bags none;
+    mqAddString(none.admin, MQCACH_CHANNEL_NAME, MQBL_NULL_TERMINATED, const_cast<char*>("SYSTEM.DEF.SVRCONN"), &cc, &rc);
+    mqAddString(none.admin, MQCACH_CONNECTION_NAME, MQBL_NULL_TERMINATED, const_cast<char*>("10.9.9.9"), &cc, &rc);
+    mqExecute(c.h, MQCMD_INQUIRE_CHANNEL_STATUS, none.opts, none.admin, none.resp, MQHO_NONE, MQHO_NONE, &cc, &rc);
+    EXPECT_EQ(rc, MQRCCF_COMMAND_FAILED);
+    EXPECT_EQ(bag_int(response(none.resp, 0), MQIASY_REASON), MQRCCF_CHL_STATUS_NOT_FOUND);
+    if (GetParam()) return;  // stopping the channel would end this client's own connection
+    // STOP CHANNEL with STATUS(INACTIVE): the instance ends, and the channel takes new clients.
+    Bags stop;
+    mqAddString(stop.admin, MQCACH_CHANNEL_NAME, MQBL_NULL_TERMINATED, const_cast<char*>("SYSTEM.DEF.SVRCONN"), &cc, &rc);
+    mqAddInteger(stop.admin, MQIACH_CHANNEL_STATUS, MQCHS_INACTIVE, &cc, &rc);
+    mqExecute(c.h, MQCMD_STOP_CHANNEL, stop.opts, stop.admin, stop.resp, MQHO_NONE, MQHO_NONE, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_NONE);
+    MQHOBJ o = MQHO_UNUSABLE_HOBJ;
+    MQOD od = {MQOD_DEFAULT};
+    memcpy(od.ObjectName, "MQAI.Q", 6);
+    MQOPEN(other.h, &od, MQOO_OUTPUT, &o, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_CONNECTION_BROKEN);
+    Conn again;
+    again.connect(1);
+    EXPECT_EQ(again.rc, MQRC_NONE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bindings, MqaiCmdServer, ::testing::Values(0, 1),
