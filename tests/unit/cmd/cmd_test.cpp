@@ -287,6 +287,12 @@ TEST_F(Cmd, MqscThroughTheServicesKeepsItsReplies)
     EXPECT_EQ(mqsc_run_command(&s, "STOP CHANNEL(SYSTEM.DEF.SVRCONN) STATUS(INACTIVE)", &out), 0) << out;
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"stop SYSTEM.DEF.SVRCONN conn= qm= inactive=1"}));
     EXPECT_EQ(out, "QMS1009I: Channel SYSTEM.DEF.SVRCONN stop requested.\n");
+    // A sender cannot be started here: the console says so instead of "start requested".
+    out.clear();
+    fake.calls.clear();
+    EXPECT_EQ(mqsc_run_command(&s, "START CHANNEL(TO.QM2)", &out), 1);
+    EXPECT_EQ(out, "QMS9018E: The request failed with reason " + std::to_string(MQRCCF_ALLOCATE_FAILED) + ".\n");
+    EXPECT_TRUE(fake.calls.empty());
     out.clear();
     EXPECT_EQ(mqsc_run_command(&s, "DISPLAY CHSTATUS(*)", &out), 0) << out;
     EXPECT_NE(out.find("CONNAME(10.0.0.2)"), std::string::npos) << out;
