@@ -8,10 +8,13 @@
 //                      block channel (the SVRCONN channel of a client connection; empty for
 //                      local bindings), i32 authType (MQCSP_AUTH_*, -1 when no MQCSP was
 //                      given), block cspUserId, block cspPassword, block clientUser (the
-//                      client process's own user name)
+//                      client process's own user name), i32 maxMsgLength (the client channel
+//                      definition's MaxMsgLength; 0 for local bindings or no limit)
 //                 rep: cc, rc, i64 connectionId, block qmName (the queue manager's own name),
 //                      i64 eventKey (the secret a WIRE_EVENTS request must show), block qmId
-//                      (the queue manager's identifier, for reconnection to the same one)
+//                      (the queue manager's identifier, for reconnection to the same one),
+//                      i32 maxMsgLength (the channel's negotiated maximum message length: the
+//                      lower of the client's and the SVRCONN channel's; 0 for local bindings)
 //   WIRE_DISC     req: -                              rep: cc, rc      (commits, ends the session)
 //   WIRE_OPEN     req: block MQOD, i32 options, block MQOR[n]
 //                 rep: cc, rc, i32 hobj, block MQOD, block MQRR[n]
@@ -33,6 +36,8 @@
 //                 that socket means the connection to the queue manager is broken.
 //   WIRE_CTL_PING req: -                              rep: cc, rc
 //   WIRE_CTL_MQSC req: block script                   rep: cc, rc, i32 failed, block replyText
+//   WIRE_CTL_CMDSERV req: i32 action (0 show, 1 start, 2 stop)
+//                 rep: cc, rc (the action's reason), i32 status (MQSVC_STATUS_* after it)
 //
 // "props" is a counted list: i32 count, then per property: block name, i32 type (MQTYPE_*),
 // block value, i32 support, i32 context, i32 copyOptions (the MQPD fields that travel).
@@ -56,7 +61,8 @@ enum WireCode : uint32_t {
     WIRE_EVENT = 13,
     WIRE_CTL_PING = 100,
     WIRE_CTL_MQSC = 101,
-    WIRE_CODE_LIMIT = 102  // codes are below this
+    WIRE_CTL_CMDSERV = 102,
+    WIRE_CODE_LIMIT = 103  // codes are below this
 };
 
 // Upper bounds of the counted items, checked by both sides before use.
