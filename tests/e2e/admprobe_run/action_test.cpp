@@ -70,7 +70,9 @@ TEST_F(AdmAction, StartAndStopListener)
               "1: LISTENER(APP.LSN) STATUS(RUNNING) CONTROL(MANUAL) PORT(" +
                   std::to_string(lport) + ")\n");
     // The new listener takes client connections.
-    RunResult client = adm({"pngm", "-qm", "QM1", "-x", "127.0.0.1(" + std::to_string(lport) + ")"},
+    passwd("admin", "adm1n");
+    RunResult client = adm({"pngm", "-qm", "QM1", "-x", "127.0.0.1(" + std::to_string(lport) + ")",
+                            "-cu", "admin", "-cp", "adm1n"},
                            true);
     EXPECT_EQ(client.out, "Ping Queue Manager Success. Queue Manager : QM1\n");
 

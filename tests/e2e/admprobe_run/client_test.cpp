@@ -13,8 +13,21 @@ using AdmClient = AdmRun;
 
 const char PING[] = "Ping Queue Manager Success. Queue Manager : QM1\n";
 
+// The user and password that administration over a client channel needs.
+const std::vector<std::string> CREDENTIALS = {"-cu", "admin", "-cp", "adm1n"};
+
+TEST_F(AdmClient, UnauthenticatedClientMayNotAdminister)
+{
+    // Client authentication is off, so the connection is made, but the command queue refuses
+    // an unauthenticated client.
+    RunResult r = adm({"pngm", "-qm", "QM1", "-x", conname()}, true);
+    EXPECT_EQ(r.out, "MQExecute : Execution Fail. CompCode=[2], ReasonCode=[2035]\n\n");
+    EXPECT_EQ(r.status, 255);
+}
+
 TEST_F(AdmClient, ClientChannelOptions)
 {
+    passwd("admin", "adm1n");
     mqsc("DEFINE CHANNEL(APP.SVRCONN) CHLTYPE(SVRCONN)\n");
     const std::vector<std::vector<std::string>> lines = {
         {"-x", conname()},
@@ -23,13 +36,15 @@ TEST_F(AdmClient, ClientChannelOptions)
     };
     for (std::vector<std::string> args : lines) {
         args.insert(args.begin(), {"pngm", "-qm", "QM1"});
+        args.insert(args.end(), CREDENTIALS.begin(), CREDENTIALS.end());
         RunResult r = adm(args, true);
         EXPECT_EQ(r.out, PING) << args.back();
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
     }
     // Both faces accept every option.
-    EXPECT_EQ(adm({"pngm", "-qm", "QM1", "-x", conname()}).out, PING);
+    EXPECT_EQ(adm({"pngm", "-qm", "QM1", "-x", conname(), "-cu", "admin", "-cp", "adm1n"}).out,
+              PING);
     RunResult unknown = adm({"pngm", "-qm", "QM1", "-x", conname(), "-ch", "NO.SUCH"}, true);
     EXPECT_EQ(unknown.out.substr(0, 68),
               "MQ connect fail. QMgr=[QM1] Channel=[NO.SUCH] Connection=[" + conname().substr(0, 10));
@@ -38,7 +53,9 @@ TEST_F(AdmClient, ClientChannelOptions)
 
 TEST_F(AdmClient, ChannelStatusOfItsOwnInstance)
 {
-    RunResult r = adm({"chs", "-qm", "QM1", "-x", conname(), "MCASTAT"}, true);
+    passwd("admin", "adm1n");
+    RunResult r =
+        adm({"chs", "-qm", "QM1", "-x", conname(), "-cu", "admin", "-cp", "adm1n", "MCASTAT"}, true);
     EXPECT_EQ(r.out, "1: CHANNEL(SYSTEM.DEF.SVRCONN) CHLTYPE(SVRCONN) CONNAME(127.0.0.1) "
                      "CHLINSTYPE(CURRENT) MCASTAT(RUNNING) RQMNAME() STATUS(RUNNING) STOPREQ(NO) "
                      "SUBSTATE(RECEIVE) XMITQ() RAPPLTAG()\n");
