@@ -149,6 +149,20 @@ TEST_F(AdmAction, MqscStringAndFile)
     EXPECT_EQ(missing.status, 255);
 }
 
+TEST_F(AdmAction, LongMqscLineIsOneCommand)
+{
+    // Longer than any line buffer: still one command, never two.
+    const std::string command = "DISPLAY QLOCAL(APP.Q)" + std::string(3000, ' ') + "CURDEPTH";
+    const std::string file = qm.home() + "/long.mqsc";
+    std::ofstream(file) << command << "\n";
+    RunResult r = adm({"mqsc", "-qm", "QM1", "-f", file});
+    EXPECT_EQ(r.out, "\nMQSC Command [1] : " + command + "\n\n"
+                     "1: QMS2001I: Queue details.\n"
+                     "   QUEUE(APP.Q)                            TYPE(QLOCAL)\n"
+                     "   CURDEPTH(0)\n\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(AdmAction, StoppedCommandServer)
 {
     RunOptions opts = qm.run_options();
