@@ -108,6 +108,19 @@ TEST_F(AdmAction, ChannelCommands)
     RunResult ping = adm({"ping", "-qm", "QM1", "-c", "APP.SVRCONN", "-l", "64"});
     EXPECT_EQ(ping.out, error + "3034]\n");
     EXPECT_EQ(ping.status, 255);
+
+    // A sender channel's sequence number and in-doubt state.
+    mqsc("DEFINE QLOCAL(QM2) USAGE(XMITQ)\n"
+         "DEFINE CHANNEL(TO.QM2) CHLTYPE(SDR) CONNAME('127.0.0.1(1)') XMITQ(QM2)\n");
+    RunResult reset = adm({"rst", "-qm", "QM1", "-c", "TO.QM2", "-n", "5"});
+    EXPECT_EQ(reset.out, "Channel Reset Success. Channel Name : TO.QM2\n");
+    EXPECT_EQ(reset.status, 0);
+    for (const char* word : {"commit", "backout"}) {
+        RunResult resolve = adm({"rslv", "-qm", "QM1", "-c", "TO.QM2", word});
+        EXPECT_EQ(resolve.out, "Channel Resolve Success. Channel Name : TO.QM2\n");
+        EXPECT_EQ(resolve.status, 0);
+    }
+    EXPECT_EQ(adm({"rst", "-qm", "QM1", "-c", "NO.SUCH"}).out, error + "4032]\n");
 }
 
 TEST_F(AdmAction, MqscStringAndFile)
