@@ -54,7 +54,7 @@ enum { MQSC_COMMAND_MAX = 32762 };
 // skipped, one line end removed, leading blanks and tabs skipped, trailing blanks, tabs, ";" and
 // "+" removed, a removed "+" joining the next line after one blank. Returns 1 with a command,
 // 0 at the end of the file (a command still asking for more is dropped), -1 after printing that
-// a command is longer than MQSC_COMMAND_MAX.
+// a command is longer than MQSC_COMMAND_MAX or that a line did not fit in memory.
 int mqsc_next_command(FILE* file, const AppParam* rec, std::string* command);
 
 // Runs rec's -s text, or every command of its -f file, through CmdExecute on a private copy of

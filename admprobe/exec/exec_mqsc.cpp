@@ -47,6 +47,7 @@ int mqsc_next_command(FILE* file, const AppParam* rec, std::string* command)
     ssize_t got;
     int result = 0;
     // Whole lines, however long: a long line is one line, never several commands.
+    errno = 0;
     while ((got = getline(&line, &capacity, file)) != -1) {
         std::string text(line, std::strlen(line));
         if (!text.empty() && text[0] == '*')
@@ -77,6 +78,16 @@ int mqsc_next_command(FILE* file, const AppParam* rec, std::string* command)
             result = 1;
             break;
         }
+        errno = 0;
+    }
+    if (got == -1 && errno == ENOMEM) {
+        // A line that does not fit in memory ends the reading; what was sent stays done.
+        print_time_stamp(rec);
+        std::puts("MQSC File Read Error : Memory Allocation Fail.");
+        std::fflush(stdout);
+        printf_d(SRC_NAME, __LINE__, ENOMEM, "realloc() failed. size=%d\n",
+                 static_cast<int>(capacity));
+        result = -1;
     }
     std::free(line);
     if (result != 1)

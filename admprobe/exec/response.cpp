@@ -4,8 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include <cmqcfc.h>
 
@@ -198,29 +199,38 @@ int show_string(MQHBAG bag, LineState* line, const RespItem* row, const std::str
         return ROW_END;
     }
     // Both buffers take their size from the value's own length.
-    std::vector<char> raw(static_cast<size_t>(length) + 1, '\0');
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+    const size_t size = static_cast<size_t>(length) + 1;
+    std::unique_ptr<char[]> raw(new (std::nothrow) char[size]);
+    std::unique_ptr<char[]> text(raw != nullptr ? new (std::nothrow) char[size] : nullptr);
+    if (raw == nullptr || text == nullptr) {
+        std::puts("\n\tString Parameter Get Error : Memory Allocation Fail.");
+        std::fflush(stdout);
+        printf_d(SRC_NAME, __LINE__, 0, "malloc() failed. size=%d\n", static_cast<int>(size));
+        return ROW_END;
+    }
+    std::memset(raw.get(), 0, size);
+    std::memset(text.get(), 0, size);
     MQLONG got = 0;
-    if (MQInquireString(bag, row->id, MQIND_NONE, length, raw.data(), &got, nullptr, &cc, &rc) !=
+    if (MQInquireString(bag, row->id, MQIND_NONE, length, raw.get(), &got, nullptr, &cc, &rc) !=
         0) {
         walk_message(line->rec, "\nMQInquireString(get string) : \"%d\" CompCode=[%d], ReasonCode=[%d]\n\n",
                     row->id, cc, rc);
         return ROW_END;
     }
-    if (MQTrim(length, raw.data(), text.data(), &cc, &rc) != 0) {
+    if (MQTrim(length, raw.get(), text.get(), &cc, &rc) != 0) {
         walk_message(line->rec, "\nMQTrim : \"%d\" CompCode=[%d], ReasonCode=[%d]\n\n", row->id, cc, rc);
         return ROW_END;
     }
     text[static_cast<size_t>(length)] = '\0';
-    if (suppressed_name(line->rec, row->id, text.data())) {
+    if (suppressed_name(line->rec, row->id, text.get())) {
         *suppressed = 1;
         return ROW_OK;
     }
     place(line);
     if (row->id == MQCACF_ESCAPE_TEXT)
-        std::printf("%s\n", text.data());
+        std::printf("%s\n", text.get());
     else
-        std::printf("%s(%s)", key.c_str(), text.data());
+        std::printf("%s(%s)", key.c_str(), text.get());
     return ROW_OK;
 }
 
@@ -243,18 +253,28 @@ int show_byte_string(MQHBAG bag, LineState* line, const RespItem* row, const std
                     row->id, cc, rc);
         return ROW_END;
     }
-    std::vector<MQBYTE> bytes(static_cast<size_t>(length) + 1, 0);
-    std::vector<char> hex(static_cast<size_t>(length) * 2 + 1, '\0');
+    const size_t size = static_cast<size_t>(length) + 1;
+    const size_t hexSize = static_cast<size_t>(length) * 2 + 1;
+    std::unique_ptr<MQBYTE[]> bytes(new (std::nothrow) MQBYTE[size]);
+    std::unique_ptr<char[]> hex(bytes != nullptr ? new (std::nothrow) char[hexSize] : nullptr);
+    if (bytes == nullptr || hex == nullptr) {
+        std::puts("\n\tByte String Parameter Get Error : Memory Allocation Fail.");
+        std::fflush(stdout);
+        printf_d(SRC_NAME, __LINE__, 0, "malloc() failed. size=%d\n",
+                 static_cast<int>(bytes == nullptr ? size : hexSize));
+        return ROW_END;
+    }
+    std::memset(bytes.get(), 0, size);
     MQLONG got = 0;
-    if (MQInquireByteString(bag, row->id, MQIND_NONE, length, bytes.data(), &got, &cc, &rc) != 0) {
+    if (MQInquireByteString(bag, row->id, MQIND_NONE, length, bytes.get(), &got, &cc, &rc) != 0) {
         walk_message(line->rec, "\nMQInquireByteString(get string) : \"%d\" CompCode=[%d], "
                     "ReasonCode=[%d]\n\n",
                     row->id, cc, rc);
         return ROW_END;
     }
-    bin2hexdec(bytes.data(), hex.data(), length);
+    bin2hexdec(bytes.get(), hex.get(), length);
     place(line);
-    std::printf("%s(%s)", key.c_str(), hex.data());
+    std::printf("%s(%s)", key.c_str(), hex.get());
     return ROW_OK;
 }
 
