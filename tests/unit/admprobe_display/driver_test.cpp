@@ -123,7 +123,8 @@ TEST_F(Driver, ConnectionFailureEndsAtOnce)
 
 TEST_F(Driver, MqscFileCommandsAreNumberedAndEachSent)
 {
-    char path[] = "/tmp/admprobe_mqsc_XXXXXX";
+    std::string pattern = testing::TempDir() + "admprobe_mqsc_XXXXXX";
+    char* path = pattern.data();
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     const std::string content = "* set-up\nDEFINE QLOCAL(A) +\n  DESCR('x');\n\nDISPLAY QMGR\n";
