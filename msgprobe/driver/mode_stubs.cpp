@@ -13,7 +13,6 @@ static int mode_not_available(void)
 
 int PutFromFile(ArgParam *, MQHCONN) { return mode_not_available(); }
 int PutFromDir(ArgParam *, MQHCONN) { return mode_not_available(); }
-int PutFromPcfDef(ArgParam *, MQHCONN) { return mode_not_available(); }
 int GetToFile(ArgParam *, MQHCONN) { return mode_not_available(); }
 int GetToDir(ArgParam *, MQHCONN) { return mode_not_available(); }
 int CallMQSET(ArgParam *, MQHCONN) { return mode_not_available(); }
