@@ -48,7 +48,6 @@ struct Reader {
     ArgParam *block;
     PcfDef *def;
     PcfParam **tail;         // where the next node is linked
-    const char *fileName;
     int lineNo;              // of the line at hand, from 1
     int paramLines;          // parameter lines counted (their Parameter was present)
     long long messageBytes;  // the MQCFH and every structure built so far
@@ -932,7 +931,7 @@ int read_pcf_file(ArgParam *block, PcfDef *def)
                   name);
         return 1;
     }
-    Reader rd = {block, def, &def->params, name, 0, 0, MQCFH_STRUC_LENGTH};
+    Reader rd = {block, def, &def->params, 0, 0, MQCFH_STRUC_LENGTH};
     // Structures already in the record stay in front of the new ones.
     for (; *rd.tail != nullptr; rd.tail = &(*rd.tail)->next) {
         MQLONG strucLength = 0;

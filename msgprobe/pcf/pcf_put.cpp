@@ -36,7 +36,8 @@ int show_put(ArgParam *block, int i)
         return 1;
     char stamp[LOG_STAMP_SIZE];
     log_time_stamp(block, stamp, sizeof stamp);
-    printf_t(block, "%s%d: put from %s\n", stamp, i + 1, block->pcfFile);
+    printf_t(block, "%s%d: put from %s\n", stamp, i + 1,
+             block->pcfFile != nullptr ? block->pcfFile : "");
     return unlock_section(block) != 0 ? 1 : 0;
 }
 
@@ -99,8 +100,6 @@ int PutFromPcfDef(ArgParam *block, MQHCONN hcon)
 
 int PutFromPcfDef2(ArgParam *block, MQHCONN hcon, int commitFlag)
 {
-    if (block->pcfFile == nullptr)
-        return 1;
     PcfWork work;
     // The echo lines of one file stay together among the lines of other threads.
     if (lock_section(block) != 0)
