@@ -55,8 +55,8 @@ class PcfFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/pcf_test_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = ::testing::TempDir() + "pcf_test_XXXXXX";
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         dir_ = name;
     }
     void TearDown() override
