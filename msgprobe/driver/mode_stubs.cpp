@@ -11,10 +11,6 @@ static int mode_not_available(void)
     return 1;
 }
 
-int PutFromFile(ArgParam *, MQHCONN) { return mode_not_available(); }
-int PutFromDir(ArgParam *, MQHCONN) { return mode_not_available(); }
-int GetToFile(ArgParam *, MQHCONN) { return mode_not_available(); }
-int GetToDir(ArgParam *, MQHCONN) { return mode_not_available(); }
 int CallMQSET(ArgParam *, MQHCONN) { return mode_not_available(); }
 int CallMQINQ(ArgParam *, MQHCONN) { return mode_not_available(); }
 int Queue2Queue(ArgParam *, MQHCONN, ArgParam *) { return mode_not_available(); }

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +19,10 @@ int ctl_check_qm(const std::string& name, int mustExist)
     if (!qmpath_name_valid(name))
         return ctl_usage_error("'%s' is not a valid queue manager name", name.c_str());
     if (!mustExist) return CTL_OK;
+    // The database is what makes a queue manager; a running qmgrd whose database was removed
+    // under it still exists as far as stopping it goes, by its pid file.
     struct stat st;
-    if (stat(qmpath_db(name).c_str(), &st) != 0)
+    if (stat(qmpath_db(name).c_str(), &st) != 0 && stat(qmpath_pid(name).c_str(), &st) != 0)
         return ctl_error(CTL_NOT_FOUND, "queue manager %s does not exist", name.c_str());
     return CTL_OK;
 }
@@ -37,14 +42,21 @@ int ctl_process_alive(pid_t pid)
 
 pid_t ctl_running_pid(const std::string& name)
 {
-    std::ifstream in(qmpath_pid(name));
-    long pid = 0;
-    if (!(in >> pid) || pid <= 1 || pid > 0x3fffffff) return 0;
+    // A running qmgrd holds an exclusive lock on its pid file for its whole life; the lock
+    // goes with the process, however it ends. A pid file nobody holds was left by a qmgrd that
+    // died, whatever process now has its pid.
+    int fd = open(qmpath_pid(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        close(fd);
+        return 0;
+    }
+    char buf[32] = {0};
+    ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+    close(fd);
+    long pid = n > 0 ? strtol(buf, nullptr, 10) : 0;
+    if (pid <= 1 || pid > 0x3fffffff) return 0;
     if (!ctl_process_alive((pid_t)pid)) return 0;
-    // A pid file left by a crash may name a pid now used by another program.
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string prog;
-    if (comm && std::getline(comm, prog) && prog != "qmgrd") return 0;
     return (pid_t)pid;
 }
 

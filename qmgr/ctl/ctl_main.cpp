@@ -15,7 +15,8 @@ struct CtlCommand {
 
 const CtlCommand COMMANDS[] = {
     {"create", ctl_create}, {"start", ctl_start},   {"stop", ctl_stop},     {"delete", ctl_delete},
-    {"status", ctl_status}, {"mqsc", ctl_mqsc},     {"passwd", ctl_passwd}, {nullptr, nullptr},
+    {"status", ctl_status}, {"mqsc", ctl_mqsc},     {"passwd", ctl_passwd}, {"salvage", ctl_salvage},
+    {nullptr, nullptr},
 };
 
 }  // namespace

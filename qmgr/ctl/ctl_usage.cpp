@@ -25,6 +25,8 @@ void ctl_usage(FILE* to)
           "                          set a user's password for client connections, read from the\n"
           "                          terminal or with --stdin from one line of standard input;\n"
           "                          the first password turns client authentication on\n"
+          "  salvage NAME            rebuild a damaged database of a stopped queue manager from\n"
+          "                          what is still readable; the damaged file is kept beside it\n"
           "  help                    show this text\n"
           "\n"
           "Queue managers live in $QMGR_HOME (default ~/.local/share/qmgr).\n"

@@ -227,6 +227,13 @@ void qe_disconnect(QeConn* conn, int commit)
     delete conn;
 }
 
+int qe_store_health(QeManager* mgr, std::string* why) { return msgstore_health(mgr->ms, why); }
+
+int qe_store_check_integrity(const std::string& dbPath, std::string* why)
+{
+    return msgstore_check_integrity(dbPath, why);
+}
+
 void qe_cancel_waits(QeConn* conn)
 {
     conn->cancelled = 1;

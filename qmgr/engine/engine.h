@@ -104,6 +104,14 @@ void qe_stop(QeManager* mgr);
 const std::string& qe_name(QeManager* mgr);
 // The object store the manager runs over.
 QmObjectStore* qe_store(QeManager* mgr);
+// Checks the persistent-message store: its file must still be the one opened and still be a
+// database. Returns 0 while it is sound, or 1 with the reason in *why once it has failed for
+// good (from then on every persistent put, get and commit fails with MQRC_RESOURCE_PROBLEM or
+// MQRC_BACKED_OUT instead of being acknowledged).
+int qe_store_health(QeManager* mgr, std::string* why);
+// Runs SQLite's quick integrity check on a queue manager's database file before it is
+// started. Returns 0 when it is sound, or 1 with what was found in *why.
+int qe_store_check_integrity(const std::string& dbPath, std::string* why);
 
 // Connects. Returns the connection, or null with *cc = MQCC_FAILED and *rc the reason
 // (MQRC_Q_MGR_QUIESCING, MQRC_Q_MGR_STOPPING, MQRC_STORAGE_NOT_AVAILABLE).

@@ -4,8 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 struct QeMsgStore {
     sqlite3* db = nullptr;
@@ -13,7 +17,69 @@ struct QeMsgStore {
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* upd = nullptr;
     std::mutex mu;
+    // The database file as it was opened: a store whose file is later removed or replaced
+    // would take writes into a file nobody will read again, so every transaction first checks
+    // that the path still names this file.
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    // Set once the store has failed for good (file gone or replaced, database damaged, disk
+    // error); every later transaction is refused with the same reason.
+    int failed = 0;
+    std::string why;
 };
+
+// The first bytes of every SQLite database file.
+static const char SQLITE_MAGIC[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+
+// Marks the store failed with a reason (the first one stays). Caller holds ms->mu.
+static void mark_failed(QeMsgStore* ms, const std::string& why)
+{
+    if (ms->failed) return;
+    ms->failed = 1;
+    ms->why = why;
+}
+
+// Checks that the path still names the file the store opened and that the file still starts
+// as a database. Returns 0, or 1 after marking the store failed. Caller holds ms->mu.
+static int check_identity(QeMsgStore* ms)
+{
+    if (ms->failed) return 1;
+    struct stat st;
+    if (stat(ms->path.c_str(), &st) != 0) {
+        mark_failed(ms, errno == ENOENT ? "the database file was removed" : std::string("cannot stat the database file: ") + strerror(errno));
+        return 1;
+    }
+    if (st.st_dev != ms->dev || st.st_ino != ms->ino) {
+        mark_failed(ms, "the database file was replaced by another file");
+        return 1;
+    }
+    return 0;
+}
+
+// A result code that means the database cannot be trusted any more (as opposed to a busy or
+// constraint result, which fails one transaction only).
+static int is_fatal_result(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// After a failed statement: a fatal result fails the whole store. Caller holds ms->mu.
+static void note_result(QeMsgStore* ms, int code)
+{
+    if (is_fatal_result(code))
+        mark_failed(ms, std::string("database error: ") + sqlite3_errstr(code));
+}
 
 static const char* const SCHEMA =
     "CREATE TABLE IF NOT EXISTS qe_messages ("
@@ -47,6 +113,16 @@ int msgstore_open(const std::string& dbPath, QeMsgStore** out, std::string* err)
         return 1;
     }
     sqlite3_busy_timeout(ms->db, 10000);
+    sqlite3_extended_result_codes(ms->db, 1);
+    struct stat st;
+    if (stat(dbPath.c_str(), &st) != 0) {
+        *err = std::string("message store: cannot stat database: ") + strerror(errno);
+        msgstore_close(ms);
+        return 1;
+    }
+    ms->path = dbPath;
+    ms->dev = st.st_dev;
+    ms->ino = st.st_ino;
     if (exec_sql(ms->db, "PRAGMA journal_mode=WAL", err) ||
         exec_sql(ms->db, "PRAGMA synchronous=FULL", err) || exec_sql(ms->db, SCHEMA, err)) {
         msgstore_close(ms);
@@ -112,13 +188,25 @@ int msgstore_load(QeMsgStore* ms, const std::function<void(const QeStoredMsg&)>&
     return ok ? 0 : 1;
 }
 
-// Runs one prepared statement to completion and resets it. Returns 0 or 1.
-static int step_reset(sqlite3_stmt* st)
+// Runs one prepared statement to completion and resets it. Returns 0, or 1 (a fatal result
+// fails the store).
+static int step_reset(QeMsgStore* ms, sqlite3_stmt* st)
 {
     int r = sqlite3_step(st);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    return r == SQLITE_DONE ? 0 : 1;
+    if (r == SQLITE_DONE) return 0;
+    note_result(ms, r);
+    return 1;
+}
+
+// Runs one SQL text of a transaction. Returns 0, or 1 (a fatal result fails the store).
+static int tx_sql(QeMsgStore* ms, const char* sql)
+{
+    int r = sqlite3_exec(ms->db, sql, nullptr, nullptr, nullptr);
+    if (r == SQLITE_OK) return 0;
+    note_result(ms, r);
+    return 1;
 }
 
 static int apply_one(QeMsgStore* ms, const QeStoreOp& op)
@@ -137,32 +225,99 @@ static int apply_one(QeMsgStore* ms, const QeStoreOp& op)
             sqlite3_bind_blob(ms->ins, 5, op.msg.props.data(), (int)op.msg.props.size(),
                               SQLITE_STATIC);
         sqlite3_bind_int64(ms->ins, 6, op.msg.expireAtMs);
-        return step_reset(ms->ins);
+        return step_reset(ms, ms->ins);
     }
     if (op.updateBackout) {
         sqlite3_bind_blob(ms->upd, 1, &op.msg.md, (int)sizeof(MQMD), SQLITE_STATIC);
         sqlite3_bind_int64(ms->upd, 2, (sqlite3_int64)op.msg.seq);
-        return step_reset(ms->upd);
+        return step_reset(ms, ms->upd);
     }
     sqlite3_bind_int64(ms->del, 1, (sqlite3_int64)op.msg.seq);
-    return step_reset(ms->del);
+    return step_reset(ms, ms->del);
 }
 
 int msgstore_apply(QeMsgStore* ms, std::span<const QeStoreOp> ops)
 {
     if (ops.empty()) return 0;
     std::lock_guard<std::mutex> lock(ms->mu);
+    if (check_identity(ms)) return 1;
     if (ops.size() == 1) return apply_one(ms, ops[0]);  // autocommit: one transaction
-    if (exec_sql(ms->db, "BEGIN IMMEDIATE", nullptr)) return 1;
+    if (tx_sql(ms, "BEGIN IMMEDIATE")) return 1;
     for (const QeStoreOp& op : ops) {
         if (apply_one(ms, op)) {
-            exec_sql(ms->db, "ROLLBACK", nullptr);
+            tx_sql(ms, "ROLLBACK");
             return 1;
         }
     }
-    if (exec_sql(ms->db, "COMMIT", nullptr)) {
-        exec_sql(ms->db, "ROLLBACK", nullptr);
+    if (tx_sql(ms, "COMMIT")) {
+        tx_sql(ms, "ROLLBACK");
         return 1;
     }
     return 0;
+}
+
+int msgstore_health(QeMsgStore* ms, std::string* why)
+{
+    std::lock_guard<std::mutex> lock(ms->mu);
+    if (!check_identity(ms)) {
+        // The header is what every reader of the file checks first; bytes written over it
+        // make the next start fail, so find out now rather than then.
+        char head[sizeof SQLITE_MAGIC];
+        int fd = open(ms->path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            mark_failed(ms, std::string("cannot open the database file: ") + strerror(errno));
+        } else {
+            ssize_t n = pread(fd, head, sizeof head, 0);
+            close(fd);
+            if (n != static_cast<ssize_t>(sizeof head) || memcmp(head, SQLITE_MAGIC, sizeof head) != 0)
+                mark_failed(ms, "the database file was overwritten (its header is not a database header)");
+        }
+    }
+    if (!ms->failed) return 0;
+    if (why) *why = ms->why;
+    return 1;
+}
+
+int msgstore_check_integrity(const std::string& dbPath, std::string* why)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        *why = std::string("cannot open the database: ") + (db ? sqlite3_errmsg(db) : "?");
+        sqlite3_close(db);
+        return 1;
+    }
+    sqlite3_stmt* st = nullptr;
+    int bad = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr) != SQLITE_OK) {
+        *why = sqlite3_errmsg(db);
+        bad = 1;
+    } else {
+        int r;
+        std::string found;
+        while ((r = sqlite3_step(st)) == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(st, 0);
+            std::string text = t ? reinterpret_cast<const char*>(t) : "";
+            if (text == "ok") continue;
+            // One row may hold several lines, the first naming the database: keep the findings.
+            size_t at = 0;
+            while (at <= text.size()) {
+                size_t nl = text.find('\n', at);
+                std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+                at = nl == std::string::npos ? text.size() + 1 : nl + 1;
+                if (line.empty() || line.rfind("*** in database", 0) == 0) continue;
+                if (!found.empty()) found += "; ";
+                found += line.substr(0, 200);
+            }
+        }
+        if (r != SQLITE_DONE) {
+            found = found.empty() ? sqlite3_errmsg(db) : found;
+        }
+        if (!found.empty()) {
+            *why = found;
+            bad = 1;
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return bad;
 }

@@ -45,4 +45,15 @@ int msgstore_load(QeMsgStore* ms, const std::function<void(const QeStoredMsg&)>&
                   std::string* err);
 
 // Applies ops as one transaction. Returns 0, or 1 when the database failed (nothing applied).
+// Before each transaction the database path must still name the file that was opened: once
+// the file is removed or replaced, or the database reports damage or a disk error, the store
+// has failed for good and refuses every later transaction.
 int msgstore_apply(QeMsgStore* ms, std::span<const QeStoreOp> ops);
+
+// Checks the store's file (still the one opened, still starting as a database). Returns 0
+// while the store is sound, or 1 with the reason in *why once it has failed.
+int msgstore_health(QeMsgStore* ms, std::string* why);
+
+// Runs SQLite's quick integrity check on a database file, opened read-only. Returns 0 when it
+// is sound, or 1 with what was found in *why.
+int msgstore_check_integrity(const std::string& dbPath, std::string* why);

@@ -36,6 +36,12 @@ int qs_dispatch(QsSession* s, uint32_t code, WireReader* r)
                    s->peerAddress.c_str());
             return QS_REFUSED;
         }
+        if (row->needsConn && s->conn == nullptr && s->tcp) {
+            // A client that has not connected may only connect or attach an event channel.
+            qs_log("session %lld: %s request before a connect from client %s", static_cast<long long>(s->id),
+                   wire_code_name(code), s->peerAddress.c_str());
+            return QS_REFUSED;
+        }
         if (row->needsConn && s->conn == nullptr) {
             qs_reply_codes(s, MQCC_FAILED, MQRC_HCONN_ERROR);
             return QS_CONTINUE;

@@ -181,8 +181,29 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
     std::string adopted;
     MQLONG arc = qs_authenticate(s, q, &adopted);
     if (arc != MQRC_NONE) {
+        // IBM's failure delay: a guess costs the guesser time, not the queue manager work.
+        if (!qs_limits_failure_delay(s))
+            return QS_REFUSED;
         qs_reply_codes(s, MQCC_FAILED, arc);
         return QS_END_AFTER_REPLY;
+    }
+    if (s->tcp) {
+        QmObject chl;
+        MQLONG maxInst = 999999999, maxInstC = 999999999;
+        if (qmobj_find(srv->store, MQOT_CHANNEL, q.channel, &chl) == 0) {
+            auto a = chl.ints.find(MQIACH_MAX_INSTANCES);
+            if (a != chl.ints.end()) maxInst = a->second;
+            auto b = chl.ints.find(MQIACH_MAX_INSTS_PER_CLIENT);
+            if (b != chl.ints.end()) maxInstC = b->second;
+        }
+        std::lock_guard<std::mutex> lock(srv->lock);
+        MQLONG irc = qs_limits_admit_instance(srv, s, q.channel, maxInst, maxInstC);
+        if (irc != MQRC_NONE) {
+            qs_reply_codes(s, MQCC_FAILED, irc);
+            return QS_END_AFTER_REPLY;
+        }
+        // Counted as an instance from here on, so that concurrent connects see each other.
+        s->channel = q.channel;
     }
     QeConnInfo info;
     info.applName = q.applName;
@@ -202,6 +223,8 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
     MQLONG cc = MQCC_OK, rc = MQRC_NONE;
     QeConn* conn = qe_connect(srv->mgr, info, &cc, &rc);
     if (conn == nullptr) {
+        std::lock_guard<std::mutex> lock(srv->lock);
+        s->channel.clear();
         qs_reply_codes(s, MQCC_FAILED, rc != MQRC_NONE ? rc : MQRC_UNEXPECTED_ERROR);
         return QS_END_AFTER_REPLY;
     }

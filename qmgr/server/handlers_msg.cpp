@@ -207,9 +207,14 @@ int qs_handle_get(QsSession* s, WireReader* r)
             bufferLength = static_cast<int32_t>(WIRE_MAX_DATA);
         }
     }
-    if (rc == MQRC_NONE)
+    if (rc == MQRC_NONE) {
+        // A get that may wait watches for its client going away meanwhile.
+        int watched = (gmo.Options & MQGMO_WAIT) && gmo.WaitInterval != 0 && qs_hangup_watch_add(s);
         qe_get(s->conn, hobj, &md, &gmo, bufferLength, &s->data, &dataLength, wantProps ? &s->props : nullptr, &cc,
                &rc);
+        if (watched)
+            qs_hangup_watch_remove(s);
+    }
     qs_reply_codes(s, cc, rc);
     wire_put_block(&s->out, &md, sizeof md);
     wire_put_block(&s->out, &gmo, sizeof gmo);

@@ -28,7 +28,7 @@ static void qs_tcp_accept_loop(QsServer* srv, std::shared_ptr<QsListener> l)
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (qs_accept_backoff(l->name.c_str(), errno))
+            if (qs_accept_backoff(l->name.c_str(), l->fd, errno))
                 continue;
             return;  // shut down
         }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <ctime>
 #include <mutex>
 #include <sys/socket.h>
@@ -38,7 +39,25 @@ int qs_listen_unix(const std::string& path, std::string* err)
     return fd;
 }
 
-int qs_accept_backoff(const char* listener, int err)
+// One descriptor held in reserve: when the process runs out, it is given up for a moment to
+// accept the waiting connection and close it at once, so that a client is refused cleanly
+// instead of waiting in the backlog, and the listener does not spin on the same error.
+static std::mutex qs_reserve_lock;
+static int qs_reserve_fd = -2;  // -2: not opened yet
+
+static void qs_reserve_open()
+{
+    if (qs_reserve_fd < 0)
+        qs_reserve_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void qs_accept_reserve_init()
+{
+    std::lock_guard<std::mutex> guard(qs_reserve_lock);
+    qs_reserve_open();
+}
+
+int qs_accept_backoff(const char* listener, int listenFd, int err)
 {
     if (err != EMFILE && err != ENFILE && err != ENOBUFS && err != ENOMEM)
         return 0;
@@ -50,12 +69,23 @@ int qs_accept_backoff(const char* listener, int err)
         std::lock_guard<std::mutex> guard(lock);
         time_t now = time(nullptr);
         if (now - lastLogged >= 60) {
-            qs_log("%s: cannot accept a connection: %s (%ld more since the last report)", listener, strerror(err),
-                   suppressed);
+            qs_log("%s: cannot accept a connection: %s; refusing new connections (%ld more since the last report)",
+                   listener, strerror(err), suppressed);
             lastLogged = now;
             suppressed = 0;
         } else {
             suppressed++;
+        }
+    }
+    if (err == EMFILE || err == ENFILE) {
+        std::lock_guard<std::mutex> guard(qs_reserve_lock);
+        if (qs_reserve_fd >= 0) {
+            close(qs_reserve_fd);
+            qs_reserve_fd = -1;
+            int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+            qs_reserve_open();
         }
     }
     usleep(10000);  // out of descriptors or memory: let sessions end before trying again
@@ -69,7 +99,7 @@ void qs_accept_loop(QsServer* srv)
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (qs_accept_backoff("local bindings", errno))
+            if (qs_accept_backoff("local bindings", srv->listenFd, errno))
                 continue;
             return;  // the listener was shut down
         }

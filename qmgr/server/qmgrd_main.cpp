@@ -1,6 +1,6 @@
 // qmgrd: the process of one running queue manager.
 //
-//   qmgrd <qmName> [-t seconds]      QMGR_HOME from the environment
+//   qmgrd <qmName> [-t seconds] [client limits]      QMGR_HOME from the environment
 //
 // Opens the queue manager's object store, starts the engine, listens on its Unix socket,
 // writes the pid file and only then accepts connections; then starts the TCP listeners whose
@@ -21,8 +21,52 @@
 
 static int qmgrd_usage()
 {
-    fprintf(stderr, "usage: qmgrd <queue manager name> [-t quiesce-timeout-seconds]\n");
+    fprintf(stderr, "usage: qmgrd <queue manager name> [-t quiesce-timeout-seconds] [client limits]\n"
+                    "client limits:\n"
+                    "  --connect-deadline SECONDS      accept to completed connect (default 60)\n"
+                    "  --max-unconnected N             sessions not yet connected, in total (default 200)\n"
+                    "  --max-unconnected-per-peer N    ... from one address (default 20)\n"
+                    "  --max-channels N                running client channel instances (default 1000)\n"
+                    "  --fail-delay SECONDS            delay before an authentication failure is answered\n"
+                    "                                  (default 1)\n"
+                    "  --max-delayed-per-peer N        connections of one address waiting in that delay\n"
+                    "                                  (default 8)\n");
     return 1;
+}
+
+// The client-limit options: each takes one value. Returns 1 when argv[*i] was one (and
+// consumes its value), 0 when it is not a limit option, -1 for a bad value.
+static int qmgrd_limit_option(int argc, char** argv, int* i, QsLimitSettings* lim)
+{
+    struct Row {
+        const char* name;
+        int* field;
+        int millis;      // 1: the value is seconds (fractions allowed), kept in milliseconds
+        double lo, hi;
+    };
+    const Row rows[] = {
+        {"--connect-deadline", &lim->connectDeadlineMs, 1, 0.05, 86400},
+        {"--max-unconnected", &lim->maxUnconnected, 0, 1, 1000000},
+        {"--max-unconnected-per-peer", &lim->maxUnconnectedPerPeer, 0, 1, 1000000},
+        {"--max-channels", &lim->maxChannels, 0, 0, 999999999},
+        {"--fail-delay", &lim->failDelayMs, 1, 0, 60},
+        {"--max-delayed-per-peer", &lim->maxDelayedPerPeer, 0, 0, 1000000},
+        {nullptr, nullptr, 0, 0, 0},
+    };
+    for (const Row* r = rows; r->name; r++) {
+        if (strcmp(argv[*i], r->name) != 0)
+            continue;
+        if (*i + 1 >= argc)
+            return -1;
+        const char* text = argv[++*i];
+        char* end = nullptr;
+        double v = strtod(text, &end);
+        if (end == text || *end != '\0' || !(v >= r->lo && v <= r->hi) || (!r->millis && v != static_cast<int>(v)))
+            return -1;
+        *r->field = r->millis ? static_cast<int>(v * 1000.0 + 0.5) : static_cast<int>(v);
+        return 1;
+    }
+    return 0;
 }
 
 // Lets the process hold as many descriptors as the system allows it: one per connection.
@@ -43,7 +87,13 @@ int main(int argc, char** argv)
     qmgrd_raise_fd_limit();
     QsServer srv;
     const char* name = nullptr;
+    QsLimitSettings limits;
     for (int i = 1; i < argc; i++) {
+        int lo = qmgrd_limit_option(argc, argv, &i, &limits);
+        if (lo < 0)
+            return qmgrd_usage();
+        if (lo > 0)
+            continue;
         if (strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
             char* end = nullptr;
             long v = strtol(argv[++i], &end, 10);
@@ -58,6 +108,7 @@ int main(int argc, char** argv)
     }
     if (name == nullptr || !qmpath_name_valid(name))
         return qmgrd_usage();
+    qs_limits_configure(limits);
     srv.qmName = name;
     std::string dir = qmpath_dir(srv.qmName);
     struct stat st;
@@ -78,6 +129,17 @@ int main(int argc, char** argv)
         return 1;
     }
     qs_signals_block();
+    std::string damage;
+    struct stat dbStat;
+    if (stat(qmpath_db(srv.qmName).c_str(), &dbStat) == 0 && qe_store_check_integrity(qmpath_db(srv.qmName), &damage)) {
+        fprintf(stderr,
+                "qmgrd: cannot start queue manager %s: its database is damaged (%s); 'qmgrctl salvage %s' rebuilds it "
+                "from what is still readable\n",
+                srv.qmName.c_str(), damage.c_str(), srv.qmName.c_str());
+        qs_log("start refused: the database is damaged (%s)", damage.c_str());
+        qs_pidfile_remove(pidPath);
+        return 1;
+    }
     if (qmobj_open(qmpath_db(srv.qmName), 0, &srv.store, &err) != 0 ||
         qe_start(srv.qmName, srv.store, qmpath_db(srv.qmName), &srv.mgr, &err) != 0) {
         fprintf(stderr, "qmgrd: cannot start queue manager %s: %s\n", srv.qmName.c_str(), err.c_str());
@@ -99,11 +161,19 @@ int main(int argc, char** argv)
         qs_pidfile_remove(pidPath);
         return 1;
     }
+    if (qs_hangup_watch_start(&srv, &err) != 0)
+        qs_log("%s; a client that ends during a waiting get is noticed when the wait ends", err.c_str());
+    qs_store_watch_start(&srv);
+    qs_limits_start(&srv);
+    qs_accept_reserve_init();
     qs_log("queue manager %s started", srv.qmName.c_str());
     std::thread acceptor(qs_accept_loop, &srv);
     qs_listeners_autostart(&srv);
     qs_signals_run(&srv);
     acceptor.join();
+    qs_limits_stop();
+    qs_store_watch_stop();
+    qs_hangup_watch_stop();
     close(srv.listenFd);
     unlink(srv.socketPath.c_str());
     qe_stop(srv.mgr);

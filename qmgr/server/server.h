@@ -71,6 +71,9 @@ struct QsSession {
     std::atomic<int64_t> bytesOut{0};
     std::atomic<int64_t> calls{0};
     std::atomic<int64_t> lastCallAt{0};
+    // Client-session limits (session_limits.cpp), under the server's lock.
+    int64_t acceptedAtMs = 0;        // steady clock, for the connect deadline
+    int deadlinePassed = 0;          // 1 once the deadline ended it
 };
 
 // One running TCP listener.
@@ -116,8 +119,11 @@ int qs_listen_unix(const std::string& path, std::string* err);
 // Accepts connections until the listener is shut down; starts a session per connection.
 void qs_accept_loop(QsServer* srv);
 // After a failed accept: for a shortage of descriptors or memory, logs it (at most once a
-// minute for all listeners together), waits a little and returns 1 (try again); else 0.
-int qs_accept_backoff(const char* listener, int err);
+// minute for all listeners together), refuses the waiting connection with the descriptor
+// held in reserve, waits a little and returns 1 (try again); else 0.
+int qs_accept_backoff(const char* listener, int listenFd, int err);
+// Opens the reserve descriptor (once, before the listeners start).
+void qs_accept_reserve_init();
 
 // Starts the thread of one accepted connection. A TCP listener passes its own record (then the
 // session is a client session); the Unix socket passes null.
@@ -201,3 +207,42 @@ void qs_signals_block();
 void qs_signals_run(QsServer* srv);
 // Ends every session now and waits until all have ended.
 void qs_end_all_sessions(QsServer* srv);
+
+// The hang-up watcher (hangup_watch.cpp): while a get waits, the session's socket is watched
+// and a client that goes away ends its session at once. Start returns 0, or 1 with *err.
+// Add returns 1 when the socket is watched; remove before the socket is closed.
+int qs_hangup_watch_start(QsServer* srv, std::string* err);
+void qs_hangup_watch_stop();
+int qs_hangup_watch_add(QsSession* s);
+void qs_hangup_watch_remove(QsSession* s);
+
+// The store watcher (store_watch.cpp): a failed message store ends the queue manager in a
+// controlled way.
+void qs_store_watch_start(QsServer* srv);
+void qs_store_watch_stop();
+
+// Limits on client sessions (session_limits.cpp), set once at start from qmgrd's options.
+struct QsLimitSettings {
+    int connectDeadlineMs = QS_PRECONN_TIMEOUT * 1000;  // accept to completed MQCONN
+    int maxUnconnected = 200;        // TCP sessions not yet connected, in total
+    int maxUnconnectedPerPeer = 20;  // ... from one peer address
+    int maxChannels = 1000;          // running client channel instances, in total
+    int failDelayMs = 1000;          // authentication failure delay (IBM's FAILDLAY)
+    int maxDelayedPerPeer = 8;       // connections of one peer waiting in that delay
+};
+void qs_limits_configure(const QsLimitSettings& settings);
+const QsLimitSettings& qs_limits();
+// Starts and stops the thread that ends sessions past the connect deadline.
+void qs_limits_start(QsServer* srv);
+void qs_limits_stop();
+// Whether a new session may be kept (caller holds srv->lock; the session is not in the list
+// yet). Also stamps its accept time. Returns 1 to keep it, 0 to refuse it (logged).
+int qs_limits_admit_session(QsServer* srv, QsSession* s);
+// Whether a client connect may start another instance of a channel: the queue manager's cap
+// on running client channels, MAXINST and MAXINSTC. Caller holds srv->lock. Returns
+// MQRC_NONE or MQRC_CHANNEL_NOT_AVAILABLE (logged).
+MQLONG qs_limits_admit_instance(QsServer* srv, QsSession* s, const std::string& channel, MQLONG maxInst,
+                                MQLONG maxInstPerClient);
+// Waits out the authentication failure delay before a refusal is sent. Returns 1 after the
+// delay, or 0 when too many connections of the same peer already wait (answer none: end it).
+int qs_limits_failure_delay(QsSession* s);

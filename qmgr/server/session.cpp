@@ -159,6 +159,10 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from)
     }
     {
         std::lock_guard<std::mutex> lock(srv->lock);
+        if (!qs_limits_admit_session(srv, s.get())) {
+            close(fd);
+            return;
+        }
         s->id = srv->nextId++;
         srv->sessions.push_back(s);
     }
