@@ -297,7 +297,8 @@ const char *take(Line *ln, const char *delimiters, const char *position)
 // Reports a number that does not fit the field it is meant for. Returns LINE_FAILED.
 int invalid_value(Line *ln, const char *position, const char *text)
 {
-    printf_te(ln->rd->block, "Invalid value : %s : %s=%s\n", ln->key, position, text);
+    printf_te(ln->rd->block, "Invalid value : %s on line %d : %s=%s\n", ln->key, ln->rd->lineNo,
+              position, text);
     return LINE_FAILED;
 }
 
@@ -404,7 +405,8 @@ int no_more_values(Line *ln, const char *delimiters)
     const char *extra = next_token(&ln->cursor, delimiters);
     if (extra == nullptr)
         return LINE_OK;
-    printf_te(ln->rd->block, "Too many values : %s : %s\n", ln->key, extra);
+    printf_te(ln->rd->block, "Too many values : %s on line %d : %s\n", ln->key, ln->rd->lineNo,
+              extra);
     return LINE_FAILED;
 }
 
@@ -422,8 +424,9 @@ int take_list(Line *ln, MQLONG count, const char *position, const char **values,
         return LINE_FAILED;
     }
     if (n != count) {
-        printf_te(ln->rd->block, "Value count differs from Count : %s : Count=%d, values=%d\n",
-                  ln->key, static_cast<int>(count), n);
+        printf_te(ln->rd->block,
+                  "Value count differs from Count : %s on line %d : Count=%d, values=%d\n",
+                  ln->key, ln->rd->lineNo, static_cast<int>(count), n);
         return LINE_FAILED;
     }
     *taken = n;
@@ -444,8 +447,9 @@ MQBYTE *add_structure(Line *ln, long long strucLength)
     Reader *rd = ln->rd;
     long long total = rd->messageBytes + strucLength;
     if (total > PCF_MESSAGE_MAX) {
-        printf_te(rd->block, "PCF message too long : %s on line %d makes it %lld bytes, at most %d\n",
-                  ln->key, rd->lineNo, total, static_cast<int>(PCF_MESSAGE_MAX));
+        printf_te(rd->block,
+                  "PCF message too long : %s on line %d makes it %lld bytes, at most %d\n", ln->key,
+                  rd->lineNo, total, static_cast<int>(PCF_MESSAGE_MAX));
         return nullptr;
     }
     std::size_t size = static_cast<std::size_t>(strucLength) + 1;

@@ -80,7 +80,8 @@ void get_all_body(QmFixture *qm, std::string queue, std::vector<GotMessage> *got
     if (cc == MQCC_FAILED)
         return;
     MQOD od = {MQOD_DEFAULT};
-    std::memcpy(od.ObjectName, queue.c_str(), queue.size() < MQ_Q_NAME_LENGTH ? queue.size() : MQ_Q_NAME_LENGTH);
+    std::memcpy(od.ObjectName, queue.c_str(),
+                queue.size() < MQ_Q_NAME_LENGTH ? queue.size() : MQ_Q_NAME_LENGTH);
     MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
     MQOPEN(hconn, &od, MQOO_INPUT_AS_Q_DEF, &hobj, &cc, &rc);
     if (cc != MQCC_FAILED) {
@@ -221,10 +222,10 @@ TEST_F(PcfPut, DefinitionThatFailsPutsNothing)
 {
     const FailCase cases[] = {
         {"list with fewer values than its Count", "MQCFIN=1,1\nMQCFIL=1002,2,1009\n",
-         "Value count differs from Count : MQCFIL : Count=2, values=1\n",
+         "Value count differs from Count : MQCFIL on line 2 : Count=2, values=1\n",
          "Id : 1, MQCFT_INTEGER : 1\n"},
         {"string list with more strings than its Count", "MQCFSL=3011,0,1,4,'A','B'\n",
-         "Value count differs from Count : MQCFSL : Count=1, values=2\n", ""},
+         "Value count differs from Count : MQCFSL on line 1 : Count=1, values=2\n", ""},
         {"line longer than the line buffer",
          "MQCFIN=1,1\nMQCFST=3014,0,4,'" + std::string(1100, 'x') + "'\n",
          "Line too long : line 2 of <FILE> has more than 1024 characters\n",
@@ -263,7 +264,8 @@ TEST_F(PcfPut, FailingPutUnderSyncpointBacksOutTheEarlierOnes)
 {
     // QSMALL holds two messages: the third put fails and the unit of work is backed out.
     std::string path = write_def("inquire.pcf", WORKED_EXAMPLE);
-    RunResult r = msgprobe({"-qm", "QM1", "-q", "QSMALL", "-pcf", path, "-n", "3", "MQPMO_SYNCPOINT"});
+    RunResult r =
+        msgprobe({"-qm", "QM1", "-q", "QSMALL", "-pcf", path, "-n", "3", "MQPMO_SYNCPOINT"});
     EXPECT_EQ(mask(r.out), WORKED_ECHO + put_line(1, path) + put_line(2, path) + put_line(3, path) +
                                "MQBACK success : CompCd=00 ReasonCd=00\n" + ELAPSED);
     EXPECT_EQ(r.err, "MQPUT fail : QSMALL CompCd=02 ReasonCd=2053\n");
