@@ -224,8 +224,9 @@ void qs_store_watch_stop();
 // Limits on client sessions (session_limits.cpp), set once at start from qmgrd's options.
 struct QsLimitSettings {
     int connectDeadlineMs = QS_PRECONN_TIMEOUT * 1000;  // accept to completed MQCONN
-    int maxUnconnected = 200;        // TCP sessions not yet connected, in total
-    int maxUnconnectedPerPeer = 20;  // ... from one peer address
+    int maxUnconnected = 1000;       // TCP sessions not yet connected, in total
+    int maxUnconnectedPerPeer = 500; // ... from one peer address (a burst of clients of one
+                                     // machine connects at once; one peer never takes all)
     int maxChannels = 1000;          // running client channel instances, in total
     int failDelayMs = 1000;          // authentication failure delay (IBM's FAILDLAY)
     int maxDelayedPerPeer = 8;       // connections of one peer waiting in that delay

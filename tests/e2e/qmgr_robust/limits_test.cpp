@@ -179,15 +179,22 @@ TEST_F(Limits, ChannelInstanceLimits)
         std::vector<std::string> waiter = {"-qm", "QM1", "-q", "Q1", "-r", "MQGMO_WAIT", "-wi", "30000"};
         std::vector<std::string> c = client();
         waiter.insert(waiter.end(), c.begin(), c.end());
+        // The waiter and a probe race for the one instance: a waiter that lost is started
+        // again, until a probe is refused while the waiter runs.
         pid_t pid = spawn_program(qm.bin("msgprobe"), waiter, qm.run_options(), "");
         ASSERT_GT(pid, 0);
         RunResult r;
-        for (int i = 0; i < 200; i++) {
+        bool refused = false;
+        for (int i = 0; i < 200 && !refused; i++) {
+            if (wait_program(pid, 1) != -1) {
+                pid = spawn_program(qm.bin("msgprobe"), waiter, qm.run_options(), "");
+                ASSERT_GT(pid, 0);
+            }
             r = msgprobe({"-qm", "QM1", "-q", "Q1", "-br"}, client());
-            if (r.err.find("ReasonCd=2537") != std::string::npos) break;
-            std::this_thread::sleep_for(20ms);
+            refused = r.err.find("CompCd=02 ReasonCd=2537") != std::string::npos;
+            if (!refused) std::this_thread::sleep_for(20ms);
         }
-        EXPECT_NE(r.err.find("CompCd=02 ReasonCd=2537"), std::string::npos) << r.err;
+        EXPECT_TRUE(refused) << r.err;
         kill(pid, SIGKILL);
         wait_program(pid, 0);
     }
