@@ -1945,6 +1945,9 @@ typedef PMQLONG MQPOINTER PPMQLONG;
 #define MQPROP_ALL                               2
 #define MQPROP_COMPATIBILITY                     0
 #define MQPROP_FORCE_MQRFH2                      3
+#define MQPROP_INQUIRE_ALL                       '%'
+#define MQPROP_INQUIRE_ALL_USR                   "usr.%"
+#define MQPROP_INQUIRE_ALL_USR_ARRAY             'u','s','r','.','%'
 #define MQPROP_NONE                              1
 #define MQPROP_UNRESTRICTED_LENGTH               (-1)
 #define MQPROP_V6COMPAT                          4
@@ -3247,6 +3250,8 @@ typedef PMQLONG MQPOINTER PPMQLONG;
 /* ---- Structure type names ---- */
 typedef struct tagMQCHARV MQCHARV;
 typedef MQCHARV MQPOINTER PMQCHARV;
+typedef struct tagMQCFH MQCFH;
+typedef MQCFH MQPOINTER PMQCFH;
 typedef struct tagMQMD MQMD;
 typedef MQMD MQPOINTER PMQMD;
 typedef struct tagMQMDE MQMDE;
@@ -3255,6 +3260,12 @@ typedef struct tagMQXQH MQXQH;
 typedef MQXQH MQPOINTER PMQXQH;
 typedef struct tagMQDLH MQDLH;
 typedef MQDLH MQPOINTER PMQDLH;
+typedef struct tagMQTM MQTM;
+typedef MQTM MQPOINTER PMQTM;
+typedef struct tagMQTMC2 MQTMC2;
+typedef MQTMC2 MQPOINTER PMQTMC2;
+typedef struct tagMQEPH MQEPH;
+typedef MQEPH MQPOINTER PMQEPH;
 typedef struct tagMQRFH MQRFH;
 typedef MQRFH MQPOINTER PMQRFH;
 typedef struct tagMQRFH2 MQRFH2;
@@ -3325,6 +3336,30 @@ struct tagMQCHARV {
   0, \
   0, \
   MQCCSI_APPL
+
+/* ---- MQCFH: PCF header ---- */
+struct tagMQCFH {
+  MQLONG Type;                        /* offset 0 */
+  MQLONG StrucLength;                 /* offset 4 */
+  MQLONG Version;                     /* offset 8 */
+  MQLONG Command;                     /* offset 12 */
+  MQLONG MsgSeqNumber;                /* offset 16 */
+  MQLONG Control;                     /* offset 20 */
+  MQLONG CompCode;                    /* offset 24 */
+  MQLONG Reason;                      /* offset 28 */
+  MQLONG ParameterCount;              /* offset 32 */
+};
+
+#define MQCFH_DEFAULT \
+  MQCFT_COMMAND, \
+  MQCFH_STRUC_LENGTH, \
+  MQCFH_VERSION_1, \
+  MQCMD_NONE, \
+  1, \
+  MQCFC_LAST, \
+  MQCC_OK, \
+  MQRC_NONE, \
+  0
 
 /* ---- MQMD: message descriptor (versions 1 and 2) ---- */
 struct tagMQMD {
@@ -3554,6 +3589,78 @@ struct tagMQDLH {
   {""}, \
   {""}, \
   {""}
+
+/* ---- MQTM: trigger message (version 1) ---- */
+struct tagMQTM {
+  MQCHAR4   StrucId;                     /* offset 0 */
+  MQLONG    Version;                     /* offset 4 */
+  MQCHAR48  QName;                       /* offset 8 */
+  MQCHAR48  ProcessName;                 /* offset 56 */
+  MQCHAR64  TriggerData;                 /* offset 104 */
+  MQLONG    ApplType;                    /* offset 168 */
+  MQCHAR256 ApplId;                      /* offset 172 */
+  MQCHAR128 EnvData;                     /* offset 428 */
+  MQCHAR128 UserData;                    /* offset 556 */
+};
+
+#define MQTM_DEFAULT \
+  {MQTM_STRUC_ID_ARRAY}, \
+  MQTM_VERSION_1, \
+  {""}, \
+  {""}, \
+  {""}, \
+  0, \
+  {""}, \
+  {""}, \
+  {""}
+
+/* ---- MQTMC2: trigger message, character form (versions 1 and 2) ---- */
+struct tagMQTMC2 {
+  MQCHAR4   StrucId;                     /* offset 0 */
+  MQCHAR4   Version;                     /* offset 4 */
+  MQCHAR48  QName;                       /* offset 8 */
+  MQCHAR48  ProcessName;                 /* offset 56 */
+  MQCHAR64  TriggerData;                 /* offset 104 */
+  MQCHAR4   ApplType;                    /* offset 168 */
+  MQCHAR256 ApplId;                      /* offset 172 */
+  MQCHAR128 EnvData;                     /* offset 428 */
+  MQCHAR128 UserData;                    /* offset 556 */
+  MQCHAR48  QMgrName;                    /* offset 684, version 2 */
+};
+
+#define MQTMC2_DEFAULT \
+  {MQTMC_STRUC_ID_ARRAY}, \
+  {MQTMC_VERSION_2_ARRAY}, \
+  {""}, \
+  {""}, \
+  {""}, \
+  {""}, \
+  {""}, \
+  {""}, \
+  {""}, \
+  {""}
+
+/* ---- MQEPH: embedded PCF header (version 1) ---- */
+struct tagMQEPH {
+  MQCHAR4 StrucId;                     /* offset 0 */
+  MQLONG  Version;                     /* offset 4 */
+  MQLONG  StrucLength;                 /* offset 8 */
+  MQLONG  Encoding;                    /* offset 12 */
+  MQLONG  CodedCharSetId;              /* offset 16 */
+  MQCHAR8 Format;                      /* offset 20 */
+  MQLONG  Flags;                       /* offset 28 */
+  MQCFH   PCFHeader;                   /* offset 32 */
+};
+
+#define MQEPH_DEFAULT \
+  {MQEPH_STRUC_ID_ARRAY}, \
+  MQEPH_VERSION_1, \
+  MQEPH_STRUC_LENGTH_FIXED, \
+  0, \
+  MQCCSI_UNDEFINED, \
+  {MQFMT_NONE_ARRAY}, \
+  MQEPH_NONE, \
+  {MQCFH_DEFAULT}
 
 /* ---- MQRFH: rules and formatting header (version 1) ---- */
 struct tagMQRFH {

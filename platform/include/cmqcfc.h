@@ -2504,8 +2504,6 @@ extern "C" {
 #define MQWARN_YES                               1
 
 /* ---- Structure type names ---- */
-typedef struct tagMQCFH MQCFH;
-typedef MQCFH MQPOINTER PMQCFH;
 typedef struct tagMQCFIN MQCFIN;
 typedef MQCFIN MQPOINTER PMQCFIN;
 typedef struct tagMQCFIN64 MQCFIN64;
@@ -2528,30 +2526,6 @@ typedef struct tagMQCFBF MQCFBF;
 typedef MQCFBF MQPOINTER PMQCFBF;
 typedef struct tagMQCFGR MQCFGR;
 typedef MQCFGR MQPOINTER PMQCFGR;
-
-/* ---- MQCFH: PCF header ---- */
-struct tagMQCFH {
-  MQLONG Type;                        /* offset 0 */
-  MQLONG StrucLength;                 /* offset 4 */
-  MQLONG Version;                     /* offset 8 */
-  MQLONG Command;                     /* offset 12 */
-  MQLONG MsgSeqNumber;                /* offset 16 */
-  MQLONG Control;                     /* offset 20 */
-  MQLONG CompCode;                    /* offset 24 */
-  MQLONG Reason;                      /* offset 28 */
-  MQLONG ParameterCount;              /* offset 32 */
-};
-
-#define MQCFH_DEFAULT \
-  MQCFT_COMMAND, \
-  MQCFH_STRUC_LENGTH, \
-  MQCFH_VERSION_1, \
-  MQCMD_NONE, \
-  1, \
-  MQCFC_LAST, \
-  MQCC_OK, \
-  MQRC_NONE, \
-  0
 
 /* ---- MQCFIN: integer parameter ---- */
 struct tagMQCFIN {

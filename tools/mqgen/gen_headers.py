@@ -263,6 +263,9 @@ PCF_STRUCTS = {"MQCFH", "MQCFIN", "MQCFIN64", "MQCFIL", "MQCFIL64", "MQCFST", "M
 
 
 def struct_header(name):
+    # MQCFH is part of the MQI proper too: MQEPH embeds it, so it lives beside MQEPH.
+    if name == "MQCFH":
+        return "cmqc.h"
     if name in PCF_STRUCTS:
         return "cmqcfc.h"
     return STRUCT_HEADER.get(name, "cmqc.h")
@@ -514,7 +517,7 @@ def member_kind(ctype, decl):
     array), pointer or scalar."""
     if ctype == "MQCHARV":
         return "charv"
-    if ctype == "MQMD1":
+    if ctype in ("MQMD1", "MQCFH"):
         return "struct"
     if ctype in ("MQCHAR", "MQBYTE"):
         return "text" if "[" in decl else "scalar"
@@ -911,8 +914,8 @@ def main():
     known = {f.name for f in funcs}
     funcs += [f for f in read_functions(args.extra_functions) if f.name not in known]
 
-    # MQCHARV is embedded in others: declare it first.
-    structs.sort(key=lambda s: 0 if s.name == "MQCHARV" else 1)
+    # MQCHARV and MQCFH are embedded in others (MQCFH in MQEPH): declare them first.
+    structs.sort(key=lambda s: 0 if s.name in ("MQCHARV", "MQCFH") else 1)
     by_name = {}
     for s in structs:
         layout(by_name, s)
