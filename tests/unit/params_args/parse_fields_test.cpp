@@ -83,7 +83,7 @@ const std::vector<FieldCase> &field_cases()
         {"-s PUT_RESUMETRANSACTION", [](const ParseRun &r) {
              EXPECT_STREQ(r.primary.stopBefore, "PUT_RESUMETRANSACTION");
          }},
-        {"-p PROC -nl NL -sf start -ext .txt -smp MQTYPE_STRING:a:b -set X -mr M -or O", [](const ParseRun &r) {
+        {"-p PROC -nl NL -sf start -ext .txt -smp MQTYPE_STRING:a:b -set MQIA_INHIBIT_PUT:1 -mr M -or O", [](const ParseRun &r) {
              EXPECT_STREQ(r.primary.processName, "PROC");
              EXPECT_STREQ(r.primary.namelistName, "NL");
              EXPECT_STREQ(r.primary.syncStartFile, "start");
