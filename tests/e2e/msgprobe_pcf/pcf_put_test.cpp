@@ -1,8 +1,9 @@
 // msgprobe -pcf against a real queue manager: the worked example's 80 bytes and descriptor as
 // they arrive on an ordinary queue, the verbose browse that shows them as PCF, definition files
 // that fail (nothing put, no MQPUT in the trace), a failing put under syncpoint backing out the
-// earlier ones, the descriptor fields the file always decides, and threads that each read the
-// file with their echo lines kept together.
+// earlier ones, the descriptor fields the file always decides, threads that each read the file
+// with their echo lines kept together, and inquiries to the command server whose replies the
+// verbose browse shows as PCF.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -114,7 +115,8 @@ protected:
         ASSERT_EQ(qm.create("QM1", 1, QmFixture::free_port()), 0) << qm.error();
         ASSERT_EQ(qm.start(), 0) << qm.error();
         RunOptions opts = qm.run_options();
-        opts.input = "DEFINE QLOCAL(Q1)\nDEFINE QLOCAL(QSMALL) MAXDEPTH(2)\n";
+        opts.input = "DEFINE QLOCAL(Q1)\nDEFINE QLOCAL(QSMALL) MAXDEPTH(2)\n"
+                     "DEFINE QLOCAL(REPLY.A)\nDEFINE QLOCAL(REPLY.B)\n";
         RunResult r;
         ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &r), 0) << r.err;
         ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -326,6 +328,62 @@ TEST_F(PcfPut, EachThreadReadsTheFileWithItsEchoLinesTogether)
         putLines++;
     EXPECT_EQ(putLines, 6u) << out;
     EXPECT_EQ(get_all("Q1").size(), 6u);
+}
+
+struct InquiryCase {
+    const char *name;
+    std::string file;  // the request; its MD_REPLYTOQ names the queue browsed
+    std::string replyQ;
+    std::string echo;
+    std::string pcf;   // the reply's PCF lines as the verbose browse shows them
+};
+
+TEST_F(PcfPut, CommandServerRepliesToAnInquiryAndTheReplyShowsAsPcf)
+{
+    const InquiryCase cases[] = {
+        {"queue manager name",
+         "MD_FORMAT=ADMIN\nMD_MSGTYPE=REQUEST\nMD_REPLYTOQ=REPLY.A\nMQCFH_COMMAND=2\n"
+         "MQCFIL=1001,1,2015\n",
+         "REPLY.A", "Command : 2\nId : 1001, MQCFT_INTEGER_LIST : 1 [2015]\n",
+         "*MQCFH(MQCFT_RESPONSE) Type[2] StrucLength[36] Version[1] Command[2] MsgSeqNumber[1] "
+         "Control[1] CompCode[0] Reason[0] ParameterCount[1]\n"
+         "(MQCFT_STRING) Type[4] StrucLength[68] Parameter[2015] CodedCharSetId[1208] "
+         "StringLength[48] String[QM1" + std::string(45, ' ') + "]\n"},
+        {"queue that does not exist",
+         "MD_FORMAT=ADMIN\nMD_MSGTYPE=REQUEST\nMD_REPLYTOQ=REPLY.B\nMQCFH_COMMAND=13\n"
+         "MQCFST=2016,0,9,NO.SUCH.Q\nMQCFIL=1002,1,1009\n",
+         "REPLY.B",
+         "Command : 13\nId : 2016, MQCFT_STRING : 0 9 NO.SUCH.Q\n"
+         "Id : 1002, MQCFT_INTEGER_LIST : 1 [1009]\n",
+         "*MQCFH(MQCFT_RESPONSE) Type[2] StrucLength[36] Version[1] Command[13] MsgSeqNumber[1] "
+         "Control[1] CompCode[2] Reason[2085] ParameterCount[0]\n"},
+    };
+    for (const InquiryCase &c : cases) {
+        std::string path = write_def("request.pcf", c.file);
+        RunResult put = msgprobe({"-qm", "QM1", "-q", "SYSTEM.ADMIN.COMMAND.QUEUE", "-pcf", path});
+        EXPECT_EQ(mask(put.out), c.echo + put_line(1, path) + ELAPSED) << c.name;
+        EXPECT_EQ(put.err, "") << c.name;
+        EXPECT_EQ(put.status, 0) << c.name;
+        // The browse waits for the reply rather than for a time.
+        RunResult r = msgprobe({"-qm", "QM1", "-q", c.replyQ, "-brv", "-n", "1", "MQGMO_WAIT",
+                                "-wi", "30000"});
+        EXPECT_EQ(mask(r.out),
+                  "message number: 1\n"
+                  "*StrucId[MD  ] Version[2] Report[0] MsgType[2] Expiry[-1] Feedback[0] "
+                  "Encoding[546] CodedCharSetId[1208] Format[MQADMIN ] Priority[0] "
+                  "Persistence[0] MsgId[0x<ID48>] CorrelId[0x<ID48>] BackoutCount[0] ReplyToQ[" +
+                      std::string(48, ' ') + "] ReplyToQMgr[QM1" + std::string(45, ' ') +
+                      "] UserIdentifier[<USER>] AccountingToken[0x<ID48>0000000000000000] "
+                      "ApplIdentityData[" + std::string(32, ' ') +
+                      "] PutApplType[7] PutApplName[qmgrd command server        ] "
+                      "PutDate[<DATE>] PutTime[<TIME>] ApplOriginData[    ]\n\n"
+                      "GroupId[0x<ID48>] MsgSeqNumber[1] Offset[0] MsgFlags[0] "
+                      "OriginalLength[-1]\n\n" +
+                      c.pcf + "\n" + ELAPSED)
+            << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
 }
 
 } // namespace
