@@ -146,7 +146,9 @@ const KeywordEntry c_chs_substate[] = {
     {1200, "CHADEXIT"}, {1800, "COMPRESS"}, {100, "ENDBATCH"}, {1300, "SSLHANDSHK"},
     {600, "HEARTBEAT"}, {1600, "MQGET"}, {1500, "MQPUT"}, {1100, "MREXIT"}, {1000, "MSGEXIT"},
     {1400, "NAMESERVER"}, {1250, "NETCONNECT"}, {0, "OTHER"}, {300, "RECEIVE"}, {500, "RESYNCH"},
-    {700, "SCYEXIT"}, {900, "SENDEXIT"}, {200, "SEND"}, {400, "SERIALIZE"}, {0, nullptr},
+    {700, "SCYEXIT"}, {900, "SENDEXIT"}, {200, "SEND"}, {400, "SERIALIZE"},
+    // In a receive exit and in an MQI call, as MQSC names these substates.
+    {800, "RCVEXIT"}, {1700, "MQICALL"}, {0, nullptr},
 };
 const KeywordEntry c_qmstatus[] = {
     {1, "STARTING"}, {2, "RUNNING"}, {3, "QUIESCING"}, {0, nullptr},

@@ -203,6 +203,8 @@ TEST(AdmprobeTables, FirstMatchingKeywordWins)
     EXPECT_STREQ(keyword_of(c_monitoring_level, 33), "MID");
     EXPECT_STREQ(keyword_of(c_mon_channel, 33), "MEDIUM");
     EXPECT_STREQ(keyword_of(c_MCAStatus, 0), "NOT RUNNING");
+    EXPECT_STREQ(keyword_of(c_chs_substate, 800), "RCVEXIT");
+    EXPECT_STREQ(keyword_of(c_chs_substate, 1700), "MQICALL");
     EXPECT_EQ(keyword_of(c_qtype, 4), nullptr);
     EXPECT_EQ(keyword_of(nullptr, 0), nullptr);
 }
