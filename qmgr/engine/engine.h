@@ -50,6 +50,14 @@ struct QeConnInfo {
     int authenticated = 0;  // 1: a client connection whose user id and password were checked
 };
 
+// The application type a connection shows in connection and handle status (DISPLAY CONN,
+// QSTATUS TYPE(HANDLE)): IBM reports every application program as MQAT_USER there, whatever
+// PutApplType its messages carry; the queue manager's own connections keep their type.
+inline MQLONG qe_status_appl_type(const QeConnInfo& info)
+{
+    return info.applType == MQAT_QMGR || info.applType == MQAT_SYSTEM_EXTENSION ? info.applType : MQAT_USER;
+}
+
 
 // One put-message record of a distribution list, with every field present. Which fields the
 // application really supplied (and wants back) is said by MQPMO.PutMsgRecFields; the helpers

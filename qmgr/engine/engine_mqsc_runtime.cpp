@@ -75,7 +75,7 @@ static void conn_attrs(const QeConn* c, QmObject* row)
 {
     row->ints[MQIACF_PROCESS_ID] = c->info.pid;
     row->ints[MQIACF_THREAD_ID] = c->info.tid;
-    row->ints[MQIA_APPL_TYPE] = c->info.applType;
+    row->ints[MQIA_APPL_TYPE] = qe_status_appl_type(c->info);
     row->strs[MQCACF_APPL_TAG] = c->info.applName;
     row->strs[MQCACF_USER_IDENTIFIER] = c->info.userId;
     row->strs[MQCACH_CHANNEL_NAME] = c->info.channel;
