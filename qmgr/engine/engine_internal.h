@@ -12,8 +12,11 @@
 // - depth counts VISIBLE and PUT_PENDING messages (IBM's CURDEPTH), uncommitted counts the
 //   pending ones.
 // - Lock order: a queue's mutex, then the message store's mutex, then the object store's
-//   own mutex. Never two queue mutexes at once. The manager's maps and the connection's
-//   mutex are leaf locks taken for short lookups only.
+//   own mutex. Never two queue mutexes at once. The manager's maps, its outbox and the
+//   connection's mutex are leaf locks taken for short lookups only.
+// - Messages the queue manager sends itself (reports, trigger messages, dead letters) are
+//   built while locks are held but put only once none is: they wait in the manager's outbox
+//   (or, for a unit of work, in the connection's) until qe_outbox_flush.
 #pragma once
 
 #include "qmgr/engine/engine.h"
@@ -61,6 +64,19 @@ struct QeQueueAttrs {
     MQLONG defInputOpen = MQOO_INPUT_SHARED;
     MQLONG definitionType = MQQDT_PREDEFINED;
     MQLONG usage = MQUS_NORMAL;
+    MQLONG triggerControl = MQTC_OFF;
+    MQLONG triggerType = MQTT_FIRST;
+    MQLONG triggerDepth = 1;
+    MQLONG triggerMsgPriority = 0;
+};
+
+// A message the queue manager puts itself: a report, a trigger message or a dead letter.
+struct QeSysMsg {
+    std::string q, qm;           // destination (qm empty: this queue manager)
+    MQMD md;                     // complete descriptor, context included
+    std::vector<uint8_t> data;
+    int dlqOnFailure = 1;        // an undeliverable one goes to the dead-letter queue
+    int needsInputOpener = 0;    // a trigger message: only while q is open for input
 };
 
 struct QeQueue {
@@ -78,6 +94,9 @@ struct QeQueue {
     MQLONG expiring = 0;        // upper bound of messages with an expiry (0: skip scans)
     int deleted = 0;
     QeConn* tempOwner = nullptr;  // creator of a temporary dynamic queue
+    // Handles open for input, readable without mu (trigger conditions of other queues).
+    std::atomic<MQLONG> inputOpeners{0};
+    int64_t lastTriggerMs = 0;    // when the last trigger message for this queue was made
 };
 
 // One destination of an output handle: a local queue, or a transmission queue with the
@@ -154,6 +173,7 @@ struct QeConn {
     std::mutex mu;  // guards handles against readers on other threads (status rows)
     std::vector<std::unique_ptr<QeHandle>> handles;  // index = hobj - 1; null = free
     std::vector<QeUowEntry> uow;
+    std::vector<QeSysMsg> uowSys;  // trigger messages of the unit of work, sent at commit
     std::atomic<int> cancelled{0};
     std::shared_ptr<QeQueue> waitingOn;  // guarded by mu
 };
@@ -182,7 +202,10 @@ struct QeManager {
     std::atomic<MQLONG> qmMaxUncommitted{10000};
     std::atomic<MQLONG> qmCcsid{1208};
     std::atomic<MQLONG> qmMaxHandles{256};
+    std::atomic<MQLONG> qmTriggerInterval{999999999};
     std::string deadLetterQ, defXmitQ;
+    std::mutex omu;  // outbox (leaf lock)
+    std::vector<QeSysMsg> outbox;
 };
 
 // ---- helpers shared by the engine files (engine_util.cpp) ----
@@ -191,6 +214,8 @@ struct QeManager {
 void qe_fix(char* dst, size_t n, const std::string& s);
 // The text of a fixed character field: up to the first NUL, trailing blanks removed.
 std::string qe_str(const char* src, size_t n);
+// Writes the current GMT date (YYYYMMDD) and time (HHMMSSTH) into two 8-byte fields.
+void qe_stamp_now(char* date, char* time);
 // Wall-clock milliseconds.
 int64_t qe_now_ms();
 // Fills a 24-byte identifier unique within this queue manager: "AMQ ", 12 characters of the
@@ -252,6 +277,26 @@ size_t qe_take_mde(std::span<const uint8_t> data, MQMD* md);
 // Builds an MQRFH2 carrying props (folders by prefix; bare names in usr) describing md's
 // Encoding/CCSID/Format as the data that follows. Appends to *out.
 void qe_build_rfh2(const MQMD* md, const WireProps& props, std::vector<uint8_t>* out);
+
+// ---- messages of the queue manager's own (services.cpp) ----
+
+// What follows the arrival of message m put on q outside a unit of work (q->mu held, m
+// visible on it): its trigger message and its confirm-on-arrival report, appended to *sys (a
+// message on a transmission queue has not arrived: the queue manager it is for reports it).
+// In message_put.cpp.
+void qe_msg_arrived(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<QeSysMsg>* sys);
+
+// Queues a message for qe_outbox_flush (any locks may be held).
+void qe_outbox_add(QeManager* mgr, QeSysMsg&& m);
+// Puts every queued message (call with no lock held). Undeliverable reports and trigger
+// messages go to the dead-letter queue; when that fails too they are discarded.
+void qe_outbox_flush(QeManager* mgr);
+// Builds the report of kind feedback (MQFB_COA, MQFB_COD, MQFB_EXPIRATION) that the report
+// options of the message m ask for and appends it to *out. Returns 1 when one was made.
+int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<QeSysMsg>* out);
+// Evaluates the trigger conditions of q after m arrived on it (q->mu held, m counted in the
+// queue) and appends the trigger message to *out when they hold.
+void qe_trigger_check(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<QeSysMsg>* out);
 
 // ---- properties (props.cpp) ----
 

@@ -1,6 +1,8 @@
 // Small helpers of the engine: fixed MQ character fields, clock, identifiers, result codes.
 #include "qmgr/engine/engine_internal.h"
 
+#include <cstdio>
+#include <ctime>
 #include <sys/time.h>
 
 void qe_fix(char* dst, size_t n, const std::string& s)
@@ -61,4 +63,19 @@ void qe_result(MQLONG reason, MQLONG* cc, MQLONG* rc)
         }
     }
     *cc = MQCC_FAILED;
+}
+
+void qe_stamp_now(char* date, char* time)
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    struct tm tm;
+    time_t t = tv.tv_sec;
+    gmtime_r(&t, &tm);
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    memcpy(date, buf, 8);
+    snprintf(buf, sizeof(buf), "%02d%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec,
+             (int)(tv.tv_usec / 10000));
+    memcpy(time, buf, 8);
 }

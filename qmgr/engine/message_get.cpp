@@ -544,9 +544,10 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
     msgstore_apply(conn->mgr->ms, ops);
 }
 
-void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
-            std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
-            MQLONG* rc)
+// The get itself; qe_get sends what it made the queue manager send (reports) afterwards.
+static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
+                     std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
+                     MQLONG* rc)
 {
     QeManager* mgr = conn->mgr;
     try {
@@ -611,9 +612,24 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
             h->ctx = msg->md;
             h->ctxValid = 1;
         }
-        take_messages(conn, qref, segs.empty() ? std::vector<QeMsg*>{msg} : segs, syncpoint, lock);
+        std::vector<QeMsg*> taken = segs.empty() ? std::vector<QeMsg*>{msg} : segs;
+        if (!syncpoint) {
+            // Delivered now: confirm-on-delivery reports (under syncpoint: at the commit).
+            std::vector<QeSysMsg> reports;
+            for (QeMsg* t : taken) qe_report_make(mgr, t, MQFB_COD, &reports);
+            for (QeSysMsg& x : reports) qe_outbox_add(mgr, std::move(x));
+        }
+        take_messages(conn, qref, taken, syncpoint, lock);
         qe_result(warn, cc, rc);
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
     }
+}
+
+void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
+            std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
+            MQLONG* rc)
+{
+    get_impl(conn, hobj, md, gmo, bufferLength, data, dataLength, propsOut, cc, rc);
+    qe_outbox_flush(conn->mgr);
 }

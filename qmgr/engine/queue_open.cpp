@@ -199,6 +199,7 @@ static MQLONG register_open(QeQueue* q, MQLONG options, MQLONG* inputMode)
             return MQRC_OBJECT_IN_USE;
         if (mode == MQOO_INPUT_EXCLUSIVE) q->exclusive = 1;
         q->openInput++;
+        q->inputOpeners++;
         *inputMode = mode;
     }
     if (options & MQOO_OUTPUT) q->openOutput++;
@@ -213,6 +214,7 @@ static void unregister_open(QeQueue* q, MQLONG options, MQLONG inputMode)
     std::lock_guard<std::mutex> lock(q->mu);
     if (inputMode) {
         q->openInput--;
+        q->inputOpeners--;
         if (inputMode == MQOO_INPUT_EXCLUSIVE) q->exclusive = 0;
     }
     if (options & MQOO_OUTPUT) q->openOutput--;
