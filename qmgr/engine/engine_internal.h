@@ -295,8 +295,14 @@ void qe_outbox_flush(QeManager* mgr);
 // options of the message m ask for and appends it to *out. Returns 1 when one was made.
 int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<QeSysMsg>* out);
 // Evaluates the trigger conditions of q after m arrived on it (q->mu held, m counted in the
-// queue) and appends the trigger message to *out when they hold.
+// queue) and appends the trigger message to *out when they hold. m null: the conditions are
+// looked at again without an arrival (a trigger monitor came, TRIGGER was switched on), and
+// hold when messages that count wait on the queue.
 void qe_trigger_check(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<QeSysMsg>* out);
+// Looks at the trigger conditions of one queue (only), or of every queue served by the
+// initiation queue initq (only null), again, queueing the trigger messages in the outbox.
+// Call with no queue locked.
+void qe_trigger_rescan(QeManager* mgr, const std::shared_ptr<QeQueue>& only, const std::string& initq);
 
 // ---- properties (props.cpp) ----
 

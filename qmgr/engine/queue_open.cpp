@@ -397,8 +397,16 @@ void qe_open(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* ob
         default:
             return qe_result(MQRC_OBJECT_TYPE_ERROR, cc, rc);
         }
+        // The first input opener of a queue may be a trigger monitor come for queues whose
+        // messages wait for one.
+        int firstReader = h->inputMode && h->dest.q && h->dest.q->inputOpeners.load() == 1;
+        std::string readerOf = firstReader ? h->dest.q->name : "";
         *hobj = add_handle(conn, std::move(h));
         qe_result(MQRC_NONE, cc, rc);
+        if (firstReader) {
+            qe_trigger_rescan(mgr, nullptr, readerOf);
+            qe_outbox_flush(mgr);
+        }
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
     }

@@ -114,13 +114,14 @@ void qe_trigger_check(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<Qe
 {
     const QeQueueAttrs& a = q->attrs;
     if (a.triggerControl != MQTC_ON || a.triggerType == MQTT_NONE) return;
-    if (m->md.Priority < a.triggerMsgPriority) return;
+    if (m && m->md.Priority < a.triggerMsgPriority) return;
     if (a.inhibitGet == MQQA_GET_INHIBITED) return;
     // FIRST and DEPTH start a server for a queue nobody serves; EVERY starts one per message.
     if (a.triggerType != MQTT_EVERY && q->openInput > 0) return;
     MQLONG count = count_from_priority(q, a.triggerMsgPriority);
     int64_t now = qe_now_ms();
-    if (a.triggerType == MQTT_FIRST && count != 1) {
+    if (!m && count < 1) return;  // looked at again: triggers when messages wait
+    if (m && a.triggerType == MQTT_FIRST && count != 1) {
         // A queue left with messages and no server triggers again once the trigger interval
         // has passed since the last trigger message.
         qe_mgr_refresh(mgr);
@@ -174,6 +175,28 @@ void qe_trigger_check(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<Qe
         qmobj_put(mgr->store, qo, &err);
         q->attrs.triggerControl = MQTC_OFF;
     }
+}
+
+void qe_trigger_rescan(QeManager* mgr, const std::shared_ptr<QeQueue>& only, const std::string& initq)
+{
+    std::vector<std::shared_ptr<QeQueue>> qs;
+    if (only) {
+        qs.push_back(only);
+    } else {
+        std::lock_guard<std::mutex> lock(mgr->qmu);
+        for (auto& kv : mgr->queues) qs.push_back(kv.second);
+    }
+    std::vector<QeSysMsg> sys;
+    for (auto& q : qs) {
+        std::lock_guard<std::mutex> lock(q->mu);
+        if (qe_queue_refresh(mgr, q.get()) || q->attrs.triggerControl != MQTC_ON || q->depth == 0) continue;
+        std::string named;
+        if (!initq.empty() &&
+            (qmobj_get_str(mgr->store, MQOT_Q, q->name, MQCA_INITIATION_Q_NAME, &named) != 0 || named != initq))
+            continue;
+        qe_trigger_check(mgr, q.get(), nullptr, &sys);
+    }
+    for (QeSysMsg& x : sys) qe_outbox_add(mgr, std::move(x));
 }
 
 void qe_outbox_add(QeManager* mgr, QeSysMsg&& m)

@@ -115,10 +115,11 @@ TEST_F(Trigger, FirstAndDepthWaitForAnUnservedQueueAndAMonitor)
 {
     SemConn c;
     MQHOBJ app = sem_open_q(c.h, "APP.Q", MQOO_OUTPUT);
-    // No trigger monitor has the initiation queue open: nothing, and nothing later either.
+    // No trigger monitor has the initiation queue open: nothing until one comes.
     ASSERT_EQ(put_prio(c.h, app, 0), MQRC_NONE);
+    EXPECT_EQ(sem_depth("INIT.Q"), 0);
     MQHOBJ monitor = sem_open_q(c.h, "INIT.Q", MQOO_INPUT_SHARED);
-    EXPECT_EQ(drain_triggers(c.h, monitor), 0);
+    EXPECT_EQ(drain_triggers(c.h, monitor), 1) << "the monitor's arrival triggers the waiting queue";
 
     // Emptied again, the next first message triggers.
     std::string data;
@@ -140,6 +141,28 @@ TEST_F(Trigger, FirstAndDepthWaitForAnUnservedQueueAndAMonitor)
     ASSERT_EQ(put_prio(c.h, app, 0), MQRC_NONE);
     EXPECT_EQ(drain_triggers(c.h, monitor), 1);
     sem_close(c.h, &in);
+    sem_close(c.h, &app);
+    sem_close(c.h, &monitor);
+}
+
+TEST_F(Trigger, SwitchingTriggerOnForWaitingMessagesTriggers)
+{
+    sem_mqsc("ALTER QLOCAL(APP.Q) NOTRIGGER TRIGTYPE(DEPTH) TRIGDPTH(2)\n");
+    SemConn c;
+    MQHOBJ monitor = sem_open_q(c.h, "INIT.Q", MQOO_INPUT_SHARED);
+    MQHOBJ app = sem_open_q(c.h, "APP.Q", MQOO_OUTPUT | MQOO_SET);
+    ASSERT_EQ(put_prio(c.h, app, 0), MQRC_NONE);
+    MQLONG sel = MQIA_TRIGGER_CONTROL, on = MQTC_ON, cc, rc;
+    MQSET(c.h, app, 1, &sel, 1, &on, 0, nullptr, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    EXPECT_EQ(drain_triggers(c.h, monitor), 0) << "one message is below the depth";
+    ASSERT_EQ(put_prio(c.h, app, 0), MQRC_NONE);
+    EXPECT_EQ(drain_triggers(c.h, monitor), 1);
+    ASSERT_EQ(put_prio(c.h, app, 0), MQRC_NONE);
+    EXPECT_EQ(drain_triggers(c.h, monitor), 0) << "DEPTH switched TRIGGER off";
+    MQSET(c.h, app, 1, &sel, 1, &on, 0, nullptr, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    EXPECT_EQ(drain_triggers(c.h, monitor), 1) << "switched on again over three messages";
     sem_close(c.h, &app);
     sem_close(c.h, &monitor);
 }
