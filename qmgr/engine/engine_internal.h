@@ -304,6 +304,16 @@ void qe_trigger_check(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<Qe
 // Call with no queue locked.
 void qe_trigger_rescan(QeManager* mgr, const std::shared_ptr<QeQueue>& only, const std::string& initq);
 
+// ---- data conversion (convert.cpp) ----
+
+// Converts message data described by md (Format, Encoding, CodedCharSetId) to the integer
+// encoding tEnc and character set tCcsid, through the built-in headers. *out receives the
+// data, converted as far as conversion went; *outEnc and *outCcsid what the descriptor then
+// says. Returns MQRC_NONE, or the warning that stopped it (MQRC_FORMAT_ERROR,
+// MQRC_NOT_CONVERTED, MQRC_SOURCE_CCSID_ERROR, MQRC_TARGET_CCSID_ERROR).
+MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLONG tCcsid,
+                  std::vector<uint8_t>* out, MQLONG* outEnc, MQLONG* outCcsid);
+
 // ---- properties (props.cpp) ----
 
 // Serialises properties for the message store; parses them back (returns 0 or 1 on bad input).

@@ -312,6 +312,27 @@ static void update_logical(QeLogicalPos* p, const MQMD& d, size_t len, int joine
     p->groupOpen = (f & MQMF_MSG_IN_GROUP) && !(f & MQMF_LAST_MSG_IN_GROUP);
 }
 
+// MQGMO_CONVERT: the data in the Encoding and CodedCharSetId the application's descriptor
+// asks for. Chooses what the application receives (*use: the converted data, or the data as
+// it is when conversion failed or made it too long for a buffer it fitted before) and
+// updates *outMd to describe it. Returns the conversion's warning, or MQRC_NONE.
+static MQLONG convert_for(QeManager* mgr, const MQMD* appMd, const std::vector<uint8_t>& data, MQMD* outMd,
+                          MQLONG bufferLength, MQLONG o, std::vector<uint8_t>* converted,
+                          const std::vector<uint8_t>** use)
+{
+    MQLONG tCcsid = appMd->CodedCharSetId == MQCCSI_Q_MGR ? (MQLONG)mgr->qmCcsid : appMd->CodedCharSetId;
+    MQLONG tEnc = appMd->Encoding;
+    MQLONG enc = outMd->Encoding, ccsid = outMd->CodedCharSetId;
+    MQLONG r = qe_convert(data, *outMd, tEnc, tCcsid, converted, &enc, &ccsid);
+    if (converted->size() > (size_t)bufferLength && data.size() <= (size_t)bufferLength &&
+        !(o & MQGMO_ACCEPT_TRUNCATED_MSG))
+        return MQRC_CONVERTED_MSG_TOO_BIG;  // taken, but as it was
+    outMd->Encoding = enc;
+    outMd->CodedCharSetId = ccsid;
+    *use = converted;
+    return r;
+}
+
 // Checks a get against its handle and options before the queue is looked at. Returns
 // MQRC_NONE or the reason the call fails with.
 static MQLONG get_check(QeConn* conn, QeHandle* h, const MQGMO* gmo, MQLONG bufferLength,
@@ -577,10 +598,16 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
         std::vector<uint8_t> composed;
         const std::vector<uint8_t>* direct = nullptr;
         compose(msg, segs, md->Version, propsTo, qe_now_ms(), &outMd, &composed, &direct);
-        const std::vector<uint8_t>& bytes = direct ? *direct : composed;
+        const std::vector<uint8_t>* use = direct ? direct : &composed;
+        MQLONG warn = MQRC_NONE;
+        std::vector<uint8_t> converted;
+        if (o & MQGMO_CONVERT) {
+            qe_mgr_refresh(mgr);
+            warn = convert_for(mgr, md, *use, &outMd, bufferLength, o, &converted, &use);
+        }
+        const std::vector<uint8_t>& bytes = *use;
         size_t full = bytes.size();
         size_t give = full < (size_t)bufferLength ? full : (size_t)bufferLength;
-        MQLONG warn = MQRC_NONE;
         int leave = 0;
         if (full > (size_t)bufferLength) {
             if (o & MQGMO_ACCEPT_TRUNCATED_MSG) {
