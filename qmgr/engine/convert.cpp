@@ -1,79 +1,30 @@
 // Data conversion of MQGET with MQGMO_CONVERT: the chain of built-in headers (MQDLH, MQMDE,
 // MQXQH, MQRFH2, MQTM) has its integers put in the requested byte order and its character
-// fields in the requested character set, and MQSTR data is converted with the system's iconv.
+// fields in the requested character set, PCF messages (MQADMIN, MQEVENT, MQPCF) likewise, and
+// MQSTR data is converted with the system's iconv.
 // Each header's Encoding and CodedCharSetId are made to describe the converted part that
 // follows it; where conversion stops, the headers before say what is left unconverted.
 #include "qmgr/engine/engine_internal.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include "qmgr/wire/ccsid.h"
 
-// A coded character set and its name for iconv. UTF-16 (1200) follows the integer byte order
-// of its Encoding.
-struct QeCcsidName {
-    MQLONG ccsid;
-    const char* name;
-};
-static const QeCcsidName CCSID_NAMES[] = {
-    {1208, "UTF-8"},      {819, "ISO-8859-1"}, {1252, "CP1252"},     {5348, "CP1252"},
-    {37, "IBM037"},       {500, "IBM500"},     {1047, "IBM1047"},    {437, "IBM437"},
-    {850, "IBM850"},      {932, "IBM-943"},    {943, "IBM-943"},     {954, "EUC-JP"},
-    {5050, "EUC-JP"},     {367, "ANSI_X3.4-1968"}, {1202, "UTF-16LE"}, {0, nullptr}};
+#include <algorithm>
+#include <cmqcfc.h>
 
 static int big_endian(MQLONG enc)
 {
     return (enc & MQENC_INTEGER_MASK) == MQENC_INTEGER_NORMAL;
 }
 
-static const char* iconv_name(MQLONG ccsid, MQLONG enc)
-{
-    if (ccsid == 1200) return big_endian(enc) ? "UTF-16BE" : "UTF-16LE";
-    for (const QeCcsidName* c = CCSID_NAMES; c->name; c++)
-        if (c->ccsid == ccsid) return c->name;
-    return nullptr;
-}
-
 static int known_ccsid(MQLONG ccsid)
 {
-    return iconv_name(ccsid, MQENC_NATIVE) != nullptr;
+    return wire_ccsid_name(ccsid, MQENC_NATIVE) != nullptr;
 }
 
-// Converts n bytes of text. Returns MQRC_NONE, MQRC_SOURCE_CCSID_ERROR or
-// MQRC_TARGET_CCSID_ERROR (a character set this queue manager does not know), or
-// MQRC_NOT_CONVERTED (bytes that are not text of the source set or have no form in the target).
 static MQLONG conv_text(const uint8_t* p, size_t n, MQLONG from, MQLONG fromEnc, MQLONG to, MQLONG toEnc,
                         std::vector<uint8_t>* out)
 {
-    const char* src = iconv_name(from, fromEnc);
-    const char* dst = iconv_name(to, toEnc);
-    if (!src) return MQRC_SOURCE_CCSID_ERROR;
-    if (!dst) return MQRC_TARGET_CCSID_ERROR;
-    out->clear();
-    if (n == 0) return MQRC_NONE;
-    iconv_t cd = iconv_open(dst, src);
-    if (cd == (iconv_t)-1) return MQRC_TARGET_CCSID_ERROR;
-    out->resize(n * 4 + 16);
-    char* in = (char*)p;
-    size_t inLeft = n;
-    char* o = (char*)out->data();
-    size_t outLeft = out->size();
-    MQLONG r = MQRC_NONE;
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) != (size_t)-1) break;
-        if (errno == E2BIG) {
-            size_t used = out->size() - outLeft;
-            out->resize(out->size() * 2);
-            o = (char*)out->data() + used;
-            outLeft = out->size() - used;
-            continue;
-        }
-        r = MQRC_NOT_CONVERTED;  // EILSEQ, EINVAL: not text of the source set
-        break;
-    }
-    if (r == MQRC_NONE && iconv(cd, nullptr, nullptr, &o, &outLeft) == (size_t)-1) r = MQRC_NOT_CONVERTED;
-    out->resize(out->size() - outLeft);
-    iconv_close(cd);
-    return r;
+    return wire_convert_text(p, n, from, fromEnc, to, toEnc, out);
 }
 
 static MQLONG get32(const uint8_t* p, MQLONG enc)
@@ -161,6 +112,86 @@ static MQLONG convert_header(const QeHeaderRule* h, uint8_t* b, size_t len, MQLO
     return MQRC_NONE;
 }
 
+// A PCF parameter structure: how many integers lead it (after Type and StrucLength they are
+// all four-byte), where the count of its list is (-1: none) and how long each element is (4
+// integers, 8 64-bit integers, 0 bytes or text), where its CCSID and text are (-1: none).
+struct QePcfRule {
+    MQLONG type;
+    int leadInts;    // integers at the start, Type and StrucLength included
+    int countAt;     // offset of the element count of a list (-1: not a list)
+    int elemSize;    // 4, 8, or 0 (no numeric elements)
+    int ccsidAt;     // offset of its CodedCharSetId (-1: no text)
+    int textLenAt;   // offset of the text length (string lists: of each string)
+    int textAt;      // offset of the text
+};
+static const QePcfRule PCF_RULES[] = {
+    {MQCFT_INTEGER, 4, -1, 0, -1, -1, -1},
+    {MQCFT_INTEGER_LIST, 4, 12, 4, -1, -1, -1},
+    {MQCFT_INTEGER64, 4, -1, 8, -1, -1, -1},
+    {MQCFT_INTEGER64_LIST, 4, 12, 8, -1, -1, -1},
+    {MQCFT_STRING, 5, -1, 0, 12, 16, 20},
+    {MQCFT_STRING_LIST, 6, 16, 0, 12, 20, 24},
+    {MQCFT_BYTE_STRING, 4, -1, 0, -1, -1, -1},
+    {MQCFT_GROUP, 4, -1, 0, -1, -1, -1},
+    {MQCFT_INTEGER_FILTER, 5, -1, 0, -1, -1, -1},
+    {MQCFT_STRING_FILTER, 6, -1, 0, 16, 20, 24},
+    {MQCFT_BYTE_STRING_FILTER, 5, -1, 0, -1, -1, -1},
+    {0, 0, 0, 0, 0, 0, 0}};
+
+// Converts a PCF message (MQCFH and its parameters) in place. Strings change character set
+// only where their length stays; a string of another length is left as it was. Returns a reason.
+static MQLONG convert_pcf(uint8_t* b, size_t len, MQLONG enc, MQLONG ccsid, MQLONG tEnc, MQLONG tCcsid)
+{
+    if (len < sizeof(MQCFH)) return MQRC_FORMAT_ERROR;
+    int swap = big_endian(enc) != big_endian(tEnc);
+    for (size_t o = 0; o < sizeof(MQCFH) && swap; o += 4) put32(b + o, get32(b + o, enc), tEnc);
+    size_t pos = sizeof(MQCFH);
+    while (pos + 8 <= len) {
+        uint8_t* p = b + pos;
+        MQLONG type = get32(p, enc), sl = get32(p + 4, enc);
+        const QePcfRule* r = PCF_RULES;
+        while (r->type && r->type != type) r++;
+        if (!r->type || sl < 4 * r->leadInts || (size_t)sl > len - pos) return MQRC_FORMAT_ERROR;
+        size_t n = (size_t)sl;
+        MQLONG count = r->countAt >= 0 ? get32(p + r->countAt, enc) : 0;
+        MQLONG pccsid = r->ccsidAt >= 0 ? get32(p + r->ccsidAt, enc) : 0;
+        MQLONG tlen = r->textLenAt >= 0 ? get32(p + r->textLenAt, enc) : 0;
+        size_t elems = r->elemSize ? (size_t)(r->countAt >= 0 ? count : 1) : 0;
+        size_t first = (size_t)(4 * r->leadInts);
+        if (count < 0 || tlen < 0 || first + elems * (size_t)r->elemSize > n) return MQRC_FORMAT_ERROR;
+        if (swap) {
+            for (int i = 0; i < r->leadInts; i++) put32(p + 4 * i, get32(p + 4 * i, enc), tEnc);
+            for (size_t i = 0; i < elems; i++) {
+                uint8_t* e = p + first + i * (size_t)r->elemSize;
+                if (r->elemSize == 4) put32(e, get32(e, enc), tEnc);
+                if (r->elemSize == 8) std::reverse(e, e + 8);
+            }
+        }
+        if (r->textAt >= 0) {
+            MQLONG from = pccsid == MQCCSI_DEFAULT ? ccsid : pccsid;
+            size_t strings = r->countAt >= 0 ? (size_t)count : 1;
+            if ((size_t)r->textAt + strings * (size_t)tlen > n) return MQRC_FORMAT_ERROR;
+            if (from != tCcsid) {
+                for (size_t i = 0; i < strings; i++) {
+                    uint8_t* t = p + r->textAt + i * (size_t)tlen;
+                    std::vector<uint8_t> c;
+                    MQLONG cr = conv_text(t, (size_t)tlen, from, enc, tCcsid, tEnc, &c);
+                    if (cr != MQRC_NONE) return cr;
+                    if (c.size() == (size_t)tlen) memcpy(t, c.data(), c.size());
+                }
+                if (pccsid != MQCCSI_DEFAULT) put32(p + r->ccsidAt, tCcsid, tEnc);
+            }
+        }
+        pos += n;
+    }
+    return MQRC_NONE;
+}
+
+static int is_pcf_format(const std::string& fmt)
+{
+    return fmt == MQFMT_ADMIN || fmt == MQFMT_EVENT || fmt == MQFMT_PCF;
+}
+
 MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLONG tCcsid,
                   std::vector<uint8_t>* out, MQLONG* outEnc, MQLONG* outCcsid)
 {
@@ -190,6 +221,18 @@ MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLO
         while (h->format && fmt != h->format) h++;
         int same = big_endian(enc) == big_endian(tEnc) && ccsid == tCcsid;
         if (!h->format) {
+            if (is_pcf_format(fmt)) {
+                if (same) return MQRC_NONE;
+                if (!known_ccsid(ccsid)) return MQRC_SOURCE_CCSID_ERROR;
+                MQLONG r = convert_pcf(b, rest, enc, ccsid, tEnc, tCcsid);
+                if (r != MQRC_NONE) {
+                    out->assign(out->begin(), out->begin() + (long)pos);
+                    out->insert(out->end(), in.begin() + (long)pos, in.end());
+                    return r;
+                }
+                described();
+                return MQRC_NONE;
+            }
             if (fmt == MQFMT_STRING) {
                 if (same) return MQRC_NONE;
                 std::vector<uint8_t> t;

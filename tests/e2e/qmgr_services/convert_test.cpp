@@ -3,6 +3,7 @@
 // for the buffer, and the built-in headers converted across byte orders.
 #include "tests/e2e/qmgr_semantics/semantics_support.h"
 
+#include <cmqcfc.h>
 #include <cstring>
 #include <iconv.h>
 
@@ -258,6 +259,117 @@ TEST_F(Convert, HeadersAreConvertedAcrossByteOrdersAndCharacterSets)
     EXPECT_EQ(data, msg);
     EXPECT_EQ(md.Encoding, MQENC_INTEGER_NORMAL);
     sem_close(c.h, &o);
+}
+
+TEST_F(Convert, PcfMessagesAreConvertedParameterByParameter)
+{
+    // A big-endian EBCDIC PCF message: a header, a string, an integer and an integer list.
+    std::vector<MQLONG> w = {MQCFT_USER, MQCFH_STRUC_LENGTH, MQCFH_VERSION_1, MQCMD_INQUIRE_Q, 1, MQCFC_LAST, 0, 0, 3};
+    const std::string name = "APP.QUEUE       ";  // 16 characters
+    std::vector<MQLONG> st = {MQCFT_STRING, 20 + 16, MQCA_Q_NAME, 500, 16};
+    std::vector<MQLONG> in = {MQCFT_INTEGER, 16, MQIA_CURRENT_Q_DEPTH, 0x01020304};
+    std::vector<MQLONG> il = {MQCFT_INTEGER_LIST, 24, MQIA_MAX_Q_DEPTH, 2, 7, 8};
+    std::string msg;
+    auto add = [&msg](const std::vector<MQLONG>& v) {
+        for (MQLONG x : v) {
+            uint32_t b = __builtin_bswap32(static_cast<uint32_t>(x));
+            msg.append(reinterpret_cast<const char*>(&b), 4);
+        }
+    };
+    add(w);
+    add(st);
+    msg += encode(name, "IBM500");
+    add(in);
+    add(il);
+    SemConn c;
+    MQHOBJ o = sem_open_q(c.h, "CNV.Q", MQOO_OUTPUT | MQOO_INPUT_SHARED);
+    ASSERT_EQ(put_in(c.h, o, msg, 500, MQFMT_ADMIN, MQENC_INTEGER_NORMAL), MQRC_NONE);
+    std::string data;
+    MQMD md;
+    MQLONG cc;
+    ASSERT_EQ(get_as(c.h, o, 819, 1000, &data, &md, &cc), MQRC_NONE);
+    EXPECT_EQ(md.Encoding, MQENC_NATIVE);
+    EXPECT_EQ(md.CodedCharSetId, 819);
+    ASSERT_EQ(data.size(), msg.size());
+    std::vector<MQLONG> got(data.size() / 4);
+    memcpy(got.data(), data.data(), got.size() * 4);
+    EXPECT_EQ(std::vector<MQLONG>(got.begin(), got.begin() + 9), w);
+    EXPECT_EQ(std::vector<MQLONG>(got.begin() + 9, got.begin() + 14),
+              (std::vector<MQLONG>{MQCFT_STRING, 36, MQCA_Q_NAME, 819, 16}));
+    EXPECT_EQ(data.substr(14 * 4, 16), name);
+    EXPECT_EQ(std::vector<MQLONG>(got.begin() + 18, got.end()),
+              (std::vector<MQLONG>{MQCFT_INTEGER, 16, MQIA_CURRENT_Q_DEPTH, 0x01020304, MQCFT_INTEGER_LIST, 24,
+                                   MQIA_MAX_Q_DEPTH, 2, 7, 8}));
+
+    // A parameter whose length runs past the message: not consistent with its format.
+    std::string bad = msg.substr(0, msg.size() - 4);
+    ASSERT_EQ(put_in(c.h, o, bad, 500, MQFMT_ADMIN, MQENC_INTEGER_NORMAL), MQRC_NONE);
+    EXPECT_EQ(get_as(c.h, o, 819, 1000, &data, &md, &cc), MQRC_FORMAT_ERROR);
+    EXPECT_EQ(data, bad);
+    EXPECT_EQ(md.Encoding, MQENC_INTEGER_NORMAL);
+    sem_close(c.h, &o);
+}
+
+TEST_F(Convert, PropertyValuesComeInTheRequestedCodedCharacterSetAndEncoding)
+{
+    SemConn c;
+    MQCMHO cmho = {MQCMHO_DEFAULT};
+    MQHMSG hm = MQHM_NONE;
+    MQLONG cc, rc;
+    MQCRTMH(c.h, &cmho, &hm, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    auto set = [&](const char* n, MQLONG type, const std::string& value) {
+        MQSMPO smpo = {MQSMPO_DEFAULT};
+        MQPD pd = {MQPD_DEFAULT};
+        MQCHARV name = {MQCHARV_DEFAULT};
+        name.VSPtr = const_cast<char*>(n);
+        name.VSLength = static_cast<MQLONG>(strlen(n));
+        MQSETMP(c.h, hm, &smpo, &name, &pd, type, static_cast<MQLONG>(value.size()), const_cast<char*>(value.data()),
+                &cc, &rc);
+        ASSERT_EQ(rc, MQRC_NONE) << n;
+    };
+    MQLONG num = 0x01020304;
+    set("text", MQTYPE_STRING, "caf\xC3\xA9");
+    set("euro", MQTYPE_STRING, "5 \xE2\x82\xAC");
+    set("num", MQTYPE_INT32, std::string(reinterpret_cast<const char*>(&num), 4));
+    struct Case {
+        const char* name;
+        MQLONG options, ccsid, encoding;
+        MQLONG rc;
+        std::string value;
+        MQLONG retCcsid, retEncoding;
+    } cases[] = {
+        {"text", MQIMPO_CONVERT_VALUE, 819, MQENC_NATIVE, MQRC_NONE, "caf\xE9", 819, MQENC_NATIVE},
+        {"text", MQIMPO_CONVERT_VALUE, 37, MQENC_NATIVE, MQRC_NONE, "\x83\x81\x86\x51", 37, MQENC_NATIVE},
+        {"text", MQIMPO_NONE, 819, MQENC_NATIVE, MQRC_NONE, "caf\xC3\xA9", 1208, MQENC_NATIVE},
+        {"euro", MQIMPO_CONVERT_VALUE, 819, MQENC_NATIVE, MQRC_PROP_VALUE_NOT_CONVERTED, "5 \xE2\x82\xAC", 1208,
+         MQENC_NATIVE},
+        {"num", MQIMPO_CONVERT_VALUE, 1208, MQENC_INTEGER_NORMAL, MQRC_NONE, "\x01\x02\x03\x04", 1208,
+         MQENC_INTEGER_NORMAL},
+        {"num", MQIMPO_NONE, 1208, MQENC_INTEGER_NORMAL, MQRC_NONE, "\x04\x03\x02\x01", 1208, MQENC_NATIVE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " to " + std::to_string(k.ccsid));
+        MQIMPO impo = {MQIMPO_DEFAULT};
+        impo.Options = k.options;
+        impo.RequestedCCSID = k.ccsid;
+        impo.RequestedEncoding = k.encoding;
+        MQCHARV name = {MQCHARV_DEFAULT};
+        name.VSPtr = const_cast<char*>(k.name);
+        name.VSLength = static_cast<MQLONG>(strlen(k.name));
+        MQPD pd = {MQPD_DEFAULT};
+        MQLONG type = MQTYPE_AS_SET, len = 0;
+        char buf[64];
+        MQINQMP(c.h, hm, &impo, &name, &pd, &type, sizeof buf, buf, &len, &cc, &rc);
+        EXPECT_EQ(rc, k.rc);
+        EXPECT_EQ(cc, k.rc == MQRC_NONE ? MQCC_OK : MQCC_WARNING);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), k.value);
+        EXPECT_EQ(impo.ReturnedCCSID, k.retCcsid);
+        EXPECT_EQ(impo.ReturnedEncoding, k.retEncoding);
+    }
+    MQDMHO dmho = {MQDMHO_DEFAULT};
+    MQDLTMH(c.h, &hm, &dmho, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_NONE);
 }
 
 }  // namespace
