@@ -148,6 +148,11 @@ struct QeHandle {
     MQBYTE24 putGroupId;
     MQLONG putSeq = 1;
     MQLONG putOffset = 0;      // offset of the next segment
+    // Whether the open group or logical message is being put (got) under syncpoint, and
+    // whether the last put (destructive get) was in logical order: all of one group or
+    // logical message belong to one unit of work or to none.
+    int putSyncpoint = 0, putLastLogical = 0;
+    int getSyncpoint = 0, getLastLogical = 0;
     // Logical-order position of the gets that remove messages, and separately of browsing
     // (MQGMO_BROWSE_FIRST starts the browse position afresh).
     QeLogicalPos getPos;

@@ -583,6 +583,14 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
         QeGetSearch search;
         get_search(h, md, gmo, &search);
         const QeGetCall& c = search.c;
+        // A group or logical message is got within one unit of work, or outside any.
+        int sp = (o & MQGMO_SYNCPOINT) != 0;
+        MQLONG uowWarn = MQRC_NONE;
+        if (!browse && !(o & MQGMO_MSG_UNDER_CURSOR) && (h->getPos.groupOpen || h->getPos.segOpen) &&
+            sp != h->getSyncpoint) {
+            if (c.logical) return qe_result(MQRC_INCONSISTENT_UOW, cc, rc);
+            if (h->getLastLogical) uowWarn = MQRC_INCONSISTENT_UOW;
+        }
 
         std::shared_ptr<QeQueue> qref = h->dest.q;
         QeQueue* q = qref.get();
@@ -647,7 +655,13 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
             for (QeSysMsg& x : reports) qe_outbox_add(mgr, std::move(x));
         }
         take_messages(conn, qref, taken, syncpoint, lock);
+        h->getLastLogical = c.logical;
+        if (c.logical) h->getSyncpoint = sp;
         qe_result(warn, cc, rc);
+        if (warn == MQRC_NONE && uowWarn != MQRC_NONE) {
+            *cc = MQCC_WARNING;  // a warning here, a failure in logical order
+            *rc = uowWarn;
+        }
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
     }

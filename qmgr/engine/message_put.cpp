@@ -463,6 +463,51 @@ static MQLONG put_descriptor(QeConn* conn, QeHandle* h, const MQMD* md, const MQ
     return MQRC_NONE;
 }
 
+// The largest segment a message put to h must be split into: the local queue's MAXMSGL when
+// the message allows segmentation and is longer; 0 when it goes whole.
+static MQLONG segment_limit(QeManager* mgr, const QeHandle* h, const MQMD* msgMd, size_t len)
+{
+    if (!(msgMd->MsgFlags & MQMF_SEGMENTATION_ALLOWED) || h->dest.remote || !h->dest.q) return 0;
+    QeQueue* q = h->dest.q.get();
+    std::lock_guard<std::mutex> lock(q->mu);
+    if (qe_queue_refresh(mgr, q)) return 0;
+    return (MQLONG)len > q->attrs.maxMsgLen && q->attrs.maxMsgLen > 0 ? q->attrs.maxMsgLen : 0;
+}
+
+// Puts a message the queue manager segments: pieces of at most limit bytes, of one group, in
+// one unit of work (the application's under syncpoint, else one of the call's own, which
+// needs the connection to have none open). *msgMd ends as the last segment's descriptor.
+static MQLONG deliver_segments(QeConn* conn, QeHandle* h, const MQPMO* pmo, MQMD* msgMd,
+                               std::span<const uint8_t> data, const WireProps* props, MQLONG limit, MQLONG* warn)
+{
+    QeManager* mgr = conn->mgr;
+    int sp = (pmo->Options & MQPMO_SYNCPOINT) != 0;
+    if (!sp && !conn->uow.empty()) return MQRC_UOW_NOT_AVAILABLE;
+    MQMD base = *msgMd;
+    if (qe_id_none(base.GroupId, 24)) qe_new_id(mgr, base.GroupId);
+    int wasSegment = (base.MsgFlags & MQMF_SEGMENT) != 0;
+    int endsMessage = !wasSegment || (base.MsgFlags & MQMF_LAST_SEGMENT);
+    MQLONG offset0 = wasSegment ? base.Offset : 0;
+    int ownIds = (pmo->Options & MQPMO_NEW_MSG_ID) || qe_id_none(base.MsgId, 24);
+    MQLONG r = MQRC_NONE;
+    for (size_t off = 0; off < data.size() && r == MQRC_NONE; off += (size_t)limit) {
+        size_t n = data.size() - off < (size_t)limit ? data.size() - off : (size_t)limit;
+        int last = off + n == data.size();
+        MQMD one = base;
+        one.MsgFlags = (base.MsgFlags & ~(MQMF_SEGMENT | MQMF_LAST_SEGMENT)) |
+                       (last && endsMessage ? MQMF_LAST_SEGMENT : MQMF_SEGMENT);
+        one.Offset = offset0 + (MQLONG)off;
+        if (ownIds) qe_new_id(mgr, one.MsgId);
+        r = deliver(conn, h->dest, one, data.subspan(off, n), off == 0 ? props : nullptr, 1, warn);
+        if (r == MQRC_NONE) *msgMd = one;
+    }
+    if (!sp) {
+        MQLONG e = qe_uow_end(conn, r == MQRC_NONE);
+        if (r == MQRC_NONE && e != MQRC_NONE) r = e;
+    }
+    return r;
+}
+
 // The put to the one destination of a queue handle.
 static void put_single(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, MQMD* msgMd,
                        std::span<const uint8_t> data, const WireProps* props, int logical, MQLONG* cc,
@@ -470,9 +515,12 @@ static void put_single(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, MQMD* ms
 {
     MQLONG warn = MQRC_NONE;
     if ((pmo->Options & MQPMO_NEW_MSG_ID) || qe_id_none(msgMd->MsgId, 24)) qe_new_id(conn->mgr, msgMd->MsgId);
-    MQLONG r = deliver(conn, h->dest, *msgMd, data, props, (pmo->Options & MQPMO_SYNCPOINT) != 0, &warn);
+    MQMD whole = *msgMd;
+    MQLONG limit = segment_limit(conn->mgr, h, msgMd, data.size());
+    MQLONG r = limit ? deliver_segments(conn, h, pmo, msgMd, data, props, limit, &warn)
+                     : deliver(conn, h->dest, *msgMd, data, props, (pmo->Options & MQPMO_SYNCPOINT) != 0, &warn);
     if (r != MQRC_NONE) return qe_result(r, cc, rc);
-    if (logical) commit_logical(h, msgMd, data.size());
+    if (logical) commit_logical(h, &whole, data.size());
     // Output: identifiers, context and group fields as the message carries them; the rest of
     // the application's descriptor is left as it was.
     MQMD app = *md;
@@ -572,12 +620,27 @@ static void put_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo,
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
         MQMD msgMd;
         int logical = 0;
+        int sp = (pmo->Options & MQPMO_SYNCPOINT) != 0;
+        MQLONG uowWarn = MQRC_NONE;
+        if ((h->putGroupOpen || h->putSegOpen) && sp != h->putSyncpoint) {
+            if ((pmo->Options & MQPMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2)
+                return qe_result(MQRC_INCONSISTENT_UOW, cc, rc);
+            if (h->putLastLogical) uowWarn = MQRC_INCONSISTENT_UOW;
+        }
         r = put_descriptor(conn, h, md, pmo, &data, &msgMd, &logical);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
         if (!h->isList)
             put_single(conn, h, md, pmo, &msgMd, data, props, logical, cc, rc);
         else
             put_list(conn, h, md, pmo, msgMd, data, props, putMsgRecs, responseRecs, logical, cc, rc);
+        if (*cc != MQCC_FAILED) {
+            h->putLastLogical = logical;
+            if (logical) h->putSyncpoint = sp;
+            if (*cc == MQCC_OK && uowWarn != MQRC_NONE) {
+                *cc = MQCC_WARNING;  // a warning here, a failure in logical order
+                *rc = uowWarn;
+            }
+        }
         qe_outbox_flush(conn->mgr);
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);

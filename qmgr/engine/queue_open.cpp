@@ -87,6 +87,29 @@ static MQLONG resolve_queue(QeConn* conn, const std::string& name, const std::st
     if (!is_local_qmgr(mgr, qmgr)) {
         if (options & (MQOO_INPUT_ANY | MQOO_BROWSE | MQOO_INQUIRE | MQOO_SET))
             return MQRC_OPTION_NOT_VALID_FOR_TYPE;
+        // A queue-manager alias: a remote-queue definition of that name with no remote queue
+        // name says which queue manager (blank: this one) and which transmission queue.
+        QmObject alias;
+        auto text = [&alias](MQLONG sel) {
+            auto it = alias.strs.find(sel);
+            return it == alias.strs.end() ? std::string() : qe_str(it->second.data(), it->second.size());
+        };
+        if (qmobj_find(mgr->store, MQOT_Q, qmgr, &alias) == 0 && alias.ints.count(MQIA_Q_TYPE) &&
+            alias.ints[MQIA_Q_TYPE] == MQQT_REMOTE && text(MQCA_REMOTE_Q_NAME).empty()) {
+            std::string rqm = text(MQCA_REMOTE_Q_MGR_NAME);
+            std::string xq = text(MQCA_XMIT_Q_NAME);
+            if (is_local_qmgr(mgr, rqm) && xq.empty())
+                return resolve_queue(conn, name, "", options, dynamicQName, 0, d, dynName, isTemp);
+            if (rqm.empty()) rqm = mgr->name;
+            MQLONG r = resolve_xmitq(mgr, xq, rqm, d);
+            if (r != MQRC_NONE) return r;
+            d->remote = 1;
+            d->remoteQ = name;
+            d->remoteQMgr = rqm;
+            d->resolvedQ = name;
+            d->resolvedQMgr = rqm;
+            return MQRC_NONE;
+        }
         MQLONG r = resolve_xmitq(mgr, "", qmgr, d);
         if (r != MQRC_NONE) return r == MQRC_UNKNOWN_XMIT_Q ? MQRC_UNKNOWN_REMOTE_Q_MGR : r;
         d->remote = 1;
@@ -118,10 +141,14 @@ static MQLONG resolve_queue(QeConn* conn, const std::string& name, const std::st
     if (qt == MQQT_REMOTE) {
         if (options & (MQOO_INPUT_ANY | MQOO_BROWSE))
             return MQRC_OPTION_NOT_VALID_FOR_TYPE;
-        std::string rq = obj.strs.count(MQCA_REMOTE_Q_NAME) ? obj.strs[MQCA_REMOTE_Q_NAME] : "";
-        std::string rqm =
-            obj.strs.count(MQCA_REMOTE_Q_MGR_NAME) ? obj.strs[MQCA_REMOTE_Q_MGR_NAME] : "";
-        std::string xq = obj.strs.count(MQCA_XMIT_Q_NAME) ? obj.strs[MQCA_XMIT_Q_NAME] : "";
+        // Names as stored may carry the blanks they were given with.
+        auto text = [&obj](MQLONG sel) {
+            auto it = obj.strs.find(sel);
+            return it == obj.strs.end() ? std::string() : qe_str(it->second.data(), it->second.size());
+        };
+        std::string rq = text(MQCA_REMOTE_Q_NAME);
+        std::string rqm = text(MQCA_REMOTE_Q_MGR_NAME);
+        std::string xq = text(MQCA_XMIT_Q_NAME);
         d->resolvedQ = rq;
         d->resolvedQMgr = rqm;
         d->remoteQ = rq;
@@ -131,7 +158,8 @@ static MQLONG resolve_queue(QeConn* conn, const std::string& name, const std::st
             d->q = nullptr;
             return MQRC_NONE;
         }
-        if (rq.empty()) return MQRC_UNKNOWN_OBJECT_NAME;
+        // A queue-manager alias is no queue to put to.
+        if (rq.empty()) return MQRC_REMOTE_Q_NAME_ERROR;
         if (is_local_qmgr(mgr, rqm) && xq.empty()) {
             // A remote definition pointing back at this queue manager: a local queue.
             d->remote = 0;
