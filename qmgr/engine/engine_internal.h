@@ -283,7 +283,7 @@ size_t qe_take_mde(std::span<const uint8_t> data, MQMD* md);
 // Encoding/CCSID/Format as the data that follows. Appends to *out.
 void qe_build_rfh2(const MQMD* md, const WireProps& props, std::vector<uint8_t>* out);
 
-// ---- messages of the queue manager's own (services.cpp) ----
+// ---- messages of the queue manager's own (own_messages.cpp) ----
 
 // What follows the arrival of message m put on q outside a unit of work (q->mu held, m
 // visible on it): its trigger message and its confirm-on-arrival report, appended to *sys (a
