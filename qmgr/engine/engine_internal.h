@@ -68,6 +68,8 @@ struct QeQueueAttrs {
     MQLONG triggerType = MQTT_FIRST;
     MQLONG triggerDepth = 1;
     MQLONG triggerMsgPriority = 0;
+    MQLONG depthHighEvent = MQEVR_DISABLED, depthLowEvent = MQEVR_DISABLED, depthMaxEvent = MQEVR_ENABLED;
+    MQLONG depthHighLimit = 80, depthLowLimit = 20;  // percent of maxDepth
 };
 
 // A message the queue manager puts itself: a report, a trigger message or a dead letter.
@@ -97,6 +99,9 @@ struct QeQueue {
     // Handles open for input, readable without mu (trigger conditions of other queues).
     std::atomic<MQLONG> inputOpeners{0};
     int64_t lastTriggerMs = 0;    // when the last trigger message for this queue was made
+    // Statistics of the queue depth events, reset by each event.
+    int64_t statsResetMs = 0;
+    MQLONG highDepth = 0, enqCount = 0, deqCount = 0;
 };
 
 // One destination of an output handle: a local queue, or a transmission queue with the
@@ -208,6 +213,7 @@ struct QeManager {
     std::atomic<MQLONG> qmCcsid{1208};
     std::atomic<MQLONG> qmMaxHandles{256};
     std::atomic<MQLONG> qmTriggerInterval{999999999};
+    std::atomic<MQLONG> qmPerfEvents{MQEVR_DISABLED};
     std::string deadLetterQ, defXmitQ;
     std::mutex omu;  // outbox (leaf lock)
     std::vector<QeSysMsg> outbox;
@@ -304,6 +310,10 @@ int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<
 // looked at again without an arrival (a trigger monitor came, TRIGGER was switched on), and
 // hold when messages that count wait on the queue.
 void qe_trigger_check(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<QeSysMsg>* out);
+// Counts a message put on q (added) or taken from it, and makes the queue depth events the
+// queue's attributes ask for (q->mu held, depth already changed): Queue Depth High after a
+// put, Queue Depth Low after a get, Queue Full (full non-zero) when a put found it full.
+void qe_depth_events(QeManager* mgr, QeQueue* q, int added, int taken, int full);
 // Looks at the trigger conditions of one queue (only), or of every queue served by the
 // initiation queue initq (only null), again, queueing the trigger messages in the outbox.
 // Call with no queue locked.

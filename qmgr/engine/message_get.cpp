@@ -546,6 +546,7 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
             q->uncommitted++;
             conn->uow.push_back(QeUowEntry{qref, m, QE_UOW_GET});
         }
+        qe_depth_events(conn->mgr, q, 0, (int)taken.size(), 0);
         return;
     }
     std::vector<std::unique_ptr<QeMsg>> gone;
@@ -561,6 +562,7 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
         q->msgs.erase(it);
         q->depth--;
     }
+    qe_depth_events(conn->mgr, q, 0, (int)taken.size(), 0);
     lock.unlock();
     msgstore_apply(conn->mgr->ms, ops);
 }

@@ -361,6 +361,7 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
     QeQueue* q = d.q.get();
     std::unique_lock<std::mutex> lock(q->mu);
     r = deliver_admit(mgr, q, m.get(), warn);
+    if (r == MQRC_Q_FULL) qe_depth_events(mgr, q, 0, 0, 1);
     if (r != MQRC_NONE) return r;
     QeMsg* raw = m.get();
     std::vector<QeSysMsg> sys;
@@ -371,6 +372,7 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         q->depth++;
         q->uncommitted++;
         conn->uow.push_back(QeUowEntry{d.q, raw, QE_UOW_PUT});
+        qe_depth_events(mgr, q, 1, 0, 0);
         // Uncommitted messages count towards triggering; the trigger message itself waits
         // for the commit (and the arrival report with it).
         qe_trigger_check(mgr, q, raw, &sys);
@@ -385,6 +387,7 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         q->depth++;
         qe_queue_wake(q);
     }
+    qe_depth_events(mgr, q, 1, 0, 0);
     qe_msg_arrived(mgr, q, raw, &sys);
     for (QeSysMsg& x : sys) qe_outbox_add(mgr, std::move(x));
     return MQRC_NONE;

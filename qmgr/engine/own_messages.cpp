@@ -1,9 +1,12 @@
 // The messages the queue manager sends of its own accord: report messages (confirm on
 // arrival, confirm on delivery, expiration), trigger messages on initiation queues, and the
 // dead-letter queue that takes what cannot be delivered. They are built wherever the event
-// happens (usually under a queue's mutex) and put by qe_outbox_flush once no lock is held,
+// happens (usually under a queue's mutex); queue depth events (PCF on SYSTEM.ADMIN.PERFM.EVENT)
+// likewise and put by qe_outbox_flush once no lock is held,
 // through a connection of the queue manager's own.
 #include "qmgr/engine/engine_internal.h"
+
+#include "qmgr/wire/pcf.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -197,6 +200,88 @@ void qe_trigger_rescan(QeManager* mgr, const std::shared_ptr<QeQueue>& only, con
         qe_trigger_check(mgr, q.get(), nullptr, &sys);
     }
     for (QeSysMsg& x : sys) qe_outbox_add(mgr, std::move(x));
+}
+
+// Which depth event an attribute controls, and which it switches on and off when it fires.
+struct QeDepthEvent {
+    MQLONG reason;
+    MQLONG QeQueueAttrs::*attr;
+    MQLONG selector;
+    MQLONG enables[2];  // selectors switched on
+};
+static const QeDepthEvent DEPTH_EVENTS[] = {
+    {MQRC_Q_DEPTH_HIGH, &QeQueueAttrs::depthHighEvent, MQIA_Q_DEPTH_HIGH_EVENT,
+     {MQIA_Q_DEPTH_LOW_EVENT, MQIA_Q_DEPTH_MAX_EVENT}},
+    {MQRC_Q_DEPTH_LOW, &QeQueueAttrs::depthLowEvent, MQIA_Q_DEPTH_LOW_EVENT,
+     {MQIA_Q_DEPTH_HIGH_EVENT, MQIA_Q_DEPTH_MAX_EVENT}},
+    {MQRC_Q_FULL, &QeQueueAttrs::depthMaxEvent, MQIA_Q_DEPTH_MAX_EVENT, {MQIA_Q_DEPTH_LOW_EVENT, 0}},
+    {0, nullptr, 0, {0, 0}}};
+
+// Makes one performance event of q (q->mu held): the PCF message, the switched attributes,
+// the statistics reset.
+static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64_t now)
+{
+    PcfMessage ev;
+    ev.hdr.Type = MQCFT_EVENT;
+    ev.hdr.StrucLength = MQCFH_STRUC_LENGTH;
+    ev.hdr.Version = MQCFH_VERSION_1;
+    ev.hdr.Command = MQCMD_PERFM_EVENT;
+    ev.hdr.MsgSeqNumber = 1;
+    ev.hdr.Control = MQCFC_LAST;
+    ev.hdr.CompCode = MQCC_WARNING;
+    ev.hdr.Reason = e->reason;
+    ev.params.push_back(pcf_str(MQCA_Q_MGR_NAME, mgr->name));
+    ev.params.push_back(pcf_str(MQCA_BASE_Q_NAME, q->name));
+    if (!q->statsResetMs) q->statsResetMs = mgr->startTimeMs;
+    ev.params.push_back(pcf_int(MQIA_TIME_SINCE_RESET, (now - q->statsResetMs) / 1000));
+    ev.params.push_back(pcf_int(MQIA_HIGH_Q_DEPTH, q->highDepth));
+    ev.params.push_back(pcf_int(MQIA_MSG_ENQ_COUNT, q->enqCount));
+    ev.params.push_back(pcf_int(MQIA_MSG_DEQ_COUNT, q->deqCount));
+    QeSysMsg m;
+    m.q = "SYSTEM.ADMIN.PERFM.EVENT";
+    m.dlqOnFailure = 0;  // no event queue: no event
+    MQMD md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    memcpy(md.Format, MQFMT_EVENT, 8);
+    md.Persistence = MQPER_NOT_PERSISTENT;
+    md.CodedCharSetId = mgr->qmCcsid;
+    qe_fix(md.ReplyToQ, sizeof(md.ReplyToQ), "");
+    qe_fix(md.ReplyToQMgr, sizeof(md.ReplyToQMgr), mgr->name);
+    qe_fix(md.UserIdentifier, sizeof(md.UserIdentifier), qmgr_user());
+    qe_fix(md.ApplIdentityData, sizeof(md.ApplIdentityData), "");
+    qmgr_origin(mgr, &md);
+    m.md = md;
+    pcf_encode(ev, &m.data);
+    qe_outbox_add(mgr, std::move(m));
+    q->statsResetMs = now;
+    q->highDepth = q->depth;
+    q->enqCount = q->deqCount = 0;
+    // The event switches itself off and its partners on, in the definition and the cache.
+    QmObject qo;
+    if (qmobj_find(mgr->store, MQOT_Q, q->name, &qo) != 0) return;
+    qo.ints[e->selector] = MQEVR_DISABLED;
+    for (MQLONG sel : e->enables)
+        if (sel) qo.ints[sel] = MQEVR_ENABLED;
+    std::string err;
+    if (qmobj_put(mgr->store, qo, &err) == 0) qe_queue_refresh(mgr, q);
+}
+
+void qe_depth_events(QeManager* mgr, QeQueue* q, int added, int taken, int full)
+{
+    q->enqCount += added;
+    q->deqCount += taken;
+    if (q->depth > q->highDepth) q->highDepth = q->depth;
+    qe_mgr_refresh(mgr);
+    if (mgr->qmPerfEvents != MQEVR_ENABLED) return;
+    const QeQueueAttrs& a = q->attrs;
+    const QeDepthEvent* e = nullptr;
+    if (full)
+        e = &DEPTH_EVENTS[2];
+    else if (added && (int64_t)q->depth * 100 >= (int64_t)a.maxDepth * a.depthHighLimit)
+        e = &DEPTH_EVENTS[0];
+    else if (taken && (int64_t)q->depth * 100 <= (int64_t)a.maxDepth * a.depthLowLimit)
+        e = &DEPTH_EVENTS[1];
+    if (e && a.*(e->attr) == MQEVR_ENABLED) depth_event(mgr, q, e, qe_now_ms());
 }
 
 void qe_outbox_add(QeManager* mgr, QeSysMsg&& m)

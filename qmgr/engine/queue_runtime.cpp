@@ -25,6 +25,11 @@ static const QeAttrSel QUEUE_ATTR_SELS[] = {
     {MQIA_TRIGGER_TYPE, &QeQueueAttrs::triggerType},
     {MQIA_TRIGGER_DEPTH, &QeQueueAttrs::triggerDepth},
     {MQIA_TRIGGER_MSG_PRIORITY, &QeQueueAttrs::triggerMsgPriority},
+    {MQIA_Q_DEPTH_HIGH_EVENT, &QeQueueAttrs::depthHighEvent},
+    {MQIA_Q_DEPTH_LOW_EVENT, &QeQueueAttrs::depthLowEvent},
+    {MQIA_Q_DEPTH_MAX_EVENT, &QeQueueAttrs::depthMaxEvent},
+    {MQIA_Q_DEPTH_HIGH_LIMIT, &QeQueueAttrs::depthHighLimit},
+    {MQIA_Q_DEPTH_LOW_LIMIT, &QeQueueAttrs::depthLowLimit},
     {0, nullptr}};
 
 // Reads the attributes of a queue object into *a.
@@ -142,6 +147,8 @@ void qe_mgr_refresh(QeManager* mgr)
         if (i != obj.ints.end()) mgr->qmCcsid = i->second;
         i = obj.ints.find(MQIA_MAX_HANDLES);
         if (i != obj.ints.end()) mgr->qmMaxHandles = i->second;
+        i = obj.ints.find(MQIA_PERFORMANCE_EVENT);
+        if (i != obj.ints.end()) mgr->qmPerfEvents = i->second;
         i = obj.ints.find(MQIA_TRIGGER_INTERVAL);
         if (i != obj.ints.end()) mgr->qmTriggerInterval = i->second;
         auto s = obj.strs.find(MQCA_DEAD_LETTER_Q_NAME);
