@@ -163,6 +163,10 @@ TEST_F(Trigger, SwitchingTriggerOnForWaitingMessagesTriggers)
     MQSET(c.h, app, 1, &sel, 1, &on, 0, nullptr, &cc, &rc);
     ASSERT_EQ(rc, MQRC_NONE);
     EXPECT_EQ(drain_triggers(c.h, monitor), 1) << "switched on again over three messages";
+    // The operator's ALTER does the same.
+    EXPECT_EQ(drain_triggers(c.h, monitor), 0);
+    sem_mqsc("ALTER QLOCAL(APP.Q) TRIGGER\n");
+    EXPECT_EQ(drain_triggers(c.h, monitor), 1) << "switched on by MQSC";
     sem_close(c.h, &app);
     sem_close(c.h, &monitor);
 }
