@@ -214,6 +214,8 @@ struct QeManager {
     std::atomic<MQLONG> qmMaxHandles{256};
     std::atomic<MQLONG> qmTriggerInterval{999999999};
     std::atomic<MQLONG> qmPerfEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmInhibitEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmLocalEvents{MQEVR_DISABLED};
     std::string deadLetterQ, defXmitQ;
     std::mutex omu;  // outbox (leaf lock)
     std::vector<QeSysMsg> outbox;
@@ -314,6 +316,11 @@ void qe_trigger_check(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<Qe
 // queue's attributes ask for (q->mu held, depth already changed): Queue Depth High after a
 // put, Queue Depth Low after a get, Queue Full (full non-zero) when a put found it full.
 void qe_depth_events(QeManager* mgr, QeQueue* q, int added, int taken, int full);
+// Makes the queue manager event of an MQI call that failed with reason (MQRC_PUT_INHIBITED,
+// MQRC_GET_INHIBITED: inhibit events; MQRC_UNKNOWN_OBJECT_NAME: local events) when the queue
+// manager's INHIBTEV or LOCALEV asks for it: PCF on SYSTEM.ADMIN.QMGR.EVENT naming the queue
+// as the application gave it. Calls of the queue manager's own make none.
+void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const std::string& objQMgr);
 // Looks at the trigger conditions of one queue (only), or of every queue served by the
 // initiation queue initq (only null), again, queueing the trigger messages in the outbox.
 // Call with no queue locked.

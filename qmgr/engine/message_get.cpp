@@ -674,5 +674,9 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
             MQLONG* rc)
 {
     get_impl(conn, hobj, md, gmo, bufferLength, data, dataLength, propsOut, cc, rc);
+    if (*rc == MQRC_GET_INHIBITED) {
+        QeHandle* h = qe_handle(conn, hobj);
+        if (h) qe_qmgr_event(conn, *rc, h->objName, h->objQMgr);
+    }
     qe_outbox_flush(conn->mgr);
 }

@@ -644,6 +644,7 @@ static void put_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo,
                 *rc = uowWarn;
             }
         }
+        if (*rc == MQRC_PUT_INHIBITED) qe_qmgr_event(conn, *rc, h->objName, h->objQMgr);
         qe_outbox_flush(conn->mgr);
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);

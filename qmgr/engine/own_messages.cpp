@@ -217,28 +217,11 @@ static const QeDepthEvent DEPTH_EVENTS[] = {
     {MQRC_Q_FULL, &QeQueueAttrs::depthMaxEvent, MQIA_Q_DEPTH_MAX_EVENT, {MQIA_Q_DEPTH_LOW_EVENT, 0}},
     {0, nullptr, 0, {0, 0}}};
 
-// Makes one performance event of q (q->mu held): the PCF message, the switched attributes,
-// the statistics reset.
-static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64_t now)
+// The descriptor of an event message, and the message queued for its event queue.
+static void queue_event(QeManager* mgr, const char* eventQ, const PcfMessage& ev)
 {
-    PcfMessage ev;
-    ev.hdr.Type = MQCFT_EVENT;
-    ev.hdr.StrucLength = MQCFH_STRUC_LENGTH;
-    ev.hdr.Version = MQCFH_VERSION_1;
-    ev.hdr.Command = MQCMD_PERFM_EVENT;
-    ev.hdr.MsgSeqNumber = 1;
-    ev.hdr.Control = MQCFC_LAST;
-    ev.hdr.CompCode = MQCC_WARNING;
-    ev.hdr.Reason = e->reason;
-    ev.params.push_back(pcf_str(MQCA_Q_MGR_NAME, mgr->name));
-    ev.params.push_back(pcf_str(MQCA_BASE_Q_NAME, q->name));
-    if (!q->statsResetMs) q->statsResetMs = mgr->startTimeMs;
-    ev.params.push_back(pcf_int(MQIA_TIME_SINCE_RESET, (now - q->statsResetMs) / 1000));
-    ev.params.push_back(pcf_int(MQIA_HIGH_Q_DEPTH, q->highDepth));
-    ev.params.push_back(pcf_int(MQIA_MSG_ENQ_COUNT, q->enqCount));
-    ev.params.push_back(pcf_int(MQIA_MSG_DEQ_COUNT, q->deqCount));
     QeSysMsg m;
-    m.q = "SYSTEM.ADMIN.PERFM.EVENT";
+    m.q = eventQ;
     m.dlqOnFailure = 0;  // no event queue: no event
     MQMD md = {MQMD_DEFAULT};
     md.Version = MQMD_VERSION_2;
@@ -253,6 +236,60 @@ static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64
     m.md = md;
     pcf_encode(ev, &m.data);
     qe_outbox_add(mgr, std::move(m));
+}
+
+// The header of an event message of command and reason.
+static void event_header(PcfMessage* ev, MQLONG command, MQLONG reason)
+{
+    ev->hdr.Type = MQCFT_EVENT;
+    ev->hdr.StrucLength = MQCFH_STRUC_LENGTH;
+    ev->hdr.Version = MQCFH_VERSION_1;
+    ev->hdr.Command = command;
+    ev->hdr.MsgSeqNumber = 1;
+    ev->hdr.Control = MQCFC_LAST;
+    ev->hdr.CompCode = MQCC_WARNING;
+    ev->hdr.Reason = reason;
+}
+
+void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const std::string& objQMgr)
+{
+    QeManager* mgr = conn->mgr;
+    if (conn->info.applType == MQAT_QMGR) return;
+    qe_mgr_refresh(mgr);
+    int local = reason == MQRC_UNKNOWN_OBJECT_NAME;
+    if ((local ? mgr->qmLocalEvents : mgr->qmInhibitEvents) != MQEVR_ENABLED) return;
+    PcfMessage ev;
+    event_header(&ev, MQCMD_Q_MGR_EVENT, reason);
+    ev.params.push_back(pcf_str(MQCA_Q_MGR_NAME, mgr->name));
+    if (!local) ev.params.push_back(pcf_str(MQCA_Q_NAME, qName));
+    ev.params.push_back(pcf_int(MQIA_APPL_TYPE, conn->info.applType));
+    const std::string& a = conn->info.applName;
+    ev.params.push_back(pcf_str(MQCACF_APPL_NAME, a.size() > 28 ? a.substr(a.size() - 28) : a));
+    if (local) {
+        ev.params.push_back(pcf_str(MQCACF_OBJECT_Q_MGR_NAME, objQMgr));
+        ev.params.push_back(pcf_str(MQCA_Q_NAME, qName));
+    }
+    if (!conn->info.channel.empty()) {
+        ev.params.push_back(pcf_str(MQCACH_CONNECTION_NAME, conn->info.connName));
+        ev.params.push_back(pcf_str(MQCACH_CHANNEL_NAME, conn->info.channel));
+    }
+    queue_event(mgr, "SYSTEM.ADMIN.QMGR.EVENT", ev);
+}
+
+// Makes one performance event of q (q->mu held): the PCF message, the switched attributes,
+// the statistics reset.
+static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64_t now)
+{
+    PcfMessage ev;
+    event_header(&ev, MQCMD_PERFM_EVENT, e->reason);
+    ev.params.push_back(pcf_str(MQCA_Q_MGR_NAME, mgr->name));
+    ev.params.push_back(pcf_str(MQCA_BASE_Q_NAME, q->name));
+    if (!q->statsResetMs) q->statsResetMs = mgr->startTimeMs;
+    ev.params.push_back(pcf_int(MQIA_TIME_SINCE_RESET, (now - q->statsResetMs) / 1000));
+    ev.params.push_back(pcf_int(MQIA_HIGH_Q_DEPTH, q->highDepth));
+    ev.params.push_back(pcf_int(MQIA_MSG_ENQ_COUNT, q->enqCount));
+    ev.params.push_back(pcf_int(MQIA_MSG_DEQ_COUNT, q->deqCount));
+    queue_event(mgr, "SYSTEM.ADMIN.PERFM.EVENT", ev);
     q->statsResetMs = now;
     q->highDepth = q->depth;
     q->enqCount = q->deqCount = 0;

@@ -350,8 +350,22 @@ static void open_list(QeConn* conn, MQOD* od, MQLONG options, const std::vector<
     *rc = MQRC_MULTIPLE_REASONS;
 }
 
+static void open_impl(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* objectRecs,
+                      std::vector<MQRR>* responseRecs, MQHOBJ* hobj, MQLONG* cc, MQLONG* rc);
+
 void qe_open(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* objectRecs,
              std::vector<MQRR>* responseRecs, MQHOBJ* hobj, MQLONG* cc, MQLONG* rc)
+{
+    open_impl(conn, od, options, objectRecs, responseRecs, hobj, cc, rc);
+    if (*rc == MQRC_UNKNOWN_OBJECT_NAME && od->ObjectType == MQOT_Q) {
+        qe_qmgr_event(conn, *rc, qe_str(od->ObjectName, 48), qe_str(od->ObjectQMgrName, 48));
+        qe_outbox_flush(conn->mgr);
+    }
+}
+
+// The open itself.
+static void open_impl(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* objectRecs,
+                      std::vector<MQRR>* responseRecs, MQHOBJ* hobj, MQLONG* cc, MQLONG* rc)
 {
     QeManager* mgr = conn->mgr;
     try {

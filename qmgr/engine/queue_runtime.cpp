@@ -147,6 +147,10 @@ void qe_mgr_refresh(QeManager* mgr)
         if (i != obj.ints.end()) mgr->qmCcsid = i->second;
         i = obj.ints.find(MQIA_MAX_HANDLES);
         if (i != obj.ints.end()) mgr->qmMaxHandles = i->second;
+        i = obj.ints.find(MQIA_INHIBIT_EVENT);
+        if (i != obj.ints.end()) mgr->qmInhibitEvents = i->second;
+        i = obj.ints.find(MQIA_LOCAL_EVENT);
+        if (i != obj.ints.end()) mgr->qmLocalEvents = i->second;
         i = obj.ints.find(MQIA_PERFORMANCE_EVENT);
         if (i != obj.ints.end()) mgr->qmPerfEvents = i->second;
         i = obj.ints.find(MQIA_TRIGGER_INTERVAL);

@@ -1,6 +1,7 @@
-// Queue depth events end to end: Queue Depth High, Queue Full and Queue Depth Low as PCF
-// messages on SYSTEM.ADMIN.PERFM.EVENT with IBM's event data, each switching itself off and
-// its partners on, and nothing while the queue manager's PERFMEV is disabled.
+// Events end to end: Queue Depth High, Queue Full and Queue Depth Low as PCF messages on
+// SYSTEM.ADMIN.PERFM.EVENT with IBM's event data, each switching itself off and its partners
+// on, and nothing while the queue manager's PERFMEV is disabled; put and get inhibited and
+// unknown object name events on SYSTEM.ADMIN.QMGR.EVENT under INHIBTEV and LOCALEV.
 #include "tests/e2e/qmgr_semantics/semantics_support.h"
 
 #include "qmgr/wire/pcf.h"
@@ -105,6 +106,85 @@ TEST_F(Events, DepthHighFullAndLowFollowEachOther)
         EXPECT_EQ(v, a.value) << a.selector;
     }
     sem_close(c.h, &o);
+}
+
+// The queue manager events on SYSTEM.ADMIN.QMGR.EVENT: reason, and the queue name and
+// object queue manager name they carry.
+struct QmgrEvent {
+    MQLONG reason = 0;
+    std::string qName, objectQMgr, applName;
+    int64_t applType = -1;
+};
+
+std::vector<QmgrEvent> take_qmgr_events(MQHCONN h)
+{
+    std::vector<QmgrEvent> out;
+    MQHOBJ o = sem_open_q(h, "SYSTEM.ADMIN.QMGR.EVENT", MQOO_INPUT_SHARED);
+    std::string data;
+    MQMD md;
+    while (sem_get_text(h, o, &data, MQGMO_NO_SYNCPOINT, &md) == MQRC_NONE) {
+        EXPECT_GE(data.size(), sizeof(MQCFH));
+        if (data.size() < sizeof(MQCFH)) break;
+        MQCFH hdr;
+        memcpy(&hdr, data.data(), sizeof hdr);
+        EXPECT_EQ(hdr.Type, MQCFT_EVENT);
+        EXPECT_EQ(hdr.Command, MQCMD_Q_MGR_EVENT);
+        MQLONG command = MQCFT_COMMAND;
+        memcpy(data.data(), &command, 4);
+        PcfMessage m;
+        PcfError err;
+        EXPECT_EQ(pcf_decode({reinterpret_cast<const uint8_t*>(data.data()), data.size()}, md.Encoding, &m, &err), 0);
+        QmgrEvent e;
+        e.reason = hdr.Reason;
+        auto text = [&m](MQLONG id) {
+            const PcfParam* p = pcf_find(m.params, id);
+            return p ? sem_text(p->str.data(), p->str.size()) : std::string("<none>");
+        };
+        e.qName = text(MQCA_Q_NAME);
+        e.objectQMgr = text(MQCACF_OBJECT_Q_MGR_NAME);
+        e.applName = text(MQCACF_APPL_NAME);
+        if (const PcfParam* p = pcf_find(m.params, MQIA_APPL_TYPE)) e.applType = p->value;
+        out.push_back(e);
+    }
+    sem_close(h, &o);
+    return out;
+}
+
+TEST_F(Events, InhibitAndLocalEventsNameTheQueueAsTheApplicationGaveIt)
+{
+    sem_mqsc("DEFINE QLOCAL(SYSTEM.ADMIN.QMGR.EVENT)\nDEFINE QALIAS(EV.ALIAS) TARGET(EV.Q)\n"
+             "ALTER QLOCAL(EV.Q) PUT(DISABLED) GET(DISABLED)\n");
+    SemConn c;
+    auto attempt = [&c]() {
+        MQLONG rc;
+        MQHOBJ out = sem_open_q(c.h, "EV.ALIAS", MQOO_OUTPUT | MQOO_INPUT_SHARED);
+        EXPECT_EQ(sem_put_text(c.h, out, "m"), MQRC_PUT_INHIBITED);
+        std::string data;
+        EXPECT_EQ(sem_get_text(c.h, out, &data), MQRC_GET_INHIBITED);
+        sem_close(c.h, &out);
+        sem_open_q(c.h, "NO.SUCH.Q", MQOO_OUTPUT, &rc);
+        EXPECT_EQ(rc, MQRC_UNKNOWN_OBJECT_NAME);
+    };
+    attempt();
+    EXPECT_TRUE(take_qmgr_events(c.h).empty()) << "INHIBTEV and LOCALEV are disabled";
+    sem_mqsc("ALTER QMGR INHIBTEV(ENABLED) LOCALEV(ENABLED)\n");
+    attempt();
+    std::vector<QmgrEvent> ev = take_qmgr_events(c.h);
+    ASSERT_EQ(ev.size(), 3u);
+    struct Want {
+        MQLONG reason;
+        const char* qName;
+        const char* objectQMgr;
+    } want[] = {{MQRC_PUT_INHIBITED, "EV.ALIAS", "<none>"},
+                {MQRC_GET_INHIBITED, "EV.ALIAS", "<none>"},
+                {MQRC_UNKNOWN_OBJECT_NAME, "NO.SUCH.Q", ""}};
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(ev[i].reason, want[i].reason) << i;
+        EXPECT_EQ(ev[i].qName, want[i].qName) << i;
+        EXPECT_EQ(ev[i].objectQMgr, want[i].objectQMgr) << i;
+        EXPECT_EQ(ev[i].applType, MQAT_UNIX) << i;
+        EXPECT_NE(ev[i].applName, "<none>") << i;
+    }
 }
 
 }  // namespace
