@@ -147,6 +147,17 @@ void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* 
              std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, MQLONG* cc,
              MQLONG* rc);
 
+// Puts a message that cannot be delivered on the queue manager's dead-letter queue (DEADQ)
+// behind an MQDLH: Reason, DestQName and DestQMgrName as given (a blank queue manager name
+// means this one), the Encoding, CodedCharSetId and Format of md, PutApplType MQAT_QMGR and
+// the queue manager's name as PutApplName, the time now. md keeps the message's context; its
+// Format, Encoding and CodedCharSetId are made to describe the header. Returns MQRC_NONE,
+// MQRC_UNKNOWN_OBJECT_NAME when the queue manager has no dead-letter queue, or the reason the
+// put to it failed with (the caller then keeps or discards the message). Call with no queue
+// locked (from any thread).
+MQLONG qe_dlq_put(QeManager* mgr, const MQMD* md, std::span<const uint8_t> data, MQLONG reason,
+                  const std::string& destQ, const std::string& destQMgr);
+
 // MQGET. md and gmo in and out. bufferLength is the application's buffer size; *data receives
 // min(bufferLength, message length) bytes (headers the queue manager puts in front included)
 // and *dataLength the full length. propsOut non-null means the application passed a message
