@@ -120,6 +120,37 @@ MQLONG qc_clear_q(QcEnv* env, QcArgs* a, QcResult* res)
     return ok(res);
 }
 
+MQLONG qc_reset_q_stats(QcEnv* env, QcArgs* a, QcResult* res)
+{
+    // The name may be generic, as in the inquiries.
+    std::string name = qc_arg_str(a, MQCA_Q_NAME);
+    if (name.size() > MQ_Q_NAME_LENGTH) return qc_fail(res, MQRCCF_CFST_STRING_LENGTH_ERR, MQCA_Q_NAME);
+    if (!qc_name_valid(name, MQ_Q_NAME_LENGTH, 1)) return qc_fail(res, MQRC_UNKNOWN_OBJECT_NAME);
+    if (env->mgr == nullptr) return qc_fail(res, MQRC_Q_MGR_NOT_AVAILABLE);
+    std::vector<QmObject> objs;
+    qmobj_list(env->store, MQOT_Q, name, &objs);
+    std::vector<const QmObject*> locals;
+    for (const QmObject& o : objs)
+        if (int_attr(o, MQIA_Q_TYPE, MQQT_LOCAL) == MQQT_LOCAL) locals.push_back(&o);
+    if (locals.empty())
+        return qc_fail(res, name.back() != '*' && !objs.empty() ? MQRCCF_Q_WRONG_TYPE : MQRC_UNKNOWN_OBJECT_NAME);
+    res->objects.clear();
+    for (const QmObject* o : locals) {
+        QeQueueStats st;
+        if (qe_queue_reset_stats(env->mgr, o->name, &st) != MQRC_NONE) continue;
+        QcObject r;
+        r.params.push_back(pcf_str(MQCA_Q_NAME, o->name));
+        r.params.push_back(pcf_int(MQIA_TIME_SINCE_RESET, st.sinceResetSec));
+        r.params.push_back(pcf_int(MQIA_HIGH_Q_DEPTH, st.highDepth));
+        r.params.push_back(pcf_int(MQIA_MSG_ENQ_COUNT, st.enqCount));
+        r.params.push_back(pcf_int(MQIA_MSG_DEQ_COUNT, st.deqCount));
+        res->objects.push_back(std::move(r));
+    }
+    if (res->objects.empty()) return qc_fail(res, MQRC_UNKNOWN_OBJECT_NAME);
+    res->reason = MQRC_NONE;
+    return MQRC_NONE;
+}
+
 MQLONG qc_reset_channel(QcEnv* env, QcArgs* a, QcResult* res)
 {
     QmObject ch;
