@@ -6,6 +6,7 @@
 // CHANNEL. As on IBM MQ, stopping a channel without instances is refused (not active). The
 // stopped state lasts while qmgrd runs.
 #include "qmgr/server/log.h"
+#include "qmgr/server/mca.h"
 #include "qmgr/server/server.h"
 
 #include <cmqcfc.h>
@@ -36,6 +37,8 @@ MQLONG qs_channel_admit(QsServer* srv, const std::string& channel)
 
 MQLONG qs_channel_stop(QsServer* srv, const std::string& channel)
 {
+    if (mca_is_message_channel(srv, channel))
+        return mca_stop(srv, channel, MQMODE_QUIESCE, 0);
     MQLONG type = 0;
     if (qmobj_get_int(srv->store, MQOT_CHANNEL, channel, MQIACH_CHANNEL_TYPE, &type) != 0)
         return MQRCCF_CHANNEL_NOT_FOUND;
@@ -58,6 +61,8 @@ MQLONG qs_channel_stop(QsServer* srv, const std::string& channel)
 
 MQLONG qs_channel_start(QsServer* srv, const std::string& channel)
 {
+    if (mca_is_message_channel(srv, channel))
+        return mca_start(srv, channel);
     MQLONG type = 0;
     if (qmobj_get_int(srv->store, MQOT_CHANNEL, channel, MQIACH_CHANNEL_TYPE, &type) != 0)
         return MQRCCF_CHANNEL_NOT_FOUND;
@@ -103,6 +108,7 @@ static MQLONG qs_rt_rows(void* ctx, MqscStatusKind kind, const std::string& gene
     try {
         if (kind == MQSC_STATUS_CHANNEL) {
             qs_channel_rows(srv, generic, rows);
+            mca_status_rows(srv, generic, 0, rows);
             return 0;
         }
         if (kind == MQSC_STATUS_LISTENER) {

@@ -8,6 +8,7 @@
 // (connections get -t seconds, default 30, to end), SIGINT at once. Exit status 0 after a
 // stop, 1 when it could not start.
 #include "qmgr/server/log.h"
+#include "qmgr/server/mca.h"
 #include "qmgr/server/server.h"
 #include "qmgr/wire/paths.h"
 
@@ -168,9 +169,11 @@ int main(int argc, char** argv)
     qs_accept_reserve_init();
     qs_log("queue manager %s started", srv.qmName.c_str());
     std::thread acceptor(qs_accept_loop, &srv);
+    mca_init(&srv);
     qs_listeners_autostart(&srv);
     qs_signals_run(&srv);
     acceptor.join();
+    mca_shutdown(&srv);
     qs_limits_stop();
     qs_store_watch_stop();
     qs_hangup_watch_stop();
