@@ -46,8 +46,10 @@ static const char* state_name(MQLONG state)
 void mca_set_state(McaChannel* ch, MQLONG state, MQLONG substate)
 {
     std::lock_guard<std::mutex> lock(g_table.lock);
-    if (ch->st.state != state && (state == MQCHS_RUNNING || state == MQCHS_STOPPED || state == MQCHS_RETRYING ||
-                                  state == MQCHS_PAUSED))
+    // Message retry goes between PAUSED and RUNNING for each attempt: the log says it once.
+    int retryStep = (ch->st.state == MQCHS_PAUSED && state == MQCHS_RUNNING) || state == MQCHS_PAUSED;
+    if (ch->st.state != state && !retryStep &&
+        (state == MQCHS_RUNNING || state == MQCHS_STOPPED || state == MQCHS_RETRYING))
         qs_log("channel %s is %s", ch->st.name.c_str(), state_name(state));
     ch->st.state = state;
     ch->st.substate = substate;

@@ -9,6 +9,7 @@
 #include <cmqcfc.h>
 
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,10 +77,16 @@ MQLONG deliver(Receiver* rv, std::span<const uint8_t> msg)
             return rc;
         if (attempt >= retries)
             break;
+        if (attempt == 0)
+            qs_log("channel %s: message for %s at %s not put (reason %d): retrying up to %d times every %d ms",
+                   rv->name.c_str(), q.c_str(), qm.c_str(), static_cast<int>(rc), static_cast<int>(retries),
+                   static_cast<int>(interval));
         mca_set_state(rv->ch.get(), MQCHS_PAUSED, MQCHSSTATE_IN_MQPUT);
         int stop = mca_wait_stop(rv->ch.get(), interval);
         mca_set_state(rv->ch.get(), MQCHS_RUNNING, MQCHSSTATE_RECEIVING);
-        if (stop)
+        // A partner that has gone away ends the wait: the batch is backed out, it sends again.
+        struct pollfd p = {rv->session->fd, POLLRDHUP, 0};
+        if (stop || (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))))
             return MQRC_CONNECTION_BROKEN;
     }
     if (md.Report & MQRO_DISCARD_MSG) {
@@ -210,6 +217,8 @@ const char* serve(Receiver* rv, QsSession* s)
             rv->inBatch = 1;
             if (rv->batchFailed == 0) {
                 MQLONG rc = deliver(rv, msg);
+                if (rc == MQRC_CONNECTION_BROKEN || rc == MQRC_Q_MGR_STOPPING || rc == MQRC_Q_MGR_QUIESCING)
+                    return "ended while retrying a message";
                 if (rc != 0)
                     rv->batchFailed = rc;
             }
