@@ -44,6 +44,12 @@ struct MqscRuntime {
     // in the queue manager re-check the attributes they depend on (a get waiting on a queue
     // that was just get-inhibited ends with MQRC_GET_INHIBITED).
     void (*objects_changed)(void* ctx) = nullptr;
+    // Commands of message channels that carry a value: MQCMD_STOP_CHANNEL (value: MQMODE_*,
+    // value2: 1 for STATUS(INACTIVE)), MQCMD_PING_CHANNEL (value: DATALEN), MQCMD_RESET_CHANNEL
+    // (value: SEQNUM), MQCMD_RESOLVE_CHANNEL (value: 1 commit, 0 backout). Returns 0, an
+    // MQRC_*/MQRCCF_* reason, or -1 when the channel is not a message channel.
+    MQLONG (*channel_command)(void* ctx, MQLONG command, const std::string& name, MQLONG value,
+                              MQLONG value2) = nullptr;
 };
 
 struct MqscSession {

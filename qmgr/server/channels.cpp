@@ -151,6 +151,25 @@ static MQLONG qs_rt_control(void* ctx, MQLONG command, const std::string& name)
     return e->control != nullptr ? e->control(e->ctx, command, name) : MQRCCF_COMMAND_FAILED;
 }
 
+static MQLONG qs_rt_channel_command(void* ctx, MQLONG command, const std::string& name, MQLONG value,
+                                    MQLONG value2)
+{
+    QsServer* srv = static_cast<QsServer*>(ctx);
+    if (!mca_is_message_channel(srv, name))
+        return command == MQCMD_STOP_CHANNEL ? -1 : MQRCCF_CHANNEL_TYPE_ERROR;
+    try {
+        switch (command) {
+        case MQCMD_STOP_CHANNEL: return mca_stop(srv, name, value, value2);
+        case MQCMD_PING_CHANNEL: return mca_ping(srv, name, value);
+        case MQCMD_RESET_CHANNEL: return mca_reset(srv, name, value);
+        case MQCMD_RESOLVE_CHANNEL: return mca_resolve(srv, name, value);
+        default: return MQRCCF_COMMAND_FAILED;
+        }
+    } catch (const std::bad_alloc&) {
+        return MQRC_STORAGE_NOT_AVAILABLE;
+    }
+}
+
 static MQLONG qs_rt_depth(void* ctx, const std::string& q)
 {
     const MqscRuntime* e = &static_cast<QsServer*>(ctx)->engineRuntime;
@@ -189,4 +208,5 @@ void qs_runtime_install(QsServer* srv)
     srv->runtime.status_rows = qs_rt_rows;
     srv->runtime.control = qs_rt_control;
     srv->runtime.objects_changed = qs_rt_objects_changed;
+    srv->runtime.channel_command = qs_rt_channel_command;
 }

@@ -393,6 +393,90 @@ TEST_F(Channels, DiscIntEndsAnIdleChannel)
     EXPECT_NE(qa.f.log().find("channel QA.QB ended (INACTIVE)"), std::string::npos);
 }
 
+TEST_F(Channels, PingExchangesDataWithThePartner)
+{
+    link(qa, qb, "QA.QB");
+    struct Case {
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {"PING CHANNEL(QA.QB)", "QMS1011I: Channel QA.QB answered the ping."},
+        {"PING CHANNEL(QA.QB) DATALEN(32768)", "QMS1011I: Channel QA.QB answered the ping."},
+        {"PING CHANNEL(QA.QB) DATALEN(15)", "reason 3031"},
+        {"PING CHANNEL(QA.QB) DATALEN(32769)", "reason 3031"},
+        {"PING CHANNEL(SYSTEM.DEF.SVRCONN)", "reason 3034"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(mqsc(qa, std::string(c.command) + "\n").find(c.reply), std::string::npos) << c.command;
+    // A ping neither starts the channel nor counts on the receiving end.
+    EXPECT_TRUE(no_status(qa, "QA.QB"));
+    EXPECT_TRUE(no_status(qb, "QA.QB"));
+    // No receiver there: the ping fails.
+    mqsc(qb, "DELETE CHANNEL(QA.QB)\n");
+    EXPECT_NE(mqsc(qa, "PING CHANNEL(QA.QB)\n").find("reason 4064"), std::string::npos);
+}
+
+// A sender in doubt that is resolved by hand; the sequence numbers that then disagree are
+// refused until RESET CHANNEL makes them agree.
+TEST_F(Channels, ResolveByHandAndResetTheSequenceNumbers)
+{
+    mqsc(qb, "DEFINE QLOCAL(HOLD.Q) PUT(DISABLED)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.HOLD) RNAME(HOLD.Q) RQMNAME(QB) XMITQ(QB)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(100000) MRTMR(50)");
+    put_many(qa, "TO.B", "a", 3);
+    put_many(qa, "TO.HOLD", "h", 1);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "YES"; }));
+    ASSERT_EQ(qb.f.kill9(), 0);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    std::string st = chstatus(qa, "QA.QB");
+    EXPECT_EQ(attr(st, "INDOUBT"), "YES");
+    EXPECT_EQ(attr(st, "CURSEQNO"), "4");
+    EXPECT_EQ(attr(st, "LSTSEQNO"), "0");
+    EXPECT_NE(mqsc(qa, "RESET CHANNEL(QA.QB) SEQNUM(1)\n").find("reason 4025"), std::string::npos);
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB)\n").find("ACTION"), std::string::npos);
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB) ACTION(MAYBE)\n").find("MAYBE"), std::string::npos);
+    // Backout: the batch stays to be sent again.
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB) ACTION(BACKOUT)\n").find("QMS1013I: Channel QA.QB resolved."),
+              std::string::npos);
+    EXPECT_EQ(depth(qa, "QB"), 4);
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "INDOUBT"), "NO");
+    // Resolving again finds nothing in doubt and changes nothing.
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB) ACTION(COMMIT)\n").find("QMS1013I"), std::string::npos);
+    EXPECT_EQ(depth(qa, "QB"), 4);
+    ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "YES"; }));
+    ASSERT_EQ(qb.f.kill9(), 0);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    // Commit: the operator says the partner has the batch; it leaves the transmission queue.
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB) ACTION(COMMIT)\n").find("QMS1013I"), std::string::npos);
+    EXPECT_EQ(depth(qa, "QB"), 0);
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "LSTSEQNO"), "4");
+    // The partner never committed it: the numbers disagree, and the channel is refused.
+    ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
+    mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
+    std::vector<std::string> sent = put_many(qa, "TO.B", "n", 2);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    EXPECT_NE(qa.f.log().find("channel QA.QB: message sequence number error: this end last sent 4, the partner last "
+                              "received 0"),
+              std::string::npos);
+    EXPECT_EQ(depth(qa, "QB"), 2);
+    EXPECT_NE(mqsc(qa, "RESET CHANNEL(QA.QB) SEQNUM(100)\n").find("QMS1012I: Channel QA.QB reset."),
+              std::string::npos);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 2; }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "LSTSEQNO") == "101"; }));
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "LSTSEQNO"), "101");
+    EXPECT_NE(qb.f.log().find("channel QA.QB: sequence number reset to 99 by the partner"), std::string::npos);
+}
+
 // Bytes that are no channel protocol end their own connection only.
 TEST_F(Channels, GarbageOnTheListenerEndsThatConnectionOnly)
 {
