@@ -249,6 +249,7 @@ MQLONG mca_stop(QsServer* srv, const std::string& name, MQLONG mode, int inactiv
     ch->stopInactive = inactive;
     ch->stopped = !inactive;
     ch->st.stopRequested = 1;
+    ch->st.state = MQCHS_STOPPING;
     if ((ch->stopMode != MQMODE_QUIESCE || ch->st.type == MQCHT_RECEIVER ||
          ch->st.type == MQCHT_REQUESTER) &&
         ch->fd >= 0)

@@ -380,6 +380,32 @@ TEST_F(Channels, StopModesEndTheSender)
     EXPECT_EQ(depth(qa, "QB"), 2);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
     ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 2; }));
+    EXPECT_EQ(get_all(qb, "APP.Q").size(), 2u);
+    // A quiescing stop waits for the batch to end; a forced one does not.
+    mqsc(qb, "DEFINE QLOCAL(HOLD.Q) PUT(DISABLED)\nALTER CHANNEL(QA.QB) CHLTYPE(RCVR) MRRTY(100000) MRTMR(50)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.HOLD) RNAME(HOLD.Q) RQMNAME(QB) XMITQ(QB)\n");
+    mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    std::vector<std::string> sent = put_many(qa, "TO.B", "x", 2);
+    put_many(qa, "TO.HOLD", "h", 1);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "PAUSED"; }));
+    mqsc(qa, "STOP CHANNEL(QA.QB) MODE(QUIESCE)\n");
+    std::string st = chstatus(qa, "QA.QB");
+    EXPECT_EQ(attr(st, "STATUS"), "STOPPING");
+    EXPECT_EQ(attr(st, "STOPREQ"), "YES");
+    EXPECT_EQ(attr(st, "INDOUBT"), "YES");
+    mqsc(qa, "STOP CHANNEL(QA.QB) MODE(FORCE)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    ASSERT_TRUE(eventually([&] { return no_status(qb, "QA.QB"); }));
+    EXPECT_EQ(depth(qb, "APP.Q"), 0);
+    mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 2 && depth(qb, "HOLD.Q") == 1; }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    // STATUS(INACTIVE) leaves no status behind.
+    mqsc(qa, "STOP CHANNEL(QA.QB) STATUS(INACTIVE)\n");
+    ASSERT_TRUE(eventually([&] { return no_status(qa, "QA.QB"); }));
 }
 
 TEST_F(Channels, DiscIntEndsAnIdleChannel)
