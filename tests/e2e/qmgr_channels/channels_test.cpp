@@ -503,6 +503,57 @@ TEST_F(Channels, ResolveByHandAndResetTheSequenceNumbers)
     EXPECT_NE(qb.f.log().find("channel QA.QB: sequence number reset to 99 by the partner"), std::string::npos);
 }
 
+TEST_F(Channels, AStoppedReceiverRefusesItsPartnerUntilStarted)
+{
+    link(qa, qb, "QA.QB");
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "RUNNING"; }));
+    EXPECT_NE(mqsc(qb, "STOP CHANNEL(QA.QB)\n").find("QMS1009I"), std::string::npos);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "STOPPED"; }));
+    // The sender hears of it when it next sends.
+    std::vector<std::string> sent = put_many(qa, "TO.B", "r", 3);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    ASSERT_TRUE(eventually([&] { return qa.f.log().find("its channel there is stopped") != std::string::npos; }));
+    EXPECT_EQ(depth(qa, "QB"), 3);
+    mqsc(qb, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 3; }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+}
+
+// A receiving queue manager stopped in an orderly way in the middle of a batch, and started
+// again: the sender retries by itself and the batch arrives once.
+TEST_F(Channels, AReceiverStoppedAndRestartedMidStream)
+{
+    mqsc(qb, "DEFINE QLOCAL(HOLD.Q) PUT(DISABLED)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.HOLD) RNAME(HOLD.Q) RQMNAME(QB) XMITQ(QB)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(100000) MRTMR(50)");
+    std::vector<std::string> first = put_many(qa, "TO.B", "a", 4);
+    put_many(qa, "TO.HOLD", "h", 1);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "PAUSED"; }));
+    ASSERT_EQ(qb.f.stop(), 0);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
+    mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
+    std::vector<std::string> second = put_many(qa, "TO.B", "b", 4);
+    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 8 && depth(qa, "QB") == 0; }));
+    std::vector<std::string> want = first;
+    want.insert(want.end(), second.begin(), second.end());
+    EXPECT_EQ(get_all(qb, "APP.Q"), want);
+    EXPECT_EQ(depth(qb, "HOLD.Q"), 1);
+}
+
+TEST_F(Channels, AnIdleChannelSendsHeartbeats)
+{
+    link(qa, qb, "QA.QB", "HBINT(1) DISCINT(0)");
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RUNNING"; }));
+    // Only the bind and heartbeats pass while no message is sent.
+    ASSERT_TRUE(eventually([&] { return std::stoi("0" + attr(chstatus(qb, "QA.QB"), "BUFSRCVD")) >= 3; }));
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "MSGS"), "0");
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "STATUS"), "RUNNING");
+}
+
 // Bytes that are no channel protocol end their own connection only.
 TEST_F(Channels, GarbageOnTheListenerEndsThatConnectionOnly)
 {
