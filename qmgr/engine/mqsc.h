@@ -2,9 +2,13 @@
 // manager's object store, producing the reply text an administrator's MQSC console shows.
 // qmgrd runs it for `qmgrctl mqsc` and for the command server's escape (MQCMD_ESCAPE) requests.
 //
-// Live state (queue depths, open handles, connections, channel and listener instances) belongs
-// to the running queue manager; the interpreter reaches it only through the hooks of
-// MqscRuntime, so it can be unit-tested with a store alone (null hooks mean "no live state").
+// Commands that change something are turned into command records and run by the command core
+// (qmgr/engine/cmd.h); the interpreter words the core's answers.
+//
+// Live state (queue depths, open handles, connections) belongs to the running queue manager;
+// the interpreter reaches it only through the hooks of MqscRuntime, and channels and listeners
+// through qmgrd's services, so it can be unit-tested with a store alone (null hooks mean "no
+// live state").
 #pragma once
 
 #include "qmgr/engine/objects.h"
@@ -38,23 +42,23 @@ struct MqscRuntime {
     MQLONG (*status_rows)(void* ctx, MqscStatusKind kind, const std::string& generic,
                           std::vector<QmObject>* rows) = nullptr;
     // Starts or stops a listener, stops a channel's instances (command: MQCMD_START_LISTENER,
-    // MQCMD_STOP_LISTENER, MQCMD_STOP_CHANNEL). Returns 0 or an MQRC_*/MQRCCF_* reason.
+    // MQCMD_STOP_LISTENER, MQCMD_STOP_CHANNEL), for a session without services. Returns 0 or
+    // an MQRC_*/MQRCCF_* reason.
     MQLONG (*control)(void* ctx, MQLONG command, const std::string& name) = nullptr;
     // Called after a command changed object definitions (DEFINE, ALTER), so that calls waiting
     // in the queue manager re-check the attributes they depend on (a get waiting on a queue
     // that was just get-inhibited ends with MQRC_GET_INHIBITED).
     void (*objects_changed)(void* ctx) = nullptr;
-    // Commands of message channels that carry a value: MQCMD_STOP_CHANNEL (value: MQMODE_*,
-    // value2: 1 for STATUS(INACTIVE)), MQCMD_PING_CHANNEL (value: DATALEN), MQCMD_RESET_CHANNEL
-    // (value: SEQNUM), MQCMD_RESOLVE_CHANNEL (value: 1 commit, 0 backout). Returns 0, an
-    // MQRC_*/MQRCCF_* reason, or -1 when the channel is not a message channel.
-    MQLONG (*channel_command)(void* ctx, MQLONG command, const std::string& name, MQLONG value,
-                              MQLONG value2) = nullptr;
 };
+
+class QcServices;  // qmgr/engine/cmd.h: channels, listeners and the command server of qmgrd
 
 struct MqscSession {
     QmObjectStore* store = nullptr;
     const MqscRuntime* runtime = nullptr;  // may be null
+    // qmgrd's services; when null, channel and listener control and status go to the
+    // runtime's control and status_rows hooks (a runtime without them: not running).
+    QcServices* services = nullptr;
     std::string qmName;
 };
 

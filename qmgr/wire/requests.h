@@ -38,6 +38,8 @@
 //   WIRE_MCA_BIND first request of a message channel's sending end on a TCP listener (the
 //                 frames after it, WIRE_MCA_*, are the channel's own: see qmgr/server/mca.h)
 //   WIRE_CTL_MQSC req: block script                   rep: cc, rc, i32 failed, block replyText
+//   WIRE_CTL_CMDSERV req: i32 action (0 show, 1 start, 2 stop)
+//                 rep: cc, rc (the action's reason), i32 status (MQSVC_STATUS_* after it)
 //
 // "props" is a counted list: i32 count, then per property: block name, i32 type (MQTYPE_*),
 // block value, i32 support, i32 context, i32 copyOptions (the MQPD fields that travel).
@@ -67,7 +69,8 @@ enum WireCode : uint32_t {
     WIRE_MCA_CLOSE = 25,
     WIRE_CTL_PING = 100,
     WIRE_CTL_MQSC = 101,
-    WIRE_CODE_LIMIT = 102  // codes are below this
+    WIRE_CTL_CMDSERV = 102,
+    WIRE_CODE_LIMIT = 103  // codes are below this
 };
 
 // Upper bounds of the counted items, checked by both sides before use.
