@@ -506,10 +506,13 @@ int run_batches(Sender* s)
         s->sync.indoubt = 0;
         s->sync.indoubtIds.clear();
         (void)sync_commit(s);  // a failure leaves it in doubt: the next bind settles it again
+        {
+            std::lock_guard<std::mutex> lock(mca_table()->lock);
+            s->ch->st.batches++;  // counted before the sequence number shows the batch's end
+        }
         publish_sync(s);
         {
             std::lock_guard<std::mutex> lock(mca_table()->lock);
-            s->ch->st.batches++;
             s->ch->st.substate = MQCHSSTATE_IN_MQGET;
             s->ch->saved = s->ch->st;
             s->ch->hasSaved = 1;

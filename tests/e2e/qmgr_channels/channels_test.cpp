@@ -92,6 +92,13 @@ int depth(Qm& qm, const std::string& q)
     return v.empty() ? -1 : std::stoi(v);
 }
 
+// Whether q holds n messages and nothing uncommitted: what a channel moved there is committed.
+bool settled(Qm& qm, const std::string& q, int n)
+{
+    std::string st = mqsc(qm, "DISPLAY QSTATUS(" + q + ") CURDEPTH UNCOM\n");
+    return attr(st, "CURDEPTH") == std::to_string(n) && attr(st, "UNCOM") == "0";
+}
+
 // Puts count messages with distinct bodies ("<tag>-<n>") to q; returns the bodies in the
 // order they were put.
 std::vector<std::string> put_many(Qm& qm, const std::string& q, const std::string& tag, int count,
@@ -159,9 +166,10 @@ TEST_F(Channels, PersistentMessagesArriveOnceInOrderWithStatusOnBothEnds)
     std::vector<std::string> sent = put_many(qa, "TO.B", "p", 7);
     ASSERT_EQ(sent.size(), 7u);
     EXPECT_NE(mqsc(qa, "START CHANNEL(QA.QB)\n").find("QMS1010I"), std::string::npos);
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 7; }));
-    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "LSTSEQNO") == "7"; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 7); }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "BATCHES") == "1"; }));
     std::string s = chstatus(qa, "QA.QB");
+    EXPECT_EQ(attr(s, "LSTSEQNO"), "7");
     EXPECT_EQ(attr(s, "STATUS"), "RUNNING");
     EXPECT_EQ(attr(s, "CHLTYPE"), "SDR");
     EXPECT_EQ(attr(s, "MSGS"), "7");
@@ -182,7 +190,7 @@ TEST_F(Channels, PersistentMessagesArriveOnceInOrderWithStatusOnBothEnds)
     ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
     sent = put_many(qa, "TO.B", "q", 3);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 3; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 3); }));
     ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "LSTSEQNO") == "10"; }));
     EXPECT_EQ(get_all(qb, "APP.Q"), sent);
     EXPECT_NE(qa.f.log().find("channel QA.QB is RUNNING"), std::string::npos);
@@ -204,9 +212,9 @@ TEST_F(Channels, BatchSizeBoundsTheBatches)
         std::vector<std::string> sent = put_many(qa, "TO.B", chl, c.messages);
         mqsc(qa, "START CHANNEL(" + chl + ")\n");
         ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, chl), "MSGS") == std::to_string(c.messages); }));
-        ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == c.messages; }));
+        ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", c.messages); }));
         ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, chl), "INDOUBT") == "NO"; }));
-        EXPECT_EQ(attr(chstatus(qa, chl), "BATCHES"), c.batches) << chl;
+        EXPECT_TRUE(eventually([&] { return attr(chstatus(qa, chl), "BATCHES") == c.batches; })) << chl;
         EXPECT_EQ(get_all(qb, "APP.Q"), sent) << chl;
         mqsc(qa, "STOP CHANNEL(" + chl + ")\n");
         ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, chl), "STATUS") == "STOPPED"; }));
@@ -220,7 +228,7 @@ TEST_F(Channels, OrderIsKeptWithinEachPriority)
     std::vector<std::string> low = put_many(qa, "TO.B", "low", 4, {"MQPER_PERSISTENT", "-pr", "1"});
     std::vector<std::string> high = put_many(qa, "TO.B", "high", 4, {"MQPER_PERSISTENT", "-pr", "8"});
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 8; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 8); }));
     std::vector<std::string> want = high;
     want.insert(want.end(), low.begin(), low.end());
     EXPECT_EQ(get_all(qb, "APP.Q"), want);
@@ -237,7 +245,7 @@ TEST_F(Channels, ThroughAChainOfThreeQueueManagers)
     std::vector<std::string> sent = put_many(qa, "TO.C", "c", 5);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
     mqsc(qb, "START CHANNEL(QB.QC)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qc, "END.Q") == 5; }));
+    ASSERT_TRUE(eventually([&] { return settled(qc, "END.Q", 5); }));
     EXPECT_EQ(get_all(qc, "END.Q"), sent);
     EXPECT_EQ(depth(qb, "QC"), 0);
     EXPECT_EQ(attr(chstatus(qc, "QB.QC"), "RQMNAME"), "QB");
@@ -251,7 +259,7 @@ TEST_F(Channels, UndeliverableMessagesGoToTheDeadLetterQueueBehindAnMqdlh)
     put_many(qa, "TO.NOWHERE", "dead", 1);
     std::vector<std::string> ok = put_many(qa, "TO.B", "ok", 2);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 2; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); }));
     EXPECT_EQ(depth(qb, "SYSTEM.DEAD.LETTER.QUEUE"), 1);
     RunResult r = probe(qb, {"-q", "SYSTEM.DEAD.LETTER.QUEUE", "-dpv"});
     // The descriptor says a dead-letter header follows; the header names the reason and the
@@ -296,7 +304,7 @@ TEST_F(Channels, AMissingReceiverChannelMakesTheSenderRetry)
               std::string::npos);
     // Once it exists the retry succeeds by itself.
     mqsc(qb, "DEFINE CHANNEL(QA.QB) CHLTYPE(RCVR)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 3; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 3); }));
     EXPECT_EQ(get_all(qb, "APP.Q"), sent);
     // A channel of the wrong type there is refused too.
     mqsc(qb, "DELETE CHANNEL(QA.QB)\nDEFINE CHANNEL(QA.QB) CHLTYPE(SDR) CONNAME('x') XMITQ(APP.Q)\n");
@@ -326,7 +334,7 @@ TEST_F(Channels, AReceiverThatIsKilledInsideABatchLosesAndDuplicatesNothing)
     ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
     EXPECT_EQ(depth(qb, "APP.Q"), 0);
     mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 20; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 20); }));
     ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "NO"; }));
     std::vector<std::string> want = first;
     want.insert(want.end(), second.begin(), second.end());
@@ -353,8 +361,8 @@ TEST_F(Channels, ASenderKilledWhileInDoubtSendsTheBatchAgainOnceOnly)
     ASSERT_EQ(qa.f.start(), 0) << qa.f.error();
     EXPECT_EQ(depth(qa, "QB"), 6);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 5 && depth(qb, "HOLD.Q") == 1; }));
-    ASSERT_TRUE(eventually([&] { return depth(qa, "QB") == 0; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 5) && settled(qb, "HOLD.Q", 1); }));
+    ASSERT_TRUE(eventually([&] { return settled(qa, "QB", 0); }));
     EXPECT_EQ(get_all(qb, "APP.Q"), first);
     EXPECT_NE(qa.f.log().find("in-doubt batch"), std::string::npos);
 }
@@ -379,7 +387,7 @@ TEST_F(Channels, StopModesEndTheSender)
     put_many(qa, "TO.B", "w", 2);
     EXPECT_EQ(depth(qa, "QB"), 2);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 2; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); }));
     EXPECT_EQ(get_all(qb, "APP.Q").size(), 2u);
     // A quiescing stop waits for the batch to end; a forced one does not.
     mqsc(qb, "DEFINE QLOCAL(HOLD.Q) PUT(DISABLED)\nALTER CHANNEL(QA.QB) CHLTYPE(RCVR) MRRTY(100000) MRTMR(50)\n");
@@ -401,7 +409,7 @@ TEST_F(Channels, StopModesEndTheSender)
     EXPECT_EQ(depth(qb, "APP.Q"), 0);
     mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 2 && depth(qb, "HOLD.Q") == 1; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2) && settled(qb, "HOLD.Q", 1); }));
     EXPECT_EQ(get_all(qb, "APP.Q"), sent);
     // STATUS(INACTIVE) leaves no status behind.
     mqsc(qa, "STOP CHANNEL(QA.QB) STATUS(INACTIVE)\n");
@@ -413,7 +421,7 @@ TEST_F(Channels, DiscIntEndsAnIdleChannel)
     link(qa, qb, "QA.QB", "DISCINT(1)");
     put_many(qa, "TO.B", "d", 1);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 1; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 1); }));
     ASSERT_TRUE(eventually([&] { return no_status(qa, "QA.QB"); }));
     EXPECT_NE(qa.f.log().find("no messages for 1 seconds (DISCINT): ending"), std::string::npos);
     EXPECT_NE(qa.f.log().find("channel QA.QB ended (INACTIVE)"), std::string::npos);
@@ -496,7 +504,7 @@ TEST_F(Channels, ResolveByHandAndResetTheSequenceNumbers)
     EXPECT_NE(mqsc(qa, "RESET CHANNEL(QA.QB) SEQNUM(100)\n").find("QMS1012I: Channel QA.QB reset."),
               std::string::npos);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 2; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); }));
     EXPECT_EQ(get_all(qb, "APP.Q"), sent);
     ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "LSTSEQNO") == "101"; }));
     EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "LSTSEQNO"), "101");
@@ -516,7 +524,7 @@ TEST_F(Channels, AStoppedReceiverRefusesItsPartnerUntilStarted)
     ASSERT_TRUE(eventually([&] { return qa.f.log().find("its channel there is stopped") != std::string::npos; }));
     EXPECT_EQ(depth(qa, "QB"), 3);
     mqsc(qb, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 3; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 3); }));
     EXPECT_EQ(get_all(qb, "APP.Q"), sent);
 }
 
@@ -536,7 +544,7 @@ TEST_F(Channels, AReceiverStoppedAndRestartedMidStream)
     ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
     mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
     std::vector<std::string> second = put_many(qa, "TO.B", "b", 4);
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 8 && depth(qa, "QB") == 0; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 8) && settled(qa, "QB", 0); }));
     std::vector<std::string> want = first;
     want.insert(want.end(), second.begin(), second.end());
     EXPECT_EQ(get_all(qb, "APP.Q"), want);
@@ -579,7 +587,7 @@ TEST_F(Channels, GarbageOnTheListenerEndsThatConnectionOnly)
     }
     std::vector<std::string> sent = put_many(qa, "TO.B", "after", 2);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 2; }));
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); }));
     EXPECT_EQ(get_all(qb, "APP.Q"), sent);
 }
 
