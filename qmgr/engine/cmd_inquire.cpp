@@ -341,8 +341,7 @@ MQLONG qc_inquire_channel_status(QcEnv* env, QcArgs* a, QcResult* res)
         found++;
         std::vector<PcfParam> p;
         qc_object_params(r, MQCACH_CHANNEL_NAME, &p);
-        set_param(&p, pcf_int(MQIACH_CHANNEL_INSTANCE_TYPE, itype == MQOT_SHORT_CHANNEL ? MQOT_SHORT_CHANNEL
-                                                                                          : MQOT_CURRENT_CHANNEL));
+        set_param(&p, pcf_int(MQIACH_CHANNEL_INSTANCE_TYPE, itype));
         for (PcfParam d : {pcf_str(MQCACH_XMIT_Q_NAME, ""), pcf_str(MQCA_REMOTE_Q_MGR_NAME, ""),
                            pcf_int(MQIACH_STOP_REQUESTED, MQCHSR_STOP_NOT_REQUESTED),
                            pcf_int(MQIACH_MCA_STATUS, MQMCAS_RUNNING), pcf_int(MQIACH_INDOUBT_STATUS, MQCHIDS_NOT_INDOUBT),

@@ -1,9 +1,11 @@
 // Message channels between real queue managers (each its own qmgrd in its own home, talking
 // over TCP only): delivery and order, batches, chains of three, dead letters with their MQDLH,
 // a partner that is missing or killed, stop modes, and bytes that are no channel at all.
+#include "tests/e2e/qmgr_cmdserver/pcf_exchange.h"
 #include "tests/support/qm_fixture.h"
 #include "tests/support/run_program.h"
 
+#include <cmqc.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -560,6 +562,80 @@ TEST_F(Channels, AnIdleChannelSendsHeartbeats)
     ASSERT_TRUE(eventually([&] { return std::stoi("0" + attr(chstatus(qb, "QA.QB"), "BUFSRCVD")) >= 3; }));
     EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "MSGS"), "0");
     EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "STATUS"), "RUNNING");
+}
+
+// The same channel driven with PCF through QA's command server: start, status current and
+// saved, ping, forced stop.
+TEST_F(Channels, PcfCommandsDriveTheChannelAndReportItsStatus)
+{
+    link(qa, qb, "QA.QB");
+    mqsc(qa, "DEFINE QLOCAL(REPLY.Q)\n");
+    std::vector<std::string> sent = put_many(qa, "TO.B", "pcf", 4);
+    qa.f.export_home();
+    char name[MQ_Q_MGR_NAME_LENGTH] = "QA";
+    MQCNO cno = {MQCNO_DEFAULT};
+    cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQLONG cc = 0, rc = 0;
+    MQCONNX(name, &cno, &h, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    auto run = [&](const PcfRequest& req) {
+        std::vector<PcfResponse> out;
+        EXPECT_EQ(pcf_exchange(h, req.build(), "REPLY.Q", &out), MQRC_NONE);
+        return out;
+    };
+    PcfRequest start;
+    start.command = MQCMD_START_CHANNEL;
+    start.string(MQCACH_CHANNEL_NAME, "QA.QB");
+    std::vector<PcfResponse> r = run(start);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.Reason, MQRC_NONE);
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 4); }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "BATCHES") == "1"; }));
+    PcfRequest inq;
+    inq.command = MQCMD_INQUIRE_CHANNEL_STATUS;
+    inq.string(MQCACH_CHANNEL_NAME, "QA.*");
+    r = run(inq);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].string(MQCACH_CHANNEL_NAME), "QA.QB");
+    EXPECT_EQ(r[0].integer(MQIACH_CHANNEL_TYPE), MQCHT_SENDER);
+    EXPECT_EQ(r[0].integer(MQIACH_CHANNEL_STATUS), MQCHS_RUNNING);
+    EXPECT_EQ(r[0].integer(MQIACH_MSGS), 4);
+    EXPECT_EQ(r[0].integer(MQIACH_LAST_SEQ_NUMBER), 4);
+    EXPECT_EQ(r[0].integer(MQIACH_INDOUBT_STATUS), 0);
+    EXPECT_EQ(r[0].string(MQCACH_XMIT_Q_NAME), "QB");
+    EXPECT_EQ(r[0].string(MQCA_REMOTE_Q_MGR_NAME), "QB");
+    EXPECT_EQ(r[0].string(MQCACH_LAST_LUWID).size(), 16u);
+    PcfRequest saved = inq;
+    saved.integer(MQIACH_CHANNEL_INSTANCE_TYPE, MQOT_SAVED_CHANNEL);
+    r = run(saved);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].integer(MQIACH_CHANNEL_INSTANCE_TYPE), MQOT_SAVED_CHANNEL);
+    EXPECT_EQ(r[0].integer(MQIACH_LAST_SEQ_NUMBER), 4);
+    PcfRequest byXmitq = inq;
+    byXmitq.string(MQCACH_XMIT_Q_NAME, "OTHER");
+    r = run(byXmitq);
+    ASSERT_FALSE(r.empty());
+    EXPECT_NE(r.back().hdr.Reason, MQRC_NONE);  // none on that transmission queue
+    PcfRequest ping;
+    ping.command = MQCMD_PING_CHANNEL;
+    ping.string(MQCACH_CHANNEL_NAME, "QA.QB");
+    r = run(ping);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.Reason, MQRCCF_CHANNEL_IN_USE);  // a running channel is not pinged
+    PcfRequest stop;
+    stop.command = MQCMD_STOP_CHANNEL;
+    stop.string(MQCACH_CHANNEL_NAME, "QA.QB");
+    stop.integer(MQIACF_MODE, MQMODE_FORCE);
+    r = run(stop);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.Reason, MQRC_NONE);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    r = run(ping);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.Reason, MQRC_NONE);
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    MQDISC(&h, &cc, &rc);
 }
 
 // Bytes that are no channel protocol end their own connection only.
