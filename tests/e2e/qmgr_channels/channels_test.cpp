@@ -400,6 +400,7 @@ TEST_F(Channels, StopModesEndTheSender)
     put_many(qa, "TO.HOLD", "h", 1);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
     ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "PAUSED"; }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "YES"; }));
     mqsc(qa, "STOP CHANNEL(QA.QB) MODE(QUIESCE)\n");
     std::string st = chstatus(qa, "QA.QB");
     EXPECT_EQ(attr(st, "STATUS"), "STOPPING");
