@@ -9,6 +9,7 @@
 // (connections get -t seconds, default 30, to end), SIGINT at once. Exit status 0 after a
 // stop, 1 when it could not start.
 #include "qmgr/server/log.h"
+#include "qmgr/server/mca.h"
 #include "qmgr/server/server.h"
 #include "qmgr/wire/paths.h"
 
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
     qs_accept_reserve_init();
     qs_log("queue manager %s started", srv.qmName.c_str());
     std::thread acceptor(qs_accept_loop, &srv);
+    mca_init(&srv);
     qs_listeners_autostart(&srv);
     // The command server starts with the queue manager unless SCMDSERV is MANUAL.
     MQLONG scmdserv = MQSVC_CONTROL_Q_MGR;
@@ -180,6 +182,7 @@ int main(int argc, char** argv)
     }
     qs_signals_run(&srv);
     acceptor.join();
+    mca_shutdown(&srv);
     qs_cmdserver_stop(&srv);
     qs_limits_stop();
     qs_store_watch_stop();
