@@ -28,6 +28,7 @@ void ctl_usage(FILE* to)
           "  salvage NAME            rebuild a damaged database of a stopped queue manager from\n"
           "                          what is still readable; the damaged file is kept beside it\n"
           "  help                    show this text\n"
+          "  --version               show the version\n"
           "\n"
           "Queue managers live in $QMGR_HOME (default ~/.local/share/qmgr).\n"
           "\n"
