@@ -53,10 +53,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "IBM MQ test driver and administration tool, with a stand-in queue manager")
 set(CPACK_PACKAGE_DESCRIPTION
   "msgprobe puts, gets, browses and copies messages and inquires queue attributes through the\n"
-  "MQI; admprobe sends administration commands to a queue manager's command server through\n"
+  "MQI. admprobe sends administration commands to a queue manager's command server through\n"
   "the MQAI. qmgrd and qmgrctl are a stand-in queue manager that implements IBM MQ's\n"
   "published MQI with its behaviour, so that both tools run where IBM MQ is not installed.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
