@@ -97,7 +97,9 @@ void printXmitQueueHedder(const MQXQH* xqh, ArgParam* block);
 
 // Prints the MQRFH2 at rfh2 (length bytes of received data from there, at least its 36-byte
 // fixed part) and its name/value pairs. Returns 0, or 1 after "NameValueLenghth invalid." for a
-// name/value length that is not positive, above 1024, or runs past the received data.
+// name/value length that is not positive, above 1024, or runs past the header's StrucLength.
+// When StrucLength itself runs past the data, the pairs are shown as far as the data holds
+// them and 0 is returned, so that the caller reports the StrucLength.
 int printMQRFH2(const MQBYTE* rfh2, int length, ArgParam* block);
 
 // Sets dispStyle to mode; level 1 prints the dump (printDumpFormat), any other level walks the

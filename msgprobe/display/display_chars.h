@@ -8,8 +8,10 @@
 
 #include <cmqc.h>
 
-// Sets the process locale (all categories) from the environment, so that what the text
-// displays treat as printable and as one multibyte character is what the environment names.
+// Sets the process's character locale (LC_CTYPE only) from the environment, so that what the
+// text displays treat as printable and as one multibyte character is what the environment
+// names; the other categories stay "C", so numbers are read and printed with a decimal point
+// whatever the environment says.
 // Called by every text conversion and dump, not once at start, so that the environment's
 // locale is the one in force whenever message text is shown. The locale is set again only
 // when the environment's locale variables changed since the last call (setting it costs

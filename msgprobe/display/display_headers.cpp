@@ -34,6 +34,25 @@ const DisplayField RFH2_ROWS[] = {
     {nullptr, DF_INT, 0, 0, nullptr},
 };
 
+// The embedded PCF header that begins an MQHEPCF message: the fixed fields, then an MQCFH
+// whose parameters follow; StrucLength covers all of it.
+constexpr int EPH_STRUC_LENGTH = offsetof(MQEPH, StrucLength);
+constexpr int EPH_ENCODING = offsetof(MQEPH, Encoding);
+constexpr int EPH_FORMAT = offsetof(MQEPH, Format);
+constexpr int EPH_CFH = offsetof(MQEPH, PCFHeader);
+constexpr int EPH_FIXED_LENGTH = MQEPH_STRUC_LENGTH_FIXED;
+
+const DisplayField EPH_ROWS[] = {
+    {"*StrucId[", DF_EACH, DISPLAY_FIELD_AT(MQEPH, StrucId), "] "},
+    {"Version[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, Version), "] "},
+    {"StrucLength[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, StrucLength), "] "},
+    {"Encoding[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, Encoding), "] "},
+    {"CodedCharSetId[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, CodedCharSetId), "] "},
+    {"Format[", DF_EACH, DISPLAY_FIELD_AT(MQEPH, Format), "] "},
+    {"Flags[", DF_INT_ENC, DISPLAY_FIELD_AT(MQEPH, Flags), "]\n"},
+    {nullptr, DF_INT, 0, 0, nullptr},
+};
+
 // Offsets of the fields the walk reads from the headers in the data.
 constexpr int MD_VERSION = offsetof(MQMD, Version);
 constexpr int MD_ENCODING = offsetof(MQMD, Encoding);
@@ -136,7 +155,9 @@ int step_rfh2(const MQBYTE* data, int length, ArgParam* block)
     set_format(block, data + RFH2_FORMAT);
     MQLONG strucLength = reverseEndian(display_read_long(data + RFH2_STRUC_LENGTH), block);
     MQLONG encoding = reverseEndian(display_read_long(data + RFH2_ENCODING), block);
-    if (strucLength > length || strucLength < 1) {
+    // Shorter than its own fixed part is as impossible as longer than the data: stepping
+    // over it would walk into the header's own fields.
+    if (strucLength > length || strucLength < RFH2_FIXED_LENGTH) {
         printf("MQRFH2 StrucLength invalid. %d\n", static_cast<int>(strucLength));
         return WALK_STOP;
     }
@@ -155,6 +176,31 @@ int step_pcf(const MQBYTE* data, int length, ArgParam* block)
     return WALK_STOP;
 }
 
+// An embedded PCF message: its MQEPH, then the MQCFH inside it and the parameters that
+// StrucLength covers; the data after it is walked by the header's Format and Encoding. Data
+// that does not begin with "EPH " is shown as a PCF message by itself.
+int step_eph(const MQBYTE* data, int length, ArgParam* block)
+{
+    if (length < 4 || std::memcmp(data, MQEPH_STRUC_ID, 4) != 0)
+        return step_pcf(data, length, block);
+    if (length < EPH_FIXED_LENGTH)
+        return dump_rest(data, length);
+    display_print_fields(data, EPH_ROWS, block);
+    MQLONG strucLength = reverseEndian(display_read_long(data + EPH_STRUC_LENGTH), block);
+    if (strucLength > length || strucLength < EPH_FIXED_LENGTH) {
+        printf("MQEPH StrucLength invalid. %d\n", static_cast<int>(strucLength));
+        return WALK_STOP;
+    }
+    const MQBYTE* cfh = data + EPH_CFH;
+    MQLONG parameters = reverseEndian(display_read_long(cfh + CFH_PARAMETER_COUNT), block);
+    long long count = static_cast<long long>(parameters) + 1;
+    printPCF(cfh, strucLength - EPH_CFH, count, block);
+    MQLONG encoding = reverseEndian(display_read_long(data + EPH_ENCODING), block);
+    set_format(block, data + EPH_FORMAT);
+    block->dispEncoding = encoding;
+    return strucLength;
+}
+
 // One row per Format name the walk follows; the MQMD, which follows a blank (zero) format, is
 // tested before the table.
 struct HeaderStep {
@@ -168,7 +214,7 @@ const HeaderStep HEADER_STEPS[] = {
     {MQFMT_XMIT_Q_HEADER, step_xqh},
     {MQFMT_RF_HEADER_2, step_rfh2},
     {MQFMT_ADMIN, step_pcf},
-    {MQFMT_EMBEDDED_PCF, step_pcf},
+    {MQFMT_EMBEDDED_PCF, step_eph},
     {MQFMT_EVENT, step_pcf},
     {MQFMT_PCF, step_pcf},
     {nullptr, nullptr},
@@ -193,13 +239,20 @@ int printMQRFH2(const MQBYTE* rfh2, int length, ArgParam* block)
 
     MQLONG strucLength = reverseEndian(display_read_long(rfh2 + RFH2_STRUC_LENGTH), block);
     long long remaining = static_cast<long long>(strucLength) - RFH2_FIXED_LENGTH;
+    // The pairs lie within the header; when the header claims more than was received, they
+    // are walked as far as the data goes and the caller reports the StrucLength.
+    int pastData = strucLength > length;
+    int bound = pastData ? length : static_cast<int>(strucLength);
     int pos = RFH2_FIXED_LENGTH;
     while (remaining > 3) {
-        if (length - pos < 4)
+        if (bound - pos < 4)
             break;  // the header claims more than was received: its caller reports it
         MQLONG nvLength = reverseEndian(display_read_long(rfh2 + pos), block);
+        int plausible = nvLength > 0 && nvLength <= RFH2_MAX_NAME_VALUE;
+        if (plausible && pastData && nvLength > bound - pos - 4)
+            break;  // cut off with the data, not wrong in itself: the caller reports it
         printf("NameValueLength[%d] ", static_cast<int>(nvLength));
-        if (nvLength > RFH2_MAX_NAME_VALUE || nvLength <= 0 || nvLength > length - pos - 4) {
+        if (!plausible || nvLength > bound - pos - 4) {
             printf("NameValueLenghth invalid.\n");
             return 1;
         }

@@ -1,4 +1,6 @@
-// The display's locale, taken from the environment whenever the environment names another one.
+// The display's character locale, taken from the environment whenever the environment names
+// another one. Only LC_CTYPE (what is printable, what is a multibyte character) follows the
+// environment: numbers are read and printed in the C locale everywhere in the program.
 #include "msgprobe/display/display_chars.h"
 
 #include <mutex>
@@ -6,9 +8,8 @@
 
 namespace {
 
-// The locale variables setlocale(LC_ALL, "") reads, in the order it gives them precedence.
-const char* const LOCALE_VARIABLES[] = {"LC_ALL", "LC_CTYPE", "LC_COLLATE", "LC_MONETARY",
-                                        "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LANG", nullptr};
+// The locale variables setlocale(LC_CTYPE, "") reads, in the order it gives them precedence.
+const char* const LOCALE_VARIABLES[] = {"LC_ALL", "LC_CTYPE", "LANG", nullptr};
 
 // Appends each variable's value (or a marker when it is not set) to *key.
 void environment_locale_key(std::string* key)
@@ -39,7 +40,7 @@ void display_use_environment_locale()
     const char* ctype = std::setlocale(LC_CTYPE, nullptr);
     if (applied && key == lastKey && ctype != nullptr && appliedCtype == ctype)
         return;
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     ctype = std::setlocale(LC_CTYPE, nullptr);
     appliedCtype = ctype != nullptr ? ctype : "";
     lastKey = key;

@@ -12,7 +12,3 @@ static int mode_not_available(void)
 }
 
 int PutFromPcfDef(ArgParam *, MQHCONN) { return mode_not_available(); }
-int CallMQSET(ArgParam *, MQHCONN) { return mode_not_available(); }
-int CallMQINQ(ArgParam *, MQHCONN) { return mode_not_available(); }
-int Queue2Queue(ArgParam *, MQHCONN, ArgParam *) { return mode_not_available(); }
-int SendReceive(ArgParam *, MQHCONN, ArgParam *) { return mode_not_available(); }

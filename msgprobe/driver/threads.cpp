@@ -11,13 +11,33 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <unistd.h>
+#include <vector>
 
 #include "common/console.h"
+#include "msgprobe/driver/start_file.h"
 #include "msgprobe/driver/tns_hooks.h"
 #include "msgprobe/mqi/mqi_calls.h"
 
 namespace {
+
+// Keeps mutex for the rest of the process: a group mutex outlives its group when a block the
+// driver keeps carries it (an event handler registered with that block may take it until the
+// connection ends). The list is never destroyed, so what it holds stays reachable until the
+// very end, after the static destructors too.
+void keep_mutex(pthread_mutex_t *mutex)
+{
+    typedef std::vector<pthread_mutex_t *> MutexList;
+    static MutexList *kept = new (std::nothrow) MutexList;
+    if (kept == nullptr)
+        return;  // not recorded, but never released either: the block still refers to it
+    try {
+        kept->push_back(mutex);
+    } catch (const std::bad_alloc &) {
+        // As above.
+    }
+}
 
 // The thread body a launcher starts.
 typedef void *(*ThreadBody)(void *);
@@ -54,7 +74,7 @@ void *thread_body_shared(void *data)
     enter_group(arg, static_cast<int>(gettid()));
     if (resumes_global_uow(&arg->primary))
         TNSResumeTransaction(&arg->primary);
-    run_mode(arg);
+    arg->status = run_mode(arg);
     return nullptr;
 }
 
@@ -77,6 +97,8 @@ void *thread_body_own_connection(void *data)
     int registered = 0;
     if (p->cbd.CallbackFunction != nullptr)
         registered = MQSeriesCB(arg->connection, p) == 0;
+    // Connected: like the driver's own runs, the work waits for the start file (-sf).
+    wait_for_start_file(p->syncStartFile);
     run_mode(arg);
     int disconnected = MQSeriesDisconn(&arg->connection, p) == 0 && !p->skipDisc;
     if (registered && !disconnected)
@@ -84,12 +106,30 @@ void *thread_body_own_connection(void *data)
     return nullptr;
 }
 
+// The status of a -nt group from its threads' statuses, as one thread's run would give it:
+// the first failure (neither 0 nor 2), else 2 when any thread ended with 2, else 0.
+int group_status(const ThreadArg *args, int count)
+{
+    int status = 0;
+    for (int i = 0; i < count; i++) {
+        if (args[i].status != 0 && args[i].status != MQI_NO_MSG)
+            return args[i].status;
+        if (args[i].status == MQI_NO_MSG)
+            status = MQI_NO_MSG;
+    }
+    return status;
+}
+
 // Starts count threads running body on records prepared from the blocks, joins them all,
-// and releases the group. connection is the shared one (-nt) or 0 (-ni).
-// Returns 0; ends the process when the group cannot be set up.
+// and releases the group. connection is the shared one (-nt) or 0 (-ni). With shareLock the
+// caller's primary block carries the group's mutex while the group runs (its registered event
+// handler then prints under the workers' lock); the mutex then outlives the group, because
+// IBM MQ may call that handler at any time until the connection ends.
+// Returns the -nt group status (group_status) when useStatus is set, else 0; ends the process
+// when the group cannot be set up.
 int run_group(const char *source, int count, ArgParam *primary, MQHCONN connection,
               ArgParam *secondary, ModeFunction mode, PairedModeFunction paired,
-              ThreadBody body)
+              ThreadBody body, int useStatus)
 {
     if (count == 0)
         return 0;
@@ -135,6 +175,11 @@ int run_group(const char *source, int count, ArgParam *primary, MQHCONN connecti
         exit(1);
     }
 
+    // A handler registered with the caller's block takes the lock that block carries.
+    int shareLock = primary->cbd.CallbackFunction != nullptr && primary->cbd.CallbackArea == primary;
+    if (shareLock)
+        primary->outputMutex = mutex;
+
     for (int i = 0; i < count; i++) {
         ThreadArg *arg = &args[i];
         arg->connection = connection;
@@ -161,10 +206,17 @@ int run_group(const char *source, int count, ArgParam *primary, MQHCONN connecti
             keep = 1;
     }
 
+    int status = useStatus ? group_status(args, count) : 0;
     // A connection left open with a callback registered may still call back with its block
     // and take the group's lock: then the records and the mutex stay until the process ends.
+    // So does the mutex the caller's own block now carries.
     if (keep)
-        return 0;
+        return status;
+    if (shareLock) {
+        keep_mutex(mutex);
+        free(args);
+        return status;
+    }
     rc = pthread_mutex_destroy(mutex);
     if (rc != 0) {
         printf_td(primary, source, __LINE__, 0, "pthread_mutex_destroy() failed. return code=%d\n",
@@ -173,7 +225,7 @@ int run_group(const char *source, int count, ArgParam *primary, MQHCONN connecti
     }
     free(mutex);
     free(args);
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -182,14 +234,14 @@ int thread_main(ArgParam *primary, MQHCONN connection, ArgParam *secondary, Mode
                 PairedModeFunction paired)
 {
     return run_group("thread_main", primary->threadCount, primary, connection, secondary, mode,
-                     paired, thread_body_shared);
+                     paired, thread_body_shared, 1);
 }
 
 int thread_main_i(ArgParam *primary, ArgParam *secondary, ModeFunction mode,
                   PairedModeFunction paired)
 {
     return run_group("thread_main_i", primary->connThreadCount, primary, 0, secondary, mode,
-                     paired, thread_body_own_connection);
+                     paired, thread_body_own_connection, 0);
 }
 
 void dsp_tid(const ArgParam *p)

@@ -58,19 +58,21 @@ void EventHandler(MQHCONN, PMQMD, PMQGMO, PMQVOID, PMQCBC context)
     if (lock_section(p) != 0)
         return;
 
+    // Under -raw standard output carries message bytes only.
+    FILE *stream = p->outputStyle == 1 ? stderr : stdout;
     char stamp[LOG_STAMP_SIZE];
     log_time_stamp(p, stamp, sizeof stamp);
-    fputs(stamp, stdout);
+    fputs(stamp, stream);
 
     const EventLineRow *row = EVENT_LINE_TBL;
     while (row->format != nullptr && row->reason != context->Reason)
         ++row;
     if (row->format == nullptr)
-        printf(EVENT_OTHER_FORMAT, context->Reason);
+        fprintf(stream, EVENT_OTHER_FORMAT, context->Reason);
     else if (row->reason == MQRC_RECONNECTING)
-        printf(row->format, context->ReconnectDelay);
+        fprintf(stream, row->format, context->ReconnectDelay);
     else
-        fputs(row->format, stdout);
-    fflush(stdout);
+        fputs(row->format, stream);
+    fflush(stream);
     unlock_section(p);
 }

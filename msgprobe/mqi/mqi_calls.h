@@ -34,15 +34,17 @@ int MQSeriesQOpenForInput(MQHCONN hconn, MQHOBJ *hobj, ArgParam *p);
 
 // MQOPEN for output: of the -q queue, or of the distribution list built from -or/-mr.
 // Returns 0 (a distribution list whose destinations partly failed also gives 0, after the
-// response lines), 1 when the distribution list cannot be built, or 3.
+// response lines), 1 when the distribution list cannot be built, or 3 (also for a list of
+// which no destination could be opened; its records are then released).
 int MQSeriesQOpenForOutput(MQHCONN hconn, MQHOBJ *hobj, ArgParam *p);
 
 // MQOPEN of the -q queue, else the -p process, else the -nl namelist, with options OR-ed into
 // the block's open options. Returns 0 or 3.
 int MQSeriesQOpen(MQHCONN hconn, MQHOBJ *hobj, ArgParam *p, MQLONG options);
 
-// MQPUT of length bytes of data with the block's MQMD and MQPMO. Returns 0 (also after a
-// partly failed distribution-list put), or 3.
+// MQPUT of length bytes of data with the block's MQMD and MQPMO; a distribution list's
+// response records are cleared first. Returns 0 (also after a partly failed distribution-list
+// put, MQCC_WARNING), or 3 (also when the put reached no destination, MQCC_FAILED).
 int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLONG length);
 
 // MQGET into buffer, which must hold size + 1 bytes (the data is always followed by a zero
@@ -51,6 +53,15 @@ int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLON
 // and *length lowered. Returns 0, 2 when no message is available, or 3.
 int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
                     MQLONG *length);
+
+// MQSeriesReceive that also tells how many bytes the buffer holds: *length receives the
+// message's length (for a truncated message its whole length, less the headers cut), *held
+// the bytes in the buffer after the cut. A truncated message accepted with
+// MQGMO_ACCEPT_TRUNCATED_MSG loses its leading headers as a whole one does. (MQSeriesReceive
+// reports a truncated message that lost a header with *length equal to the bytes held.)
+// Returns 0, 2 when no message is available, or 3.
+int MQSeriesReceiveHeld(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
+                        MQLONG *length, MQLONG *held);
 
 // MQCLOSE of *hobj with the block's close options; releases the block's distribution list
 // first when -or is given. Returns 0 or 3.
@@ -90,8 +101,9 @@ int MQSeriesSetMP(MQHCONN hconn, ArgParam *p, const char *name, MQLONG type,
 // MQINQMP of the next property ("%": every property) of the block's msgHandle. The returned
 // name goes to nameBuffer (nameSize bytes, one kept for a terminator), the value to
 // valueBuffer (valueSize bytes, one kept for a terminator); *type and *dataLength receive the
-// property's type and value length, *cc and *rc the call's codes (cleared first).
-// Returns 0 or 3.
+// property's type and value length, *cc and *rc the call's codes (cleared first). The
+// reasons a listing normally meets (no further property, name or value too big) print no
+// failure line; the caller decides. Returns 0 or 3.
 int MQSeriesInqMP(MQHCONN hconn, ArgParam *p, MQLONG nameSize, char *nameBuffer, MQLONG *type,
                   MQLONG valueSize, void *valueBuffer, MQLONG *dataLength, MQLONG *cc,
                   MQLONG *rc);

@@ -67,15 +67,21 @@ int MQSeriesQOpenForOutput(MQHCONN hconn, MQHOBJ *hobj, ArgParam *p)
                   "MQOPEN stop hcon:%d hobj:%d ObjectName:%.48s ObjectQMgrName:%.48s "
                   "CompCd=%02d ReasonCd=%02d\n",
                   hconn, *hobj, p->od.ObjectName, p->od.ObjectQMgrName, cc, rc);
+    if (p->destCount != 0 && (cc == MQCC_FAILED || rc != MQRC_NONE)) {
+        print_responses(rc == MQRC_MULTIPLE_REASONS ? "MQRC_MULTIPLE_REASONS:MQOPEN" : "MQOPEN", p);
+        if (cc != MQCC_FAILED)
+            return MQI_OK;  // some destinations are open: the puts go to those
+        // No destination is open and no handle came back: nothing may be put or closed.
+        printf_te(p, "MQOPEN fail : %s %s CompCd=%02d ReasonCd=%02d\n", mqi_text(p->qmgrName),
+                  mqi_text(p->queueName), cc, rc);
+        freeForDestinationList(p);
+        return MQI_CALL_FAILED;
+    }
     if (rc == MQRC_MULTIPLE_REASONS) {
         print_responses("MQRC_MULTIPLE_REASONS:MQOPEN", p);
         return MQI_OK;
     }
     if (cc == MQCC_FAILED || rc != MQRC_NONE) {
-        if (p->destCount != 0) {
-            print_responses("MQOPEN", p);
-            return MQI_OK;
-        }
         printf_te(p, "MQOPEN fail : %s %s CompCd=%02d ReasonCd=%02d\n", mqi_text(p->qmgrName),
                   mqi_text(p->queueName), cc, rc);
         return MQI_CALL_FAILED;

@@ -19,6 +19,14 @@ MQCHARV name_charv(const char *name)
     return v;
 }
 
+// Tells whether an MQINQMP reason is a normal step of a property listing: no further
+// property, or a name or value buffer too small (fetched again into a bigger one).
+int inqmp_reason_is_walk_step(MQLONG reason)
+{
+    return reason == MQRC_PROPERTY_NOT_AVAILABLE || reason == MQRC_PROPERTY_NAME_TOO_BIG ||
+           reason == MQRC_PROPERTY_VALUE_TOO_BIG;
+}
+
 } // namespace
 
 int MQSeriesCreateMH(MQHCONN hconn, ArgParam *p)
@@ -93,7 +101,10 @@ int MQSeriesInqMP(MQHCONN hconn, ArgParam *p, MQLONG nameSize, char *nameBuffer,
     _thread_yield(p);
     api_trace_dsp(p, "MQINQMP stop hcon:%d CompCd=%02d ReasonCd=%02d\n", hconn, *cc, *rc);
     if (*rc != MQRC_NONE) {
-        printf_te(p, "MQINQMP faild : CompCd=%02d ReasonCd=%02d\n", *cc, *rc);
+        // The end of the "%" walk and the two buffer-too-small answers are how a listing
+        // normally goes on and ends: the caller acts on them, they are no failure.
+        if (!inqmp_reason_is_walk_step(*rc))
+            printf_te(p, "MQINQMP faild : CompCd=%02d ReasonCd=%02d\n", *cc, *rc);
         return MQI_CALL_FAILED;
     }
     return MQI_OK;

@@ -39,36 +39,43 @@ void cut_front(MQBYTE *data, MQLONG *length, MQLONG count)
     data[*length] = 0;
 }
 
-// Removes an MQMDE at the start of the data, telling so unless in raw output.
-void cut_mde(ArgParam *p, MQBYTE *data, MQLONG *length)
+// Removes an MQMDE at the start of the data, telling so unless in raw output. Returns the
+// MQMDE's size.
+MQLONG cut_mde(ArgParam *p, MQBYTE *data, MQLONG *length)
 {
     if (p->outputStyle != 1)
         printf_t(p, "Cut MQMDE Header\n");
     cut_front(data, length, MQMDE_CURRENT_LENGTH);
+    return MQMDE_CURRENT_LENGTH;
 }
 
 // Removes the headers that the MQMD Format names at the start of a received message:
 // an MQMDE, a transmission-queue header with its MQMD (and an MQMDE after it), or a
 // dead-letter header (and an MQMDE after it). Other formats are left alone.
-void cut_headers(ArgParam *p, MQBYTE *data, MQLONG *length)
+// Returns the size of the headers removed (also of those the data held only in part).
+MQLONG cut_headers(ArgParam *p, MQBYTE *data, MQLONG *length)
 {
     const char *format = p->md.Format;
+    MQLONG removed = 0;
     if (memcmp(format, MQFMT_MD_EXTENSION, MQ_FORMAT_LENGTH) == 0) {
-        cut_mde(p, data, length);
+        removed = cut_mde(p, data, length);
     } else if (memcmp(format, MQFMT_XMIT_Q_HEADER, MQ_FORMAT_LENGTH) == 0) {
         int mdeFollows = format_at_is_mde(data, *length, XQH_MD_FORMAT_OFFSET);
         if (p->outputStyle != 1)
             printf_t(p, "Cut Xmit Queue Header and message body MQMD\n");
         cut_front(data, length, MQXQH_CURRENT_LENGTH);
+        removed = MQXQH_CURRENT_LENGTH;
         if (mdeFollows)
-            cut_mde(p, data, length);
+            removed += cut_mde(p, data, length);
     } else if (memcmp(format, MQFMT_DEAD_LETTER_HEADER, MQ_FORMAT_LENGTH) == 0) {
         int mdeFollows = format_at_is_mde(data, *length, DLH_FORMAT_OFFSET);
         printf_t(p, "Cut Dead Letter Header\n");
         cut_front(data, length, MQDLH_CURRENT_LENGTH);
+        removed = MQDLH_CURRENT_LENGTH;
         if (mdeFollows)
-            cut_mde(p, data, length);
+            removed += cut_mde(p, data, length);
     }
+    return removed;
 }
 
 } // namespace
@@ -76,6 +83,10 @@ void cut_headers(ArgParam *p, MQBYTE *data, MQLONG *length)
 int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLONG length)
 {
     p->pmo.ResponseRecPtr = static_cast<PMQRR>(p->destRecords);
+    // The queue manager need not fill the records when the put fails as a whole: cleared,
+    // they never show the reasons of the open or of an earlier put.
+    if (p->destRecords != nullptr && p->destCount > 0)
+        memset(p->destRecords, 0, sizeof(MQRR) * static_cast<size_t>(p->destCount));
     MQLONG cc = MQCC_OK;
     MQLONG rc = MQRC_NONE;
 
@@ -86,9 +97,12 @@ int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLON
     _thread_yield(p);
     api_trace_dsp(p, "MQPUT stop hcon:%d hobj:%d CompCd=%02d ReasonCd=%02d\n", hconn, hobj, cc,
                   rc);
-    if (rc == MQRC_MULTIPLE_REASONS) {
+    if (rc == MQRC_MULTIPLE_REASONS && p->destCount != 0) {
         print_responses("MQRC_MULTIPLE_REASONS:MQPUT", p);
-        return MQI_OK;
+        if (cc != MQCC_FAILED)
+            return MQI_OK;  // a partly failed distribution does not stop the run
+        printf_te(p, "MQPUT fail : CompCd=%02d ReasonCd=%02d\n", cc, rc);
+        return MQI_CALL_FAILED;
     }
     if (rc != MQRC_NONE) {
         if (p->destCount == 0) {
@@ -98,12 +112,15 @@ int MQSeriesPut(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, const void *data, MQLON
         }
         print_responses("MQPUT", p);
         printf_te(p, "MQPUT fail : CompCd=%02d ReasonCd=%02d\n", cc, rc);
+        // Put to no destination at all: as failed as a put to one queue.
+        if (cc == MQCC_FAILED)
+            return MQI_CALL_FAILED;
     }
     return MQI_OK;
 }
 
-int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
-                    MQLONG *length)
+int MQSeriesReceiveHeld(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
+                        MQLONG *length, MQLONG *held)
 {
     MQBYTE *data = static_cast<MQBYTE *>(buffer);
     if (size < 0)
@@ -111,6 +128,7 @@ int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLON
     MQLONG dataLength = 0;
     MQLONG cc = MQCC_OK;
     MQLONG rc = MQRC_NONE;
+    *held = 0;
 
     stopUntilHitKey(p, "MQGET");
     api_trace_dsp(p, "MQGET start hcon:%d hobj:%d Options:0x%08x\n", hconn, hobj,
@@ -131,13 +149,24 @@ int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLON
                   rc);
         return MQI_CALL_FAILED;
     }
+    int keep = p->browseMode != 0 || p->dumpMode != 0 || p->keepHeaders != 0;
     if (rc != MQRC_NONE) {
         // The bytes in the buffer end at the smaller of the message and the buffer.
-        MQLONG held = (dataLength >= 0 && dataLength < size) ? dataLength : size;
-        data[held] = 0;
+        MQLONG inBuffer = (dataLength >= 0 && dataLength < size) ? dataLength : size;
+        data[inBuffer] = 0;
         printf_te(p, "MQGET with warning : %s CompCd=%02d ReasonCd=%02d len=%d\n",
                   mqi_text(p->queueName), cc, rc, dataLength);
-        return rc == MQRC_TRUNCATED_MSG_ACCEPTED ? MQI_OK : MQI_CALL_FAILED;
+        if (rc != MQRC_TRUNCATED_MSG_ACCEPTED)
+            return MQI_CALL_FAILED;
+        // A truncated message loses the headers in front of it as a whole one does; the
+        // message's own length shrinks by what was cut.
+        if (!keep) {
+            MQLONG removed = cut_headers(p, data, &inBuffer);
+            dataLength = dataLength > removed ? dataLength - removed : 0;
+        }
+        *length = dataLength;
+        *held = inBuffer;
+        return MQI_OK;
     }
 
     if (dataLength < 0)
@@ -145,8 +174,21 @@ int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLON
     if (dataLength > size)
         dataLength = size;
     data[dataLength] = 0;
-    if (p->browseMode == 0 && p->dumpMode == 0 && p->keepHeaders == 0)
+    if (!keep)
         cut_headers(p, data, &dataLength);
     *length = dataLength;
+    *held = dataLength;
     return MQI_OK;
+}
+
+int MQSeriesReceive(MQHCONN hconn, MQHOBJ hobj, ArgParam *p, void *buffer, MQLONG size,
+                    MQLONG *length)
+{
+    MQLONG held = 0;
+    int status = MQSeriesReceiveHeld(hconn, hobj, p, buffer, size, length, &held);
+    // A truncated message that lost a header holds fewer bytes than the buffer: report those,
+    // so that the smaller of the length and the buffer is still what the buffer holds.
+    if (status == MQI_OK && held < size && *length > held)
+        *length = held;
+    return status;
 }

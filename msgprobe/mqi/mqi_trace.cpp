@@ -6,7 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <sched.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,9 +17,48 @@
 
 namespace {
 
+// The signals that end the process while it waits for the key (Ctrl-C, Ctrl-\, a kill, a
+// closed terminal); ended by 0.
+const int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, 0};
+
+// The terminal settings to put back when such a signal arrives during the wait. Written before
+// the handlers are installed and only read by them.
+struct termios g_savedTerminal;
+
+// Puts the saved terminal settings back, then ends the process by the signal as it would have
+// ended without this handler.
+void restore_terminal_and_end(int sig)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Installs restore_terminal_and_end for the ending signals, keeping the dispositions they had
+// in previous (one per ENDING_SIGNALS row); a signal the process ignores stays ignored.
+void catch_ending_signals(struct sigaction *previous)
+{
+    struct sigaction action {};
+    action.sa_handler = restore_terminal_and_end;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; ENDING_SIGNALS[i] != 0; i++) {
+        sigaction(ENDING_SIGNALS[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler != SIG_IGN)
+            sigaction(ENDING_SIGNALS[i], &action, nullptr);
+    }
+}
+
+// Gives the ending signals back the dispositions catch_ending_signals kept.
+void release_ending_signals(const struct sigaction *previous)
+{
+    for (int i = 0; ENDING_SIGNALS[i] != 0; i++)
+        sigaction(ENDING_SIGNALS[i], &previous[i], nullptr);
+}
+
 // Waits for one key on the terminal of standard input, switched to raw single-key input for
-// the read and restored at once afterwards. A terminal whose settings cannot be read is
-// reported and not waited for; one that cannot be switched is reported and read as it is.
+// the read and restored at once afterwards, also when a signal ends the process during the
+// wait. A terminal whose settings cannot be read is reported and not waited for; one that
+// cannot be switched is reported and read as it is.
 void wait_for_key(void)
 {
     struct termios saved {};
@@ -32,6 +73,9 @@ void wait_for_key(void)
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    g_savedTerminal = saved;
+    struct sigaction previous[sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0]];
+    catch_ending_signals(previous);
     int switched = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
     if (!switched) {
         int err = errno;
@@ -48,6 +92,7 @@ void wait_for_key(void)
         perrinfo("tcsetattr()", err);
         printf_d("stopUntilHitKey", __LINE__, err, "tcsetattr() failed. return code=%d\n", -1);
     }
+    release_ending_signals(previous);
 }
 
 } // namespace
@@ -74,14 +119,16 @@ void api_trace_dsp(ArgParam *p, const char *format, ...)
         return;
     if (lock_section(p) != 0)
         return;
+    // Under -raw standard output carries message bytes only.
+    FILE *stream = p->outputStyle == 1 ? stderr : stdout;
     char stamp[LOG_STAMP_SIZE];
     log_time_stamp(p, stamp, sizeof stamp);
-    fputs(stamp, stdout);
+    fputs(stamp, stream);
     va_list args;
     va_start(args, format);
-    vfprintf(stdout, format, args);
+    vfprintf(stream, format, args);
     va_end(args);
-    fflush2(stdout, p->flushEach);
+    fflush2(stream, p->flushEach);
     unlock_section(p);
 }
 

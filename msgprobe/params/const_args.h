@@ -22,9 +22,21 @@ int applyConstantArg(ArgParam *current, const char *arg, int *matchOptionsCleare
 // first other character. No digits gives 0. Returns the value (no other validation).
 MQLONG parseNumber(const char *value);
 
+// Converts a decimal number as parseNumber does and checks it against min..max (both
+// inclusive). A value beyond that range, also one beyond what a long holds, is refused rather
+// than wrapped. Returns 0 with *out set, or 1 (nothing printed, *out unchanged).
+int parseNumberInRange(const char *value, long min, long max, MQLONG *out);
+
+// Reads an option's decimal number in min..max into *field; a value outside prints
+// "Invalid number was specified(<option>)" on standard error. Returns 0, or 1 after the
+// message.
+int parseOptionNumber(const char *value, const char *option, long min, long max, MQLONG *field);
+
 // Reads a 12-bit encoding value of -ec, -re or -pe (option names that option): a
 // colon-separated MQENC_ list (-re and -pe only), "0x" and exactly three hexadecimal digits,
-// or a decimal number. Returns 0 with *out set; 1 failure after printing its message.
+// or a decimal number. A "0x" value of another length or with a character that is no
+// hexadecimal digit prints the option's message naming the value. Returns 0 with *out set;
+// 1 failure after printing its message.
 int parseEncoding(const char *value, const char *option, MQLONG *out);
 
 // Reads a CCSID value (-rc, -nc, -pc): a name of MQCCSI_TBL, else a decimal number.

@@ -6,6 +6,7 @@
 
 #include "msgprobe/driver/modes.h"
 #include "msgprobe/params/options.h"
+#include "msgprobe/receive/attr_modes.h"
 
 void Judge_syncpoint_put(ArgParam *block)
 {
@@ -116,6 +117,10 @@ ParseResult apply_rule(const ModeRule *rule, ArgParam *primary, ArgParam *second
         fputs(rule->message, stderr);
         return {PARSE_FAILED, nullptr};
     case RULE_PLAIN:
+        // Attribute requests are checked whole before anything connects.
+        if ((rule->mode == CallMQINQ && check_inq_request(primary) != 0) ||
+            (rule->mode == CallMQSET && check_set_request(primary) != 0))
+            return {PARSE_FAILED, nullptr};
         break;
     case RULE_PUT:
         Judge_syncpoint_put(primary);

@@ -3,6 +3,7 @@
 // the object descriptor, the put, get and property options and the callback descriptors.
 #include "msgprobe/params/options.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,15 +19,18 @@ void mark_md(ArgParam *p, int n)
 }
 
 // Copies value into the size-byte character field without a terminator; the bytes after it
-// keep their content. A longer value prints tooLong (with size for its %d) on standard error.
-// Returns an OptionStatus.
-int copy_text(char *field, size_t size, const char *value, const char *tooLong)
+// are those of the field in the template (blanks or zero bytes, as the field starts), so a
+// later occurrence of an option replaces the whole value of an earlier one. A longer value
+// prints tooLong (with size for its %d) on standard error. Returns an OptionStatus.
+int copy_text(char *field, size_t size, const char *value, const char *tooLong,
+              const char *pristine)
 {
     size_t len = strlen(value);
     if (len > size) {
         fprintf(stderr, tooLong, (int)size);
         return OPT_FAILED;
     }
+    memcpy(field, pristine, size);
     memcpy(field, value, len);
     return OPT_OK;
 }
@@ -40,10 +44,11 @@ int copy_cut(char *field, size_t size, const char *value)
 }
 
 // Stores value into a size-byte byte field: "0x" and pairs of hexadecimal digits (at most
-// 2 + 2 * size characters) or, unless hexOnly, text of at most size characters. Checks in this
-// order: the prefix (noPrefix when hexOnly and it is missing), the length (tooLong with size),
-// the digits (badHex; bytes converted before a fault stay written). Messages go to standard
-// error. Returns an OptionStatus.
+// 2 + 2 * size characters) or, unless hexOnly, text of at most size characters; the bytes not
+// given are zero, whatever an earlier occurrence wrote. Checks in this order: the prefix
+// (noPrefix when hexOnly and it is missing), the length (tooLong with size), the digits
+// (badHex; bytes converted before a fault stay written). Messages go to standard error.
+// Returns an OptionStatus.
 int store_bytes(MQBYTE *field, size_t size, const char *value, int hexOnly,
                 const char *noPrefix, const char *tooLong, const char *badHex)
 {
@@ -58,9 +63,14 @@ int store_bytes(MQBYTE *field, size_t size, const char *value, int hexOnly,
             fprintf(stderr, tooLong, (int)size);
             return OPT_FAILED;
         }
+        memset(field, 0, size);
         memcpy(field, value, len);
         return OPT_OK;
     }
+    // A later occurrence replaces the whole value: bytes not given are zero, as in the
+    // template (a faulty notation fails the parse, whatever it left).
+    if (strlen(value + 2) <= 2 * size + 1)
+        memset(field, 0, size);
     switch (parseHexBytes(value + 2, field, size, nullptr)) {
     case HEX_OK:
         return OPT_OK;
@@ -71,6 +81,14 @@ int store_bytes(MQBYTE *field, size_t size, const char *value, int hexOnly,
         fputs(badHex, stderr);
         return OPT_FAILED;
     }
+}
+
+// Stores value as a 32-bit decimal number in *field; a value beyond 32 bits prints "Invalid
+// number was specified(<option>)" on standard error. Returns an OptionStatus.
+int store_long(MQLONG *field, const char *value, const char *option)
+{
+    return parseOptionNumber(value, option, INT32_MIN, INT32_MAX, field) != 0 ? OPT_FAILED
+                                                                               : OPT_OK;
 }
 
 // Points *ptr at the argument text and stores its length in *length; the text stays in the
@@ -93,7 +111,8 @@ int opt_conn_name(ParseState *st, const char *v)
 {
     ArgParam *p = st->current;
     if (copy_text(p->cd.ConnectionName, MQ_CONN_NAME_LENGTH, v,
-                  "ConnactionName is too long - MQ_CONN_NAME_LENGTH is %d(-x)\n") != OPT_OK)
+                  "ConnactionName is too long - MQ_CONN_NAME_LENGTH is %d(-x)\n",
+                  ARGPARAM_TEMPLATE.cd.ConnectionName) != OPT_OK)
         return OPT_FAILED;
     if ((p->versionsSet & VERSION_SET_CNO) == 0)
         p->cno.Version = MQCNO_VERSION_2;
@@ -106,7 +125,8 @@ int opt_local_address(ParseState *st, const char *v)
 {
     ArgParam *p = st->current;
     if (copy_text(p->cd.LocalAddress, MQ_LOCAL_ADDRESS_LENGTH, v,
-                  "LocalAddress is too long - MQ_LOCAL_ADDRESS_LENGTH is %d(-la)\n") != OPT_OK)
+                  "LocalAddress is too long - MQ_LOCAL_ADDRESS_LENGTH is %d(-la)\n",
+                  ARGPARAM_TEMPLATE.cd.LocalAddress) != OPT_OK)
         return OPT_FAILED;
     if ((p->versionsSet & VERSION_SET_CD) == 0)
         p->cd.Version = MQCD_VERSION_7;
@@ -243,14 +263,17 @@ int opt_callback_function(ParseState *st, const char *v)
 
 // An MQCD character field, copied; the connection uses MQCONNX.
 #define CD_TEXT(opt, text, member, len, msg)                                                   \
-    {opt, text, HANDLER(if (copy_text(p->cd.member, len, v, msg) != OPT_OK) return OPT_FAILED; \
+    {opt, text, HANDLER(if (copy_text(p->cd.member, len, v, msg, ARGPARAM_TEMPLATE.cd.member) \
+                            != OPT_OK) return OPT_FAILED;                                      \
                         p->useConnX = 1; return OPT_OK;)}
 // An MQMD number field, with its field bit.
 #define MD_NUMBER(opt, text, member, bit)                                                      \
-    {opt, text, HANDLER(p->md.member = parseNumber(v); mark_md(p, bit); return OPT_OK;)}
+    {opt, text, HANDLER(if (store_long(&p->md.member, v, opt) != OPT_OK) return OPT_FAILED;    \
+                        mark_md(p, bit); return OPT_OK;)}
 // An MQMD character field, copied, with its field bit.
 #define MD_TEXT(opt, text, member, len, bit, msg)                                              \
-    {opt, text, HANDLER(if (copy_text(p->md.member, len, v, msg) != OPT_OK) return OPT_FAILED; \
+    {opt, text, HANDLER(if (copy_text(p->md.member, len, v, msg, ARGPARAM_TEMPLATE.md.member) \
+                            != OPT_OK) return OPT_FAILED;                                      \
                         mark_md(p, bit); return OPT_OK;)}
 // An MQMD byte field, text or hexadecimal notation, with its field bit.
 #define MD_BYTES(opt, text, member, len, bit, tooLong, badHex)                                 \
@@ -316,7 +339,9 @@ const OptionEntry FIELD_OPTION_TBL[] = {
     {"-re", "MQRFH2.Encoding", opt_rfh2_encoding},
     RFH2_SET("-rc", "MQRFH2.CodedCharSetId", p->rfh2.CodedCharSetId = parseCcsid(v)),
     {"-rf", "MQRFH2.Format", opt_rfh2_format},
-    RFH2_SET("-fg", "MQRFH2.Flags", p->rfh2.Flags = parseNumber(v)),
+    {"-fg", "MQRFH2.Flags", HANDLER(if (store_long(&p->rfh2.Flags, v, "-fg") != OPT_OK)
+                                        return OPT_FAILED;
+                                    p->useRfh2 = 1; return OPT_OK;)},
     RFH2_SET("-nc", "MQRFH2.NameValueCCSID", p->rfh2.NameValueCCSID = parseCcsid(v)),
     RFH2_SET("-nd", "MQRFH2.NameValueData", p->nameValueData = v),
 
@@ -338,7 +363,7 @@ const OptionEntry FIELD_OPTION_TBL[] = {
     {"-mr", "MQPMO.PutMsgRec", HANDLER(p->putMsgRecSpec = v; return OPT_OK;)},
 
     // MQGMO
-    {"-wi", "MQGMO.WaitInterval", HANDLER(p->gmo.WaitInterval = parseNumber(v); return OPT_OK;)},
+    {"-wi", "MQGMO.WaitInterval", HANDLER(return store_long(&p->gmo.WaitInterval, v, "-wi");)},
     {"-mt", "MsgToken", opt_msg_token},
 
     // MQIMPO

@@ -2,6 +2,7 @@
 // often, in how many threads, and how the run behaves around the MQI calls.
 #include "msgprobe/params/options.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -10,24 +11,38 @@
 
 namespace {
 
-// Stores value as a decimal number in *field. Returns OPT_OK.
-int store_number(MQLONG *field, const char *value)
+// Stores value as a 32-bit decimal number in *field; a value beyond 32 bits prints
+// "Invalid number was specified(<option>)" on standard error. Returns an OptionStatus.
+int store_number(MQLONG *field, const char *value, const char *option)
 {
-    *field = parseNumber(value);
-    return OPT_OK;
+    return parseOptionNumber(value, option, INT32_MIN, INT32_MAX, field) != 0 ? OPT_FAILED
+                                                                               : OPT_OK;
 }
 
-// Stores value as a decimal number that must not be 0 in *field. On 0 (also a value without
-// digits) prints "Invalid number was specified(<option>)" on standard error. Returns an
-// OptionStatus.
-int store_nonzero(MQLONG *field, const char *value, const char *option)
+// Stores value as a decimal number in min..INT32_MAX that must not be 0 in *field. On 0 (also
+// a value without digits) or a value outside the range prints "Invalid number was
+// specified(<option>)" on standard error. Returns an OptionStatus.
+int store_nonzero(MQLONG *field, const char *value, const char *option, long min)
 {
-    MQLONG n = parseNumber(value);
-    if (n == 0) {
+    MQLONG n = 0;
+    if (parseNumberInRange(value, min, INT32_MAX, &n) != 0 || n == 0) {
         fprintf(stderr, "Invalid number was specified(%s)\n", option);
         return OPT_FAILED;
     }
     *field = n;
+    return OPT_OK;
+}
+
+// Stores value as a queue, process or namelist name of at most max characters in *field; a
+// longer one is refused with tooLong (and max) on standard error, never cut. Returns an
+// OptionStatus.
+int store_name(const char **field, const char *value, size_t max, const char *tooLong)
+{
+    if (strlen(value) > max) {
+        fprintf(stderr, tooLong, (int)max);
+        return OPT_FAILED;
+    }
+    *field = value;
     return OPT_OK;
 }
 
@@ -50,8 +65,11 @@ int opt_version(ParseState *st, const char *)
 // -ds: a number of bytes, or "all" for the entire message (-1).
 int opt_display_size(ParseState *st, const char *value)
 {
-    st->current->displaySize = (strcmp(value, "all") == 0) ? -1 : parseNumber(value);
-    return OPT_OK;
+    if (strcmp(value, "all") == 0) {
+        st->current->displaySize = -1;
+        return OPT_OK;
+    }
+    return store_number(&st->current->displaySize, value, "-ds");
 }
 
 // -s: the MQI call to stop before; only the names checkAPIname accepts.
@@ -87,10 +105,16 @@ int opt_nsk_only(ParseState *st, const char *)
 #define TEXT_OPTION(opt, text, field)                                                         \
     { opt, text, [](ParseState *st, const char *v) { st->current->field = v; return (int)OPT_OK; } }
 #define NUMBER_OPTION(opt, text, field)                                                       \
-    { opt, text, [](ParseState *st, const char *v) { return store_number(&st->current->field, v); } }
-#define NONZERO_OPTION(opt, text, field)                                                      \
     { opt, text, [](ParseState *st, const char *v) {                                         \
-          return store_nonzero(&st->current->field, v, opt); } }
+          return store_number(&st->current->field, v, opt); } }
+// min: 1 for counts that only make sense positive, INT32_MIN where a negative value means
+// something (or is refused later).
+#define NONZERO_OPTION(opt, text, field, min)                                                 \
+    { opt, text, [](ParseState *st, const char *v) {                                         \
+          return store_nonzero(&st->current->field, v, opt, min); } }
+#define NAME_OPTION(opt, text, field, max, tooLong)                                           \
+    { opt, text, [](ParseState *st, const char *v) {                                         \
+          return store_name(&st->current->field, v, max, tooLong); } }
 #define FLAG_OPTION(opt, field, flagValue)                                                    \
     { opt, nullptr, [](ParseState *st, const char *) {                                        \
           st->current->field = flagValue; return (int)OPT_OK; } }
@@ -100,19 +124,22 @@ int opt_nsk_only(ParseState *st, const char *)
 
 const OptionEntry PROGRAM_OPTION_TBL[] = {
     TEXT_OPTION("-qm", "queue nanager name", qmgrName),
-    TEXT_OPTION("-q", "queue name", queueName),
+    NAME_OPTION("-q", "queue name", queueName, MQ_Q_NAME_LENGTH,
+                "ObjectName is too long - MQ_Q_NAME_LENGTH is %d(-q)\n"),
     TEXT_OPTION("-m", "input message", messageText),
     TEXT_OPTION("-mx", "input message(hexadecimal notation)", messageHex),
     TEXT_OPTION("-f", "input file name", inputFile),
     TEXT_OPTION("-o", "output file name", outputFile),
-    TEXT_OPTION("-oq", "output queue name", outputQueue),
-    TEXT_OPTION("-iq", "input queue name", inputQueue),
+    NAME_OPTION("-oq", "output queue name", outputQueue, MQ_Q_NAME_LENGTH,
+                "ObjectName is too long - MQ_Q_NAME_LENGTH is %d(-oq)\n"),
+    NAME_OPTION("-iq", "input queue name", inputQueue, MQ_Q_NAME_LENGTH,
+                "ObjectName is too long - MQ_Q_NAME_LENGTH is %d(-iq)\n"),
     TEXT_OPTION("-d", "input directory name", inputDir),
     TEXT_OPTION("-g", "output directory name", outputDir),
     FLAG_OPTION("-r", getRepeat, 1),
     FLAG_OPTION("-b", forceBackout, 1),
     NUMBER_OPTION("-l", "messae length for writing", msgLength),
-    NONZERO_OPTION("-n", "messae count for writing or reading", msgCount),
+    NONZERO_OPTION("-n", "messae count for writing or reading", msgCount, 1),
     NUMBER_OPTION("-i", "interval(ms) for writing or reading", intervalMs),
     NUMBER_OPTION("-sz", "max message size for reading", maxMsgSize),
     {"-ds", "max message display size", opt_display_size},
@@ -126,25 +153,28 @@ const OptionEntry PROGRAM_OPTION_TBL[] = {
     TEXT_OPTION("-set", "MQSET parameters", setSpec),
     TEXT_OPTION("-inq", "MQINQ parameters", inqSpec),
     TEXT_OPTION("-smp", "MQSETMP parameters", setMpSpec),
-    TEXT_OPTION("-p", "process name", processName),
-    TEXT_OPTION("-nl", "name list", namelistName),
+    NAME_OPTION("-p", "process name", processName, MQ_PROCESS_NAME_LENGTH,
+                "ObjectName is too long - MQ_PROCESS_NAME_LENGTH is %d(-p)\n"),
+    NAME_OPTION("-nl", "name list", namelistName, MQ_NAMELIST_NAME_LENGTH,
+                "ObjectName is too long - MQ_NAMELIST_NAME_LENGTH is %d(-nl)\n"),
     TEXT_OPTION("-pcf", "pcf format file name", pcfFile),
     {"-ss", nullptr, [](ParseState *st, const char *) { st->current = st->secondary; return (int)OPT_OK; }},
     {"-sp", nullptr, [](ParseState *st, const char *) { st->current = st->primary; return (int)OPT_OK; }},
     {"-mc", nullptr, opt_match_correl_id},
     FLAG_OPTION("-im", inheritMd, 1),
-    NONZERO_OPTION("-as", "segmentation size", segmentSize),
+    NONZERO_OPTION("-as", "segmentation size", segmentSize, 1),
     TEXT_OPTION("-dl", "delimiter for logical messages", delimiter),
-    NONZERO_OPTION("-nt", "number of threads", threadCount),
-    NONZERO_OPTION("-ni", "number of threads that call MQCONN/MQDISC internally", connThreadCount),
+    NONZERO_OPTION("-nt", "number of threads", threadCount, INT32_MIN),
+    NONZERO_OPTION("-ni", "number of threads that call MQCONN/MQDISC internally", connThreadCount,
+                   INT32_MIN),
     FLAG_OPTION("-tr", apiTrace, 1),
     TEXT_OPTION("-sf", "synchronization start file name", syncStartFile),
-    NONZERO_OPTION("-c", "connection loop count", connLoopCount),
+    NONZERO_OPTION("-c", "connection loop count", connLoopCount, INT32_MIN),
     FLAG_OPTION("-sd", skipDisc, 1),
     NUMBER_OPTION("-wp", "wait time(ms) to next processing", waitMs),
     FLAG_OPTION("-ca", continueOnFail, 1),
     FLAG_OPTION("-ac", appendCounter, 1),
-    NONZERO_OPTION("-cr", "The number of connection retry", connRetry),
+    NONZERO_OPTION("-cr", "The number of connection retry", connRetry, INT32_MIN),
     FLAG_OPTION("-y", yieldAfterCall, 1),
     FLAG_OPTION("-nm", interactive, 0),
     TEXT_OPTION("-ext", "File Extention", fileExtension),

@@ -1,6 +1,7 @@
 // The value grammars of msgprobe's options: decimal numbers, 12-bit encodings, CCSIDs, names
 // of the constant tables and hexadecimal byte strings.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +14,11 @@
 
 namespace {
 
-// The messages of one encoding option. tooLong is null for an option that reports a wrong
-// "0x" length without a message.
+// The messages of one encoding option.
 struct EncodingOption {
     const char *option;
     int acceptsNames;     // an "MQENC_" list is accepted
-    const char *tooLong;  // format with one %s (the value)
+    const char *tooLong;  // a "0x" value that is no 12-bit notation; format with one %s (the value)
     const char *mallocText;
     const char *mallocFailed;  // format with one %d (the size)
     const char *strtolText;
@@ -32,7 +32,8 @@ const EncodingOption ENCODING_OPTIONS[] = {
     {"-re", 1, "MQRFH2.Encoding parameter allows 12bit only like 0xfff. - \"%s\"(-re)\n",
      "malloc() (-re)", "malloc() (-re) failed. size=%d\n", "strtol() (-re)",
      "strtol() (-re) failed.\n"},
-    {"-pe", 1, nullptr, "malloc() (-pe)", "malloc() (-pe) failed. size=%d\n", "strtol() (-pe)",
+    {"-pe", 1, "MQIMPO.RequestedEncoding parameter allows 12bit only like 0xfff. - \"%s\"(-pe)\n",
+     "malloc() (-pe)", "malloc() (-pe) failed. size=%d\n", "strtol() (-pe)",
      "strtol() (-pe) failed.\n"},
     {nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -91,6 +92,27 @@ MQLONG parseNumber(const char *value)
     return static_cast<MQLONG>(strtol(value, nullptr, 10));
 }
 
+int parseNumberInRange(const char *value, long min, long max, MQLONG *out)
+{
+    if (value == nullptr)
+        return 1;
+    errno = 0;
+    long n = strtol(value, nullptr, 10);
+    if (errno == ERANGE || n < min || n > max || n < INT32_MIN || n > INT32_MAX)
+        return 1;
+    *out = static_cast<MQLONG>(n);
+    return 0;
+}
+
+int parseOptionNumber(const char *value, const char *option, long min, long max, MQLONG *field)
+{
+    if (parseNumberInRange(value, min, max, field) != 0) {
+        fprintf(stderr, "Invalid number was specified(%s)\n", option);
+        return 1;
+    }
+    return 0;
+}
+
 int parseEncoding(const char *value, const char *option, MQLONG *out)
 {
     const EncodingOption *opt = find_encoding_option(option);
@@ -101,9 +123,12 @@ int parseEncoding(const char *value, const char *option, MQLONG *out)
         return parse_encoding_names(value, opt, out);
 
     if (strncmp(value, "0x", 2) == 0) {
-        if (strlen(value) != 5) {
-            if (opt->tooLong != nullptr)
-                fprintf(stderr, opt->tooLong, value);
+        // Exactly three hexadecimal digits: strtol would stop quietly at the first other one.
+        int digits = strlen(value) == 5;
+        for (int i = 2; digits && i < 5; i++)
+            digits = hexdigit_value(value[i]) >= 0;
+        if (!digits) {
+            fprintf(stderr, opt->tooLong, value);
             return 1;
         }
         errno = 0;
@@ -118,7 +143,10 @@ int parseEncoding(const char *value, const char *option, MQLONG *out)
         return 0;
     }
 
-    *out = parseNumber(value);
+    if (parseNumberInRange(value, INT32_MIN, INT32_MAX, out) != 0) {
+        fprintf(stderr, opt->tooLong, value);
+        return 1;
+    }
     return 0;
 }
 

@@ -4,10 +4,11 @@
 #include "msgprobe/receive/receive_get.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "common/console.h"
 #include "common/log_stamp.h"
@@ -22,36 +23,58 @@
 namespace {
 
 // The buffers of one call: the message data (-sz bytes and a terminator) and its text or
-// hexadecimal form.
+// hexadecimal form. They are allocated without being filled, so a large -sz costs only the
+// pages a message really uses; the bytes a display reads are the received ones and the few
+// zero bytes MQSeriesReceive and clear_slack put behind them.
 struct GetBuffers {
-    std::vector<MQBYTE> data;
-    std::vector<char> text;
+    std::unique_ptr<MQBYTE[]> data;
+    std::unique_ptr<char[]> text;
+    std::size_t dataSize = 0;
 };
+
+// Zero bytes behind the held data: room for the longest character the text conversion may
+// look at past the shown bytes.
+constexpr std::size_t DATA_SLACK = MB_LEN_MAX + 1;
 
 // Allocates the buffers for a receive size of size bytes. Returns 0, or 1 after the report.
 int alloc_buffers(const ArgParam *block, int size, GetBuffers *buf)
 {
     std::size_t dataSize = static_cast<std::size_t>(size) + 1;
     std::size_t textSize = 2 * static_cast<std::size_t>(size) + 3;
+    buf->data.reset(new (std::nothrow) MQBYTE[dataSize]);
     std::size_t failed = dataSize;
-    try {
-        buf->data.assign(dataSize, 0);
+    if (buf->data) {
+        buf->text.reset(new (std::nothrow) char[textSize]);
         failed = textSize;
-        buf->text.assign(textSize, 0);
-    } catch (const std::bad_alloc &) {
+    }
+    if (!buf->data || !buf->text) {
         perrinfo("malloc()", ENOMEM);
         printf_td(block, "GetMQMessage", __LINE__, ENOMEM, "malloc() failed. size=%d\n",
                   static_cast<int>(failed));
         return 1;
     }
+    buf->dataSize = dataSize;
+    buf->data[0] = 0;
+    buf->text[0] = 0;
     return 0;
+}
+
+// Zeroes the bytes behind the held ones, as far as the buffer goes.
+void clear_slack(GetBuffers *buf, int held)
+{
+    std::size_t from = static_cast<std::size_t>(held);
+    if (from >= buf->dataSize)
+        return;
+    std::size_t n = buf->dataSize - from < DATA_SLACK ? buf->dataSize - from : DATA_SLACK;
+    std::memset(buf->data.get() + from, 0, n);
 }
 
 // The verbose display of one message: thread, number line, descriptor, properties (when the
 // get fills a message handle), then the dump (level 1) or the header walk (level 2) of the
-// held bytes.
+// held bytes. After -rh removed a header, the walk starts with what that header said of the
+// data behind it (removed), not with the descriptor's Format.
 void show_verbose(ArgParam *block, MQHCONN hcon, int level, int withProperties, int number,
-                  const MQBYTE *data, int dataLength, int held)
+                  const MQBYTE *data, int dataLength, int held, const RfhRemoved *removed)
 {
     dsp_tid(block);
     printMessageNumber(block, number);
@@ -61,6 +84,10 @@ void show_verbose(ArgParam *block, MQHCONN hcon, int level, int withProperties, 
         print_mp(block, hcon);
     block->dispEncoding = block->md.Encoding;
     std::memcpy(block->dispFormat, block->md.Format, sizeof block->dispFormat);
+    if (removed->removed) {
+        block->dispEncoding = removed->encoding;
+        std::memcpy(block->dispFormat, removed->format, sizeof block->dispFormat);
+    }
     startPrintRecursive(data, dataLength, held, level, static_cast<int>(block->outputStyle),
                         block);
     printf("\n");
@@ -84,9 +111,9 @@ void show_plain(const ArgParam *block, int number, const MQBYTE *data, int dataL
     int shown = held;
     if (block->displaySize != -1 && shown > block->displaySize)
         shown = block->displaySize < 0 ? 0 : block->displaySize;
-    cnvrtmsg(data, buf->text.data(), shown, static_cast<int>(block->outputStyle), held);
+    cnvrtmsg(data, buf->text.get(), shown, static_cast<int>(block->outputStyle), held);
     printf("message length: %d ", dataLength);
-    printf("get message : %s\n", buf->text.data());
+    printf("get message : %s\n", buf->text.get());
 }
 
 } // namespace
@@ -147,30 +174,35 @@ int GetMQMessage2(ArgParam *block, MQHCONN hcon, int msgNo)
         for (;;) {
             *block = saved;
             MQLONG dataLength = 0;
-            rc = MQSeriesReceive(hcon, hobj, block, buf.data.data(), size, &dataLength);
+            MQLONG heldLength = 0;
+            rc = MQSeriesReceiveHeld(hcon, hobj, block, buf.data.get(), size, &dataLength,
+                                     &heldLength);
             if (rc != 0)
                 break;
             // A truncated message reports its full length; only the held bytes are shown.
-            int held = dataLength < 0 ? 0 : (dataLength > size ? size : dataLength);
+            int held = heldLength;
             if (dataLength < 0)
                 dataLength = 0;
+            RfhRemoved removed{};
             if (block->removeRfh) {
                 int before = held;
-                RemoveRFH(buf.data.data(), &held);
+                RemoveRFHFor(block, buf.data.get(), &held, &removed);
                 dataLength -= before - held;
             }
+            clear_slack(&buf, held);
             received++;
             if (lock_section(block) != 0) {
                 rc = 1;
                 break;
             }
             if (level != 0) {
-                show_verbose(block, hcon, level, handle, received, buf.data.data(), dataLength, held);
+                show_verbose(block, hcon, level, handle, received, buf.data.get(), dataLength, held,
+                             &removed);
             } else {
                 int number = msgNo != 0 ? msgNo : lines + 1;
                 if (block->outputStyle != DISPLAY_RAW)
                     lines++;
-                show_plain(block, number, buf.data.data(), dataLength, held, &buf);
+                show_plain(block, number, buf.data.get(), dataLength, held, &buf);
             }
             if (unlock_section(block) != 0) {
                 rc = 1;

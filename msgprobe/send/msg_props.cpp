@@ -234,13 +234,21 @@ int mp_scan_next(const ArgParam *block, MpScan *scan, MpEntry *entry)
         return -1;
     }
     entry->type = type->value;
-    char *name = strtoknn_r(nullptr, ":", &scan->cursor);
+    // A NULL property needs no value: its name ends at the next ':' or ',' (a ',' ends the
+    // entry), so an omitted value does not swallow the entry that follows.
+    int isNull = entry->type == MQTYPE_NULL;
+    int nameEndsEntry = 0;
+    if (isNull && scan->cursor != nullptr) {
+        std::size_t len = std::strcspn(scan->cursor, ":,");
+        nameEndsEntry = scan->cursor[len] == ',';
+    }
+    char *name = strtoknn_r(nullptr, isNull ? ":," : ":", &scan->cursor);
     if (name == nullptr) {
         printf_te(block, "invalid MQSETMP parameter %s\n", scan->text);
         return -1;
     }
     entry->name = name;
-    char *value = strtoknn_r(nullptr, ",", &scan->cursor);
+    char *value = nameEndsEntry ? nullptr : strtoknn_r(nullptr, ",", &scan->cursor);
     if (value == nullptr && entry->type != MQTYPE_NULL) {
         // The copy starts with the first type word, cut off at its ':'.
         printf_te(block, "invalid MQSETMP parameter type=%d string=%s\n", entry->type,

@@ -29,7 +29,9 @@ struct MpEntry {
 };
 
 // The walk over an -smp text "TYPE:name:value,TYPE:name:value,...". Entries are separated by
-// ","; within one, the type word and the name end at ":", the value at the next ",".
+// ","; within one, the type word and the name end at ":", the value at the next ",". The name
+// of an MQTYPE_NULL entry also ends at ",", which then ends the entry (its value may be left
+// out).
 struct MpScan {
     const char *text;        // the whole -smp text, for messages
     std::vector<char> copy;  // the text, cut into its parts as the walk goes on

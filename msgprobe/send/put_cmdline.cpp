@@ -68,6 +68,20 @@ struct PutMessage {
 // conversion may look at past the shown bytes.
 enum { DISPLAY_COPY_SLACK = MB_LEN_MAX + 1 };
 
+// Tells whether an -mx text can be a message: empty (an empty message), or at least one whole
+// byte, with an odd last digit (which is ignored) that is still a hexadecimal digit, so that a
+// text of no byte at all or a stray last character is refused rather than dropped.
+// Returns 1 or 0.
+int hex_text_has_bytes(const char *hex)
+{
+    std::size_t digits = std::strlen(hex);
+    if (digits == 0)
+        return 1;
+    if (digits == 1)
+        return 0;
+    return digits % 2 == 0 || hexdigit_value(hex[digits - 1]) >= 0 ? 1 : 0;
+}
+
 // Builds the message from the block's -m/-mx, -ac, -l and MQRFH2 settings. Returns 0, or 1
 // after reporting a bad hexadecimal text, a failed header or a failed allocation.
 int build_message(ArgParam *block, PutMessage *msg)
@@ -76,6 +90,10 @@ int build_message(ArgParam *block, PutMessage *msg)
     const char *hex = block->messageHex;
     if (text == nullptr && hex == nullptr)
         text = "";
+    if (text == nullptr && !hex_text_has_bytes(hex)) {
+        printf_te(block, "invalid hexadecimal message %s\n", hex);
+        return 1;
+    }
     std::string counted;
     if (text != nullptr && block->appendCounter) {
         try {

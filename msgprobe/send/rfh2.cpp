@@ -109,14 +109,25 @@ MQLONG rfh2_struc_length(const MQBYTE *header, const ArgParam *block)
 
 int RemoveRFH(MQBYTE *data, int *length)
 {
+    return RemoveRFHFor(nullptr, data, length, nullptr);
+}
+
+int RemoveRFHFor(const ArgParam *block, MQBYTE *data, int *length, RfhRemoved *removed)
+{
+    if (removed != nullptr)
+        removed->removed = 0;
     if (data == nullptr || *length < RFH_MIN_REMOVABLE)
         return 0;
     if (std::memcmp(data, MQRFH_STRUC_ID, 4) != 0) {
-        printf("invalid StrucId\n");
+        if (block != nullptr)
+            printf_t(block, "invalid StrucId\n");
+        else
+            printf("invalid StrucId\n");
         return 0;
     }
     MQLONG version = get_long(data + RFH_OFF_VERSION);
     MQLONG strucLength;
+    MQLONG encoding = get_long(data + RFH_OFF_ENCODING);
     if (version == MQRFH_VERSION_1 || version == MQRFH_VERSION_2) {
         strucLength = get_long(data + RFH_OFF_STRUC_LENGTH);
     } else {
@@ -124,9 +135,15 @@ int RemoveRFH(MQBYTE *data, int *length)
         if (swapped != MQRFH_VERSION_1 && swapped != MQRFH_VERSION_2)
             return 0;
         strucLength = reverseEndianForce(get_long(data + RFH_OFF_STRUC_LENGTH));
+        encoding = reverseEndianForce(encoding);
     }
     if (strucLength <= 0 || strucLength > *length)
         return 0;
+    if (removed != nullptr) {
+        removed->removed = 1;
+        std::memcpy(removed->format, data + RFH_OFF_FORMAT, sizeof removed->format);
+        removed->encoding = encoding;
+    }
     int rest = *length - strucLength;
     std::memmove(data, data + strucLength, static_cast<std::size_t>(rest));
     *length = rest;

@@ -26,3 +26,15 @@ MQLONG rfh2_struc_length(const MQBYTE *header, const ArgParam *block);
 // data of 32 bytes or more that does not start with "RFH " prints "invalid StrucId".
 // Returns 0.
 int RemoveRFH(MQBYTE *data, int *length);
+
+// What RemoveRFHFor took away: the removed header's Format and Encoding, which describe the
+// data now at the front.
+struct RfhRemoved {
+    int removed;             // 1 when a header was removed, else 0 (the rest is unset)
+    MQCHAR format[MQ_FORMAT_LENGTH];
+    MQLONG encoding;         // in host byte order
+};
+
+// RemoveRFH for the block's display: "invalid StrucId" goes through printf_t (to standard
+// error under -raw), and *removed (when not null) tells what was removed. Returns 0.
+int RemoveRFHFor(const ArgParam *block, MQBYTE *data, int *length, RfhRemoved *removed);

@@ -11,8 +11,21 @@
 // A consumer runs unless it (MQCB SUSPEND) or the whole connection (MQCTL SUSPEND) is suspended;
 // while none runs the dispatcher waits for a resume, keeping its place. MQCB and MQCTL change
 // that state holding the connection, so no get starts for a consumer once its suspension returned.
+//
+// The connection's states, as IBM's MQCTL keeps them:
+//   STOPPED   --START/START_WAIT-->  STARTED  --SUSPEND-->  SUSPENDED  --RESUME-->  STARTED
+//   STARTED or SUSPENDED --STOP (or MQDISC)--> STOPPED
+// SUSPEND and RESUME of a stopped connection, and START of a suspended one, answer
+// MQRC_OPERATION_NOT_ALLOWED. While STARTED the connection belongs to its consumers: any other
+// MQI call from another thread answers MQRC_HCONN_ASYNC_ACTIVE, except MQCTL STOP and SUSPEND
+// and MQDISC (which stops first). START_WAIT returns when the connection is stopped, with
+// MQRC_CONNECTION_SUSPENDED (a warning; it stays started) when it is suspended, and with
+// MQRC_NO_CALLBACKS_ACTIVE when no registered consumer is left to run.
+// A consumer whose get waits a finite WaitInterval is called with MQRC_NO_MSG_AVAILABLE each
+// time that interval passes without a message for it.
 #include "qmgr/client/client.h"
 
+#include <chrono>
 #include <cstring>
 
 struct ClConsumer {
@@ -21,6 +34,7 @@ struct ClConsumer {
     MQMD md = {MQMD_DEFAULT};
     MQGMO gmo = {MQGMO_DEFAULT};
     int suspended = 0;
+    int64_t idleSinceMs = 0;        // when it was last called (or registered), steady clock
 };
 
 struct ClCallbacks {
@@ -38,9 +52,22 @@ struct ClCallbacks {
     std::condition_variable wake;   // with lock: a consumer may run again, or the dispatcher ends
     std::atomic<int> running{0};
     std::thread dispatcher;
-    std::thread::id dispatcherId;
+    std::thread::id dispatcherId;   // with lock: the thread running the consumers
+    int inCaller = 0;               // 1: START_WAIT runs them in the caller's thread
     MQPTR connectionArea = nullptr;
 };
+
+static int64_t cl_steady_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether a consumer's get leaves the message on the queue (a browse).
+static int cl_consumer_browses(const MQGMO& gmo)
+{
+    return (gmo.Options & (MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT | MQGMO_BROWSE_MSG_UNDER_CURSOR)) != 0;
+}
 
 static std::shared_ptr<ClCallbacks> cl_cb_of(ClConn* c)
 {
@@ -235,21 +262,31 @@ static void cl_dispatch_start(ClCallbacks* cb)
 
 // Runs the consumers in turn until MQCTL STOP, the end of the connection, or until no consumer
 // is registered. While every consumer is suspended it waits for a resume, unless endWhenIdle
-// (MQCTL START_WAIT, whose caller gets control back when no consumer runs).
-static void cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbacks> cb, int endWhenIdle)
+// (MQCTL START_WAIT, whose caller gets control back when no consumer runs). Returns why it
+// ended: MQRC_NONE (stopped), MQRC_CONNECTION_SUSPENDED (START_WAIT's connection suspended:
+// it stays started), or MQRC_NO_CALLBACKS_ACTIVE (no registered consumer left to run).
+static MQLONG cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbacks> cb, int endWhenIdle)
 {
     std::vector<uint8_t> buf(65536);
     size_t turn = 0;
+    MQLONG ended = MQRC_NONE;
     while (cb->running.load()) {
         {
             std::unique_lock<std::mutex> lock(cb->lock);
             cb->wake.wait(lock, [&] {
                 return endWhenIdle || !cb->running.load() || cb->consumers.empty() || cl_runnable(cb.get(), 0) >= 0;
             });
-            if (cb->consumers.empty() || cl_runnable(cb.get(), 0) < 0)
-                cb->running = 0;
             if (!cb->running.load())
                 break;
+            if (endWhenIdle && cb->suspended) {
+                ended = MQRC_CONNECTION_SUSPENDED;  // still started, nobody dispatching
+                break;
+            }
+            if (cb->consumers.empty() || cl_runnable(cb.get(), 0) < 0) {
+                cb->running = 0;
+                ended = endWhenIdle ? MQRC_NO_CALLBACKS_ACTIVE : MQRC_NONE;
+                break;
+            }
         }
         ClConsumer k;
         MQMD md;
@@ -285,13 +322,26 @@ static void cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallba
             turn--;
             continue;
         }
-        if (rc == MQRC_NO_MSG_AVAILABLE)
-            continue;
+        int64_t now = cl_steady_ms();
+        if (rc == MQRC_NO_MSG_AVAILABLE) {
+            // Only a finite wait that has run out in full is reported to the consumer.
+            MQLONG interval = k.gmo.WaitInterval;
+            if (!(k.gmo.Options & MQGMO_WAIT) || interval == MQWI_UNLIMITED || interval < 0 ||
+                now - k.idleSinceMs < interval)
+                continue;
+            len = 0;
+        }
+        {
+            std::lock_guard<std::mutex> lock(cb->lock);
+            for (ClConsumer& x : cb->consumers)
+                if (x.hobj == k.hobj)
+                    x.idleSinceMs = now;
+        }
         MQCBC ctx;
         memset(&ctx, 0, sizeof ctx);
         memcpy(ctx.StrucId, MQCBC_STRUC_ID, 4);
         ctx.Version = MQCBC_VERSION_2;
-        ctx.CallType = cc == MQCC_FAILED ? MQCBCT_MSG_NOT_REMOVED : MQCBCT_MSG_REMOVED;
+        ctx.CallType = cc == MQCC_FAILED || cl_consumer_browses(k.gmo) ? MQCBCT_MSG_NOT_REMOVED : MQCBCT_MSG_REMOVED;
         ctx.Hobj = k.hobj;
         ctx.CallbackArea = k.cbd.CallbackArea;
         ctx.ConnectionArea = cb->connectionArea;
@@ -304,6 +354,16 @@ static void cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallba
         if (rc == MQRC_CONNECTION_BROKEN || rc == MQRC_Q_MGR_STOPPING)
             cl_dispatch_end(cb.get());
     }
+    return ended;
+}
+
+int cl_callbacks_own_connection(ClConn* c)
+{
+    std::shared_ptr<ClCallbacks> cb = c->cb;
+    if (!cb)
+        return 0;
+    std::lock_guard<std::mutex> lock(cb->lock);
+    return cb->running.load() && !cb->suspended && cb->dispatcherId != std::this_thread::get_id();
 }
 
 CL_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHOBJ Hobj, PMQVOID pMsgDesc,
@@ -377,6 +437,7 @@ CL_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHO
         ClConsumer k;
         k.hobj = Hobj;
         k.cbd = *cbd;
+        k.idleSinceMs = cl_steady_ms();
         size_t mdLen = 0, gmoLen = 0;
         if (pMsgDesc != nullptr) {
             rc = cl_check_struc(pMsgDesc, CL_MD, &mdLen);
@@ -399,10 +460,13 @@ CL_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHO
     }
     if (it == cb->consumers.end())
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_CALLBACK_NOT_REGISTERED);
-    if (op == MQOP_DEREGISTER)
+    if (op == MQOP_DEREGISTER) {
         cb->consumers.erase(it);
-    else
+    } else {
+        if (op == MQOP_RESUME && it->suspended)
+            it->idleSinceMs = cl_steady_ms();  // its wait starts again
         it->suspended = op == MQOP_SUSPEND;
+    }
     cb->wake.notify_all();
     cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
 }
@@ -410,7 +474,10 @@ CL_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID pCallbackDesc, MQHO
 CL_EXPORT void MQCTL(MQHCONN Hconn, MQLONG Operation, PMQVOID pControlOpts, PMQLONG pCompCode, PMQLONG pReason)
 {
     ClCall call;
-    MQLONG rc = cl_call_begin(Hconn, &call);
+    // STOP and SUSPEND may come from any thread while the consumers run; the rest only from a
+    // consumer or once the connection is stopped or suspended.
+    int whileStarted = Operation == MQOP_STOP || Operation == MQOP_SUSPEND;
+    MQLONG rc = cl_call_begin(Hconn, &call, whileStarted);
     if (rc != MQRC_NONE && !(rc == MQRC_HCONN_ERROR && call.c && call.c->cb &&
                              call.c->cb->dispatcherId == std::this_thread::get_id()))
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
@@ -425,37 +492,93 @@ CL_EXPORT void MQCTL(MQHCONN Hconn, MQLONG Operation, PMQVOID pControlOpts, PMQL
         rc = cl_check_struc(pControlOpts, CL_CTLO, &len);
         if (rc != MQRC_NONE)
             return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
-        cb->connectionArea = static_cast<PMQCTLO>(pControlOpts)->ConnectionArea;
+    }
+    int onDispatcher;
+    int suspended;
+    {
+        std::lock_guard<std::mutex> lock(cb->lock);
+        onDispatcher = cb->running.load() && cb->dispatcherId == std::this_thread::get_id();
+        suspended = cb->suspended;
     }
     switch (Operation) {
     case MQOP_START:
+    case MQOP_START_WAIT:
+        if (cb->running.load() && suspended)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_OPERATION_NOT_ALLOWED);
+        if (Operation == MQOP_START_WAIT && onDispatcher)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_ENVIRONMENT_ERROR);
         if (cb->running.load())
             return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HCONN_ASYNC_ACTIVE);
+        cb->connectionArea = static_cast<PMQCTLO>(pControlOpts)->ConnectionArea;
         if (cb->dispatcher.joinable())
             cb->dispatcher.join();
         cl_dispatch_start(cb.get());
-        cb->dispatcher = std::thread([c, cb] {
-            cb->dispatcherId = std::this_thread::get_id();
-            cl_dispatch_loop(c, cb, 0);
-        });
-        return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
-    case MQOP_START_WAIT:
-        if (cb->running.load())
-            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HCONN_ASYNC_ACTIVE);
-        cl_dispatch_start(cb.get());
-        cb->dispatcherId = std::this_thread::get_id();
-        cl_dispatch_loop(c, cb, 1);
-        cb->dispatcherId = std::thread::id();
-        return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+        if (Operation == MQOP_START) {
+            cb->dispatcher = std::thread([c, cb] {
+                {
+                    std::lock_guard<std::mutex> lock(cb->lock);
+                    cb->dispatcherId = std::this_thread::get_id();
+                    cb->inCaller = 0;
+                }
+                cl_dispatch_loop(c, cb, 0);
+            });
+            return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+        }
+        [[fallthrough]];
+    case MQOP_RESUME:
+        if (Operation == MQOP_RESUME) {
+            if (!cb->running.load())
+                return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_OPERATION_NOT_ALLOWED);
+            std::unique_lock<std::mutex> lock(cb->lock);
+            cb->suspended = 0;
+            cb->wake.notify_all();
+            // A START_WAIT that returned suspended left nobody dispatching: the resume runs
+            // the consumers in its own thread, as START_WAIT would.
+            if (!cb->inCaller || cb->dispatcherId == std::this_thread::get_id())
+                return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+            lock.unlock();
+            if (call.lock.owns_lock())
+                call.lock.unlock();
+        }
+        {
+            {
+                std::lock_guard<std::mutex> lock(cb->lock);
+                cb->dispatcherId = std::this_thread::get_id();
+                cb->inCaller = 1;
+            }
+            MQLONG ended = cl_dispatch_loop(c, cb, 1);
+            {
+                std::lock_guard<std::mutex> lock(cb->lock);
+                if (ended != MQRC_CONNECTION_SUSPENDED) {
+                    cb->dispatcherId = std::thread::id();
+                    cb->inCaller = 0;
+                }
+            }
+            if (ended == MQRC_CONNECTION_SUSPENDED)
+                return cl_set(pCompCode, pReason, MQCC_WARNING, ended);
+            if (ended != MQRC_NONE)
+                return cl_set(pCompCode, pReason, MQCC_FAILED, ended);
+            return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+        }
     case MQOP_STOP:
         cl_dispatch_end(cb.get());
         if (cb->dispatcher.joinable() && cb->dispatcher.get_id() != std::this_thread::get_id())
             cb->dispatcher.join();
+        {
+            std::lock_guard<std::mutex> lock(cb->lock);
+            cb->suspended = 0;
+            if (cb->inCaller && cb->dispatcherId != std::this_thread::get_id()) {
+                // A START_WAIT left suspended is stopped from here: nobody dispatches any more.
+                cb->dispatcherId = std::thread::id();
+                cb->inCaller = 0;
+            }
+        }
         return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
-    case MQOP_SUSPEND:
-    case MQOP_RESUME: {
+    case MQOP_SUSPEND: {
+        if (!cb->running.load())
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_OPERATION_NOT_ALLOWED);
         std::lock_guard<std::mutex> lock(cb->lock);
-        cb->suspended = Operation == MQOP_SUSPEND;
+        cb->suspended = 1;
         cb->wake.notify_all();
         return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
     }

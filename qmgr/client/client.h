@@ -21,6 +21,7 @@
 #include "qmgr/client/transport.h"
 #include "qmgr/wire/conname.h"
 #include "qmgr/wire/frame.h"
+#include "qmgr/wire/props_codec.h"
 #include "qmgr/wire/requests.h"
 
 #include <cmqc.h>
@@ -52,6 +53,8 @@ struct ClRoute {
     std::string password;               // MQCSP password (never logged; wiped at the end)
     MQLONG options = 0;                 // MQCNO options
     int reconnect = 0;                  // 0, MQCNO_RECONNECT or MQCNO_RECONNECT_Q_MGR
+    MQLONG maxMsgLength = 0;            // client: the channel definition's MaxMsgLength (0: no
+                                        // limit from this end)
     std::string applName;
     ~ClRoute();
 };
@@ -97,6 +100,10 @@ struct ClConn {
     size_t hostIndex = 0;           // which entry of route.hosts the connection uses
     int64_t eventKey = 0;
     std::string qmId;
+    // Client bindings: the channel's negotiated maximum message length, which no put's data
+    // and no get's buffer may exceed (MQRC_DATA_LENGTH_ERROR, as IBM's client answers); 0 for
+    // local bindings.
+    MQLONG maxMsgLength = 0;
     // Reconnection state (guarded by the call mutex).
     int reconnectFailed = 0;        // the reconnect time-out passed: calls fail for good
     uint64_t generation = 0;        // counts successful reconnections
@@ -118,8 +125,10 @@ struct ClCall {
 };
 
 // Claims the connection of hconn for one call by the calling thread. Returns MQRC_NONE, or the
-// reason the call fails with (MQRC_HCONN_ERROR, MQRC_CALL_IN_PROGRESS, MQRC_CONNECTION_BROKEN).
-MQLONG cl_call_begin(MQHCONN hconn, ClCall* call);
+// reason the call fails with (MQRC_HCONN_ERROR, MQRC_CALL_IN_PROGRESS, MQRC_CONNECTION_BROKEN,
+// MQRC_HCONN_ASYNC_ACTIVE while message consumers own the started connection and the caller
+// is not one of them, unless whileStarted: MQCTL and MQDISC may stop or suspend it).
+MQLONG cl_call_begin(MQHCONN hconn, ClCall* call, int whileStarted = 0);
 // Checks that hconn is usable by this thread without claiming it. Returns MQRC_NONE or the reason.
 MQLONG cl_conn_check(MQHCONN hconn);
 // Adds a connection to the handle table and gives it its handle.
@@ -181,20 +190,10 @@ inline void cl_set(PMQLONG pCompCode, PMQLONG pReason, MQLONG cc, MQLONG rc)
 }
 inline MQLONG cl_cc_of(MQLONG rc) { return rc == MQRC_NONE ? MQCC_OK : MQCC_FAILED; }
 
-// One message property held by a message handle.
-struct ClProp {
-    std::string name;
-    MQLONG type = MQTYPE_STRING;
-    std::vector<uint8_t> value;
-    MQLONG support = MQPD_SUPPORT_OPTIONAL;
-    MQLONG context = MQPD_NO_CONTEXT;
-    MQLONG copyOptions = MQCOPY_DEFAULT;
-};
-
 // Copies the properties of a message handle. Returns MQRC_NONE or MQRC_HMSG_ERROR.
-MQLONG cl_msgh_get_props(MQHMSG hmsg, std::vector<ClProp>* out);
+MQLONG cl_msgh_get_props(MQHMSG hmsg, WireProps* out);
 // Replaces the properties of a message handle (after a get). Returns MQRC_NONE or MQRC_HMSG_ERROR.
-MQLONG cl_msgh_set_props(MQHMSG hmsg, std::vector<ClProp>&& props);
+MQLONG cl_msgh_set_props(MQHMSG hmsg, WireProps&& props);
 // Returns 1 when hmsg is a message handle of this process.
 int cl_msgh_valid(MQHMSG hmsg);
 // Deletes the message handles created on a connection (at MQDISC).
@@ -202,6 +201,9 @@ void cl_msgh_drop_conn(MQHCONN hconn);
 
 // Stops the callbacks of a connection before it disconnects (joins their threads).
 void cl_callbacks_end(ClConn* c);
+// Returns 1 when the connection is started for its message consumers (MQCTL START, not
+// suspended) and the calling thread is not the one running them.
+int cl_callbacks_own_connection(ClConn* c);
 
 // Shared by MQOPEN and MQPUT1 (mqi_open.cpp).
 MQLONG cl_prepare_od(PMQOD od, MQOD* full, size_t* odLen, std::vector<MQOR>* ors, MQRR** respOut);

@@ -75,12 +75,15 @@ MQLONG cl_conn_check(MQHCONN hconn)
     return cl_conn_find(hconn, &c);
 }
 
-MQLONG cl_call_begin(MQHCONN hconn, ClCall* call)
+MQLONG cl_call_begin(MQHCONN hconn, ClCall* call, int whileStarted)
 {
     MQLONG rc = cl_conn_find(hconn, &call->c);
     if (rc != MQRC_NONE)
         return rc;
     ClConn* c = call->c.get();
+    // A started connection belongs to its consumers: others wait for nothing, they are told.
+    if (!whileStarted && cl_callbacks_own_connection(c))
+        return MQRC_HCONN_ASYNC_ACTIVE;
     if (c->shareOptions == MQCNO_HANDLE_SHARE_NO_BLOCK) {
         call->lock = std::unique_lock<std::mutex>(c->call, std::try_to_lock);
         if (!call->lock.owns_lock())

@@ -114,7 +114,7 @@ CL_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason)
     if (cl_conn_check(*pHconn) == MQRC_NONE)
         cl_conn_abandon(*pHconn);
     ClCall call;
-    MQLONG rc = cl_call_begin(*pHconn, &call);
+    MQLONG rc = cl_call_begin(*pHconn, &call, 1);  // MQDISC stops the consumers first
     if (rc != MQRC_NONE && rc != MQRC_CONNECTION_BROKEN && rc != MQRC_RECONNECT_FAILED)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();

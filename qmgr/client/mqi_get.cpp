@@ -54,7 +54,7 @@ void cl_get_claimed(ClConn* c, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpt
     wire_get_struct(&r, &replyGmo, sizeof replyGmo);
     wire_get_i32(&r, &dataLength);
     wire_get_block(&r, &data, static_cast<size_t>(BufferLength));
-    std::vector<ClProp> props;
+    WireProps props;
     wire_get_props(&r, &props);
     if (r.bad) {
         c->broken = 1;
@@ -81,5 +81,9 @@ CL_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetM
     MQLONG rc = cl_call_begin(Hconn, &call);
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    // Over a client channel the buffer may not exceed the channel's negotiated maximum, as IBM's
+    // client requires (a consumer of MQCB is not bound by it, so this is MQGET's check alone).
+    if (call.c->maxMsgLength > 0 && BufferLength > call.c->maxMsgLength)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_DATA_LENGTH_ERROR);
     cl_get_claimed(call.c.get(), Hobj, pMsgDesc, pGetMsgOpts, BufferLength, pBuffer, pDataLength, pCompCode, pReason);
 }

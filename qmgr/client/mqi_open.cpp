@@ -89,6 +89,9 @@ CL_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHOBJ p
     rc = cl_prepare_od(od, &full, &odLen, &ors, &resp);
     if (rc == MQRC_NONE && pHobj == nullptr)
         rc = MQRC_HOBJ_ERROR;
+    // Publish/subscribe is not there: a topic cannot be opened.
+    if (rc == MQRC_NONE && full.ObjectType == MQOT_TOPIC)
+        rc = MQRC_FUNCTION_NOT_SUPPORTED;
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();

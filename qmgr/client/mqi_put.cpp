@@ -27,7 +27,7 @@ struct ClPut {
     size_t mdLen = 0, pmoLen = 0;
     MQMD fullMd = {MQMD_DEFAULT};
     MQPMO fullPmo = {MQPMO_DEFAULT};
-    std::vector<ClProp> props;
+    WireProps props;
     uint8_t* packedRecs = nullptr;   // the application's put-message records
     size_t packedLen = 0;
     MQRR* resp = nullptr;            // the application's response records
@@ -113,10 +113,13 @@ static MQLONG cl_too_big(const ClConn* c)
     return c->route.client ? MQRC_MSG_TOO_BIG_FOR_CHANNEL : MQRC_MSG_TOO_BIG_FOR_Q_MGR;
 }
 
-// Checks the size of a put before and after its request is built: the data, and the whole
-// request with its properties, must fit in one frame. Returns MQRC_NONE or the reason.
+// Checks the size of a put before and after its request is built: over a client channel the
+// data may not exceed the channel's negotiated maximum; the data, and the whole request with
+// its properties, must fit in one frame. Returns MQRC_NONE or the reason.
 static MQLONG cl_put_fits(const ClConn* c, MQLONG BufferLength)
 {
+    if (c->maxMsgLength > 0 && BufferLength > c->maxMsgLength)
+        return MQRC_DATA_LENGTH_ERROR;
     if (static_cast<uint32_t>(BufferLength) > WIRE_MAX_DATA)
         return cl_too_big(c);
     if (c->w.buf.size() > WIRE_HEADER_SIZE + static_cast<size_t>(WIRE_MAX_PAYLOAD))

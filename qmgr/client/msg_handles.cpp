@@ -14,7 +14,7 @@ namespace {
 
 struct ClMsgHandle {
     MQHCONN hconn = MQHC_UNASSOCIATED_HCONN;
-    std::vector<ClProp> props;
+    WireProps props;
     long cursor = -1;  // index of the property last returned by MQINQMP, -1 before the first
 };
 
@@ -82,7 +82,7 @@ ClMsgHandle* cl_msgh_find(MQHMSG hmsg)
 
 }  // namespace
 
-MQLONG cl_msgh_get_props(MQHMSG hmsg, std::vector<ClProp>* out)
+MQLONG cl_msgh_get_props(MQHMSG hmsg, WireProps* out)
 {
     std::lock_guard<std::mutex> lock(cl_msgh_lock);
     ClMsgHandle* h = cl_msgh_find(hmsg);
@@ -92,7 +92,7 @@ MQLONG cl_msgh_get_props(MQHMSG hmsg, std::vector<ClProp>* out)
     return MQRC_NONE;
 }
 
-MQLONG cl_msgh_set_props(MQHMSG hmsg, std::vector<ClProp>&& props)
+MQLONG cl_msgh_set_props(MQHMSG hmsg, WireProps&& props)
 {
     std::lock_guard<std::mutex> lock(cl_msgh_lock);
     ClMsgHandle* h = cl_msgh_find(hmsg);
@@ -167,7 +167,7 @@ CL_EXPORT void MQSETMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pSetPropOpts, PMQVOID
         rc = MQRC_HMSG_ERROR;
     if (rc == MQRC_NONE)
         rc = cl_check_struc(pSetPropOpts, CL_SMPO, &len);
-    ClProp p;
+    WireProp p;
     if (rc == MQRC_NONE)
         rc = cl_charv_name(pName, &p.name);
     if (rc == MQRC_NONE && p.name.find('%') != std::string::npos)
@@ -200,7 +200,7 @@ CL_EXPORT void MQSETMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pSetPropOpts, PMQVOID
     if (h == nullptr)
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HMSG_ERROR);
     // A property set again replaces the value it had, in its place.
-    for (ClProp& old : h->props) {
+    for (WireProp& old : h->props) {
         if (old.name == p.name) {
             old = std::move(p);
             return cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
@@ -258,9 +258,9 @@ CL_EXPORT void MQINQMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pInqPropOpts, PMQVOID
             return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_PROPERTY_NOT_AVAILABLE);
     }
     h->cursor = found;
-    const ClProp& p = h->props[static_cast<size_t>(found)];
-    if (*pType != MQTYPE_AS_SET && *pType != p.type && !(impo->Options & MQIMPO_CONVERT_TYPE))
-        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_PROPERTY_TYPE_ERROR);
+    const WireProp& p = h->props[static_cast<size_t>(found)];
+    // Type is read on input only to ask for a conversion (MQIMPO_CONVERT_TYPE); otherwise
+    // whatever the caller left there (often the previous call's output) does not matter.
     *pType = p.type;
     if (pPropDesc != nullptr) {
         PMQPD pd = static_cast<PMQPD>(pPropDesc);

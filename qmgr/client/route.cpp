@@ -117,13 +117,21 @@ static MQLONG cl_route_from_cd(const MQCNO* cno, ClRoute* route, MQLONG* defReco
     // the secure channel it asks for, so it is refused rather than connected in plain text.
     if (version >= MQCD_VERSION_7 && !cl_field(cd.SSLCipherSpec, sizeof cd.SSLCipherSpec).empty())
         return MQRC_SSL_INITIALIZATION_ERROR;
+    if (cd.MaxMsgLength < 0)
+        return MQRC_CD_ERROR;
+    route->maxMsgLength = cd.MaxMsgLength;
     *defReconnect = version >= MQCD_VERSION_10 ? cd.DefReconnect : MQRCN_NO;
     return MQRC_NONE;
 }
 
+// The MaxMsgLength of the channel MQSERVER defines (IBM's client uses 100 MB, so that the
+// SVRCONN channel's MAXMSGL decides).
+constexpr MQLONG CL_MQSERVER_MAX_MSG_LENGTH = 104857600;
+
 // Reads MQSERVER into the route. Returns MQRC_NONE or MQRC_CLIENT_CONN_ERROR.
 static MQLONG cl_route_from_mqserver(const char* text, ClRoute* route)
 {
+    route->maxMsgLength = CL_MQSERVER_MAX_MSG_LENGTH;
     std::string conname;
     if (wire_parse_mqserver(text, &route->channel, &conname) != 0 ||
         wire_parse_conname_list(conname, &route->hosts) != 0)
@@ -233,6 +241,12 @@ MQLONG cl_route_build(PMQCHAR pQMgrName, PMQCNO cno, ClRoute* route)
     MQLONG options = cno != nullptr ? cno->Options : 0;
     route->options = options;
     route->applName = cl_appl_name();
+    // MQCNO version 7 lets the application name itself (the connection's application tag).
+    if (cno != nullptr && cno->Version >= MQCNO_VERSION_7) {
+        std::string own = qmpath_name_from_field(cno->ApplName, sizeof cno->ApplName);
+        if (!own.empty())
+            route->applName = own;
+    }
     MQLONG rc = MQRC_NONE;
     if (cno != nullptr && cno->Version >= MQCNO_VERSION_5)
         rc = cl_route_csp(cno, route);
@@ -290,6 +304,7 @@ static void cl_session_conn(ClConn* c, MQLONG* cc, MQLONG* rc, int* transport)
     wire_put_string(&c->w, route.user);
     wire_put_string(&c->w, route.password);
     wire_put_string(&c->w, clientUser);
+    wire_put_i32(&c->w, route.client ? route.maxMsgLength : 0);
     WireReader r;
     // Until the queue manager has answered, whatever listens there is a stranger: its reply
     // may not make this process reserve a large buffer.
@@ -306,12 +321,14 @@ static void cl_session_conn(ClConn* c, MQLONG* cc, MQLONG* rc, int* transport)
     if (*cc == MQCC_FAILED)
         return;
     int64_t id = 0, key = 0;
+    int32_t maxMsgLength = 0;
     std::string name, qmid;
     wire_get_i64(&r, &id);
     wire_get_string(&r, &name, WIRE_MAX_NAME);
     wire_get_i64(&r, &key);
     wire_get_string(&r, &qmid, WIRE_MAX_NAME);
-    if (r.bad) {
+    wire_get_i32(&r, &maxMsgLength);
+    if (r.bad || maxMsgLength < 0) {
         *transport = 1;
         *cc = MQCC_FAILED, *rc = MQRC_Q_MGR_NOT_AVAILABLE;
         return;
@@ -320,6 +337,7 @@ static void cl_session_conn(ClConn* c, MQLONG* cc, MQLONG* rc, int* transport)
     c->eventKey = key;
     c->qmName = name;
     c->qmId = qmid;
+    c->maxMsgLength = route.client ? maxMsgLength : 0;
 }
 
 // Reasons after which the next host of a connection name list is tried.

@@ -48,5 +48,9 @@ int ctl_process_alive(pid_t pid);
 pid_t ctl_running_pid(const std::string& name);
 // Parses a whole decimal number in [lo, hi]. Returns 0 and sets *v, or 1.
 int ctl_parse_int(const char* text, long lo, long hi, long* v);
+// Reads a password: from the terminal without echo (prompting on it), or with fromStdin set,
+// one line from standard input. The line end is not part of the password. Returns 0, or 1
+// with *err (no terminal, end of input, empty or too long).
+int ctl_read_password(int fromStdin, std::string* password, std::string* err);
 // Creates a directory (and its missing parents) with mode 0700. Returns 0, or 1 (errno set).
 int ctl_mkdirs(const std::string& path);

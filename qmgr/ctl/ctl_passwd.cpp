@@ -62,7 +62,7 @@ int ctl_passwd(int argc, char** argv)
     if (!auth_user_valid(user)) return ctl_usage_error("'%s' is not a valid user name", user.c_str());
 
     std::string password, err;
-    if (auth_read_password(fromStdin, &password, &err)) return ctl_error(CTL_FAIL, "%s", err.c_str());
+    if (ctl_read_password(fromStdin, &password, &err)) return ctl_error(CTL_FAIL, "%s", err.c_str());
     int before = 0;
     std::string db = qmpath_db(name);
     rc = auth_user_count(db, &before, &err) || auth_set_password(db, user, password, &err);

@@ -38,8 +38,3 @@ int auth_user_count(const std::string& dbPath, int* count, std::string* err);
 // Returns 1 when client connections must authenticate (CONNAUTH of the queue manager object
 // is not blank), otherwise 0.
 int auth_required(QmObjectStore* store, const std::string& qmName);
-
-// Reads a password: from the terminal without echo (prompting on it), or with fromStdin set,
-// one line from standard input. The line end is not part of the password. Returns 0, or 1
-// with *err (no terminal, end of input, empty or too long).
-int auth_read_password(int fromStdin, std::string* password, std::string* err);

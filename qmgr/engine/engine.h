@@ -25,6 +25,7 @@
 
 #include "qmgr/engine/mqsc.h"
 #include "qmgr/engine/objects.h"
+#include "qmgr/wire/props_codec.h"
 
 #include <cmqc.h>
 
@@ -48,18 +49,6 @@ struct QeConnInfo {
     MQLONG connectOptions = 0;  // MQCNO options given by the application
 };
 
-// One message property: name as set by MQSETMP (e.g. "color", "usr.color"), its MQTYPE_* type
-// and its value bytes in machine order (MQTYPE_STRING without terminator, MQTYPE_NULL empty).
-// support/context/copyOptions are the MQPD fields that travel with the property.
-struct QeProp {
-    std::string name;
-    MQLONG type = MQTYPE_STRING;
-    std::vector<uint8_t> value;
-    MQLONG support = MQPD_SUPPORT_OPTIONAL;
-    MQLONG context = MQPD_NO_CONTEXT;
-    MQLONG copyOptions = MQCOPY_DEFAULT;
-};
-using QeProps = std::vector<QeProp>;
 
 // One put-message record of a distribution list, with every field present. Which fields the
 // application really supplied (and wants back) is said by MQPMO.PutMsgRecFields; the helpers
@@ -141,11 +130,11 @@ void qe_close(QeConn* conn, MQHOBJ* hobj, MQLONG options, MQLONG* cc, MQLONG* rc
 // putMsgRecs holds pmo->RecsPresent records (or is empty: none supplied) and is filled back
 // (generated MsgIds); responseRecs is resized to RecsPresent and filled. Either may be null.
 void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uint8_t> data,
-            const QeProps* props, std::vector<QePutMsgRec>* putMsgRecs,
+            const WireProps* props, std::vector<QePutMsgRec>* putMsgRecs,
             std::vector<MQRR>* responseRecs, MQLONG* cc, MQLONG* rc);
 // MQPUT1: open for output, put, close, as one call.
 void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* md, MQPMO* pmo,
-             std::span<const uint8_t> data, const QeProps* props,
+             std::span<const uint8_t> data, const WireProps* props,
              std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, MQLONG* cc,
              MQLONG* rc);
 
@@ -156,7 +145,7 @@ void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* 
 // or the queue's PROPCTL say otherwise; otherwise they come as an MQRFH2 or are dropped.
 // Blocks up to gmo->WaitInterval with MQGMO_WAIT.
 void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
-            std::vector<uint8_t>* data, MQLONG* dataLength, QeProps* propsOut, MQLONG* cc,
+            std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
             MQLONG* rc);
 
 // MQINQ: selectors in, intAttrs (IntAttrCount = its size) and charAttrs (CharAttrLength = its

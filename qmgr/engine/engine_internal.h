@@ -39,7 +39,7 @@ struct QeMsg {
     uint64_t key = 0;          // position in the queue (priority, then arrival)
     MQMD md;                   // version-2 descriptor as the message carries it
     std::vector<uint8_t> data;
-    QeProps props;
+    WireProps props;
     int64_t expireAtMs = 0;    // wall-clock milliseconds when it expires; 0 never
     int state = QE_MSG_VISIBLE;
     QeConn* owner = nullptr;   // the connection whose unit of work holds it
@@ -251,12 +251,12 @@ void qe_build_mde(const MQMD* md, uint8_t* dst);
 size_t qe_take_mde(std::span<const uint8_t> data, MQMD* md);
 // Builds an MQRFH2 carrying props (folders by prefix; bare names in usr) describing md's
 // Encoding/CCSID/Format as the data that follows. Appends to *out.
-void qe_build_rfh2(const MQMD* md, const QeProps& props, std::vector<uint8_t>* out);
+void qe_build_rfh2(const MQMD* md, const WireProps& props, std::vector<uint8_t>* out);
 
 // ---- properties (props.cpp) ----
 
 // Serialises properties for the message store; parses them back (returns 0 or 1 on bad input).
-void qe_props_encode(const QeProps& props, std::vector<uint8_t>* out);
-int qe_props_decode(std::span<const uint8_t> in, QeProps* out);
+void qe_props_encode(const WireProps& props, std::vector<uint8_t>* out);
+int qe_props_decode(std::span<const uint8_t> in, WireProps* out);
 // The folder-qualified form of a property name: "usr.x" for a bare "x", else unchanged.
 std::string qe_prop_full_name(const std::string& name);

@@ -105,7 +105,7 @@ static const RfhType RFH_TYPES[] = {
     {MQTYPE_FLOAT32, "r4"},      {MQTYPE_FLOAT64, "r8"},          {MQTYPE_STRING, nullptr},
     {MQTYPE_NULL, nullptr},      {0, nullptr}};
 
-static void prop_value_text(const QeProp& p, std::string* out)
+static void prop_value_text(const WireProp& p, std::string* out)
 {
     char buf[64];
     const std::vector<uint8_t>& v = p.value;
@@ -162,11 +162,11 @@ static void prop_value_text(const QeProp& p, std::string* out)
     *out += buf;
 }
 
-void qe_build_rfh2(const MQMD* md, const QeProps& props, std::vector<uint8_t>* out)
+void qe_build_rfh2(const MQMD* md, const WireProps& props, std::vector<uint8_t>* out)
 {
     // Folders in order of first appearance; each property goes to the folder of its prefix.
     std::vector<std::pair<std::string, std::string>> folders;
-    for (const QeProp& p : props) {
+    for (const WireProp& p : props) {
         std::string full = qe_prop_full_name(p.name);
         size_t dot = full.find('.');
         std::string folder = full.substr(0, dot), elem = full.substr(dot + 1);

@@ -225,10 +225,10 @@ static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int
 // How the properties of a message reach the application.
 enum QePropsTo { QE_PROPS_DROP, QE_PROPS_HANDLE, QE_PROPS_RFH2 };
 
-static int has_compat_props(const QeProps& props)
+static int has_compat_props(const WireProps& props)
 {
     static const char* const PREFIXES[] = {"mcd.", "jms.", "usr.", "mqext.", nullptr};
-    for (const QeProp& p : props) {
+    for (const WireProp& p : props) {
         std::string full = qe_prop_full_name(p.name);
         for (const char* const* x = PREFIXES; *x; x++)
             if (full.compare(0, strlen(*x), *x) == 0) return 1;
@@ -236,7 +236,7 @@ static int has_compat_props(const QeProps& props)
     return 0;
 }
 
-static QePropsTo props_destination(MQLONG o, MQLONG propctl, int haveHandle, const QeProps& props)
+static QePropsTo props_destination(MQLONG o, MQLONG propctl, int haveHandle, const WireProps& props)
 {
     if (props.empty()) return QE_PROPS_DROP;
     if (o & MQGMO_NO_PROPERTIES) return QE_PROPS_DROP;
@@ -312,8 +312,240 @@ static void update_logical(QeLogicalPos* p, const MQMD& d, size_t len, int joine
     p->groupOpen = (f & MQMF_MSG_IN_GROUP) && !(f & MQMF_LAST_MSG_IN_GROUP);
 }
 
+// Checks a get against its handle and options before the queue is looked at. Returns
+// MQRC_NONE or the reason the call fails with.
+static MQLONG get_check(QeConn* conn, QeHandle* h, const MQGMO* gmo, MQLONG bufferLength,
+                        const WireProps* propsOut)
+{
+    QeManager* mgr = conn->mgr;
+    if (!h) return MQRC_HOBJ_ERROR;
+    if (mgr->stopping) return MQRC_Q_MGR_STOPPING;
+    MQLONG o = gmo->Options;
+    if (mgr->quiescing && (o & MQGMO_FAIL_IF_QUIESCING)) return MQRC_Q_MGR_QUIESCING;
+    MQLONG r = check_gmo(gmo);
+    if (r != MQRC_NONE) return r;
+    int browse = (o & MQGMO_BROWSES) != 0;
+    if (h->objType != MQOT_Q || h->isList || !h->dest.q)
+        return browse ? MQRC_NOT_OPEN_FOR_BROWSE : MQRC_NOT_OPEN_FOR_INPUT;
+    if (browse && !(h->options & MQOO_BROWSE)) return MQRC_NOT_OPEN_FOR_BROWSE;
+    if (!browse && !h->inputMode) return MQRC_NOT_OPEN_FOR_INPUT;
+    if ((o & MQGMO_MSG_UNDER_CURSOR) && !(h->options & MQOO_BROWSE)) return MQRC_NOT_OPEN_FOR_BROWSE;
+    if (bufferLength < 0) return MQRC_BUFFER_LENGTH_ERROR;
+    if ((o & MQGMO_PROPERTIES_IN_HANDLE) && !propsOut) return MQRC_HMSG_ERROR;
+    // A browse scan goes on in the order it was started in (physical or logical).
+    if (browse) {
+        int logicalBrowse = (o & MQGMO_LOGICAL_ORDER) != 0;
+        if ((o & MQGMO_BROWSE_NEXT) && h->browseLogical >= 0 && h->browseLogical != logicalBrowse)
+            return MQRC_INCONSISTENT_BROWSE;
+        if (o & (MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT)) h->browseLogical = logicalBrowse;
+    }
+    return MQRC_NONE;
+}
+
+// What one get looks for: the search (c), the match options as the application gave them
+// (asked), and whether they must agree with the next piece of an open group or message.
+struct QeGetSearch {
+    QeGetCall c;
+    QeMatch asked;
+    int mustAgree = 0;
+};
+
+static void get_search(QeHandle* h, const MQMD* md, const MQGMO* gmo, QeGetSearch* s)
+{
+    MQLONG o = gmo->Options;
+    QeGetCall& c = s->c;
+    c.h = h;
+    c.o = o;
+    make_match(md, gmo, &c.mt);
+    c.logical = (o & MQGMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2 &&
+                !(o & (MQGMO_MSG_UNDER_CURSOR | MQGMO_BROWSE_MSG_UNDER_CURSOR));
+    c.pos = (o & MQGMO_BROWSES) ? &h->browsePos : &h->getPos;
+    if (o & MQGMO_BROWSE_FIRST) *c.pos = QeLogicalPos();
+    // Inside a group or logical message only its next piece can come: the match options do
+    // not choose, they must agree with that piece (checked once it is found). Outside, they
+    // choose among the first pieces.
+    s->asked = c.mt;
+    s->mustAgree = c.logical && (c.pos->groupOpen || c.pos->segOpen);
+    if (s->mustAgree) c.mt.msgId = c.mt.correlId = c.mt.groupId = c.mt.seq = c.mt.offset = c.mt.token = 0;
+    if (o & MQGMO_BROWSE_FIRST) h->cursorValid = 0;
+}
+
+// One look at the queue (q->mu held). Returns MQRC_NONE with *msg set when a message is there,
+// MQRC_MATCH_OPTIONS_ERROR when the next piece does not agree with the match options, else
+// the reason no message was found (no message available, none under the cursor).
+static MQLONG look_once(QeManager* mgr, QeQueue* q, const QeGetSearch& s, int64_t now,
+                        std::vector<QeMsg*>* segs, QeMsg** msg)
+{
+    MQLONG r = MQRC_NONE;
+    *msg = find_candidate(mgr, q, s.c, now, segs, &r);
+    if (*msg && s.mustAgree && !matches(mgr, s.asked, *msg)) return MQRC_MATCH_OPTIONS_ERROR;
+    return *msg ? MQRC_NONE : r;
+}
+
+// A get through an alias is also inhibited by the alias's own GET attribute.
+static int alias_get_inhibited(QeManager* mgr, const QeHandle* h)
+{
+    MQLONG inh;
+    return !h->dest.aliasName.empty() &&
+           qmobj_get_int(mgr->store, MQOT_Q, h->dest.aliasName, MQIA_INHIBIT_GET, &inh) == 0 &&
+           inh == MQQA_GET_INHIBITED;
+}
+
+// Registers a get that is about to wait on q, then sees whether it may wait at all.
+//
+// The order is the rule that keeps a cancelled connection from sleeping forever: the get says
+// where it waits (waitingOn) before it looks at the cancel flag, and qe_cancel_waits sets the
+// flag before it reads waitingOn and wakes that queue. Whichever runs second sees what the
+// other did: either the get finds the flag set, or the canceller finds the queue and wakes it
+// (q->mu, held by the caller until the wait begins, keeps that wake-up from being lost).
+// Returns MQRC_NONE (registered: the caller waits, then calls wait_unregister), or the reason
+// the get ends with instead (not registered).
+static MQLONG wait_register(QeConn* conn, const std::shared_ptr<QeQueue>& q, MQLONG options)
+{
+    QeManager* mgr = conn->mgr;
+    {
+        std::lock_guard<std::mutex> cl(conn->mu);
+        conn->waitingOn = q;
+    }
+    MQLONG stop = MQRC_NONE;
+    if (conn->cancelled)
+        stop = MQRC_CONNECTION_BROKEN;
+    else if (mgr->stopping)
+        stop = MQRC_Q_MGR_STOPPING;
+    else if (mgr->quiescing && (options & MQGMO_FAIL_IF_QUIESCING))
+        stop = MQRC_Q_MGR_QUIESCING;
+    if (stop != MQRC_NONE) {
+        std::lock_guard<std::mutex> cl(conn->mu);
+        conn->waitingOn.reset();
+    }
+    return stop;
+}
+
+static void wait_unregister(QeConn* conn)
+{
+    std::lock_guard<std::mutex> cl(conn->mu);
+    conn->waitingOn.reset();
+}
+
+// Finds the message of a get, waiting for one as MQGMO_WAIT and WaitInterval say (lock holds
+// q->mu throughout, except while waiting). Returns MQRC_NONE with *msg (and *segs) set, or the
+// reason the get ends with.
+static MQLONG wait_for_message(QeConn* conn, const std::shared_ptr<QeQueue>& qref, QeHandle* h,
+                               const MQGMO* gmo, const QeGetSearch& s, std::unique_lock<std::mutex>& lock,
+                               std::vector<QeMsg*>* segs, QeMsg** msg)
+{
+    QeManager* mgr = conn->mgr;
+    QeQueue* q = qref.get();
+    MQLONG o = gmo->Options;
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(gmo->WaitInterval > 0 ? gmo->WaitInterval : 0);
+    for (;;) {
+        if (qe_queue_refresh(mgr, q)) return MQRC_Q_DELETED;
+        // Checked on every pass, so that inhibiting the queue or its alias ends a waiting get.
+        if (q->attrs.inhibitGet == MQQA_GET_INHIBITED || alias_get_inhibited(mgr, h)) return MQRC_GET_INHIBITED;
+        int64_t now = qe_now_ms();
+        qe_queue_expire(mgr, q, now);
+        MQLONG r = look_once(mgr, q, s, now, segs, msg);
+        if (r == MQRC_NONE || r == MQRC_MATCH_OPTIONS_ERROR) return r;
+        if (!(o & MQGMO_WAIT) || r == MQRC_NO_MSG_UNDER_CURSOR) return r;
+        MQLONG stop = wait_register(conn, qref, o);
+        if (stop != MQRC_NONE) return stop;
+        q->waiters++;
+        int timedOut = 0;
+        if (gmo->WaitInterval == MQWI_UNLIMITED)
+            q->cv.wait(lock);
+        else
+            timedOut = q->cv.wait_until(lock, deadline) == std::cv_status::timeout;
+        wait_unregister(conn);
+        q->waiters--;
+        if (timedOut) {
+            // One last look: a message may have come with the time-out.
+            r = look_once(mgr, q, s, qe_now_ms(), segs, msg);
+            return r == MQRC_NONE || r == MQRC_MATCH_OPTIONS_ERROR ? r : MQRC_NO_MSG_AVAILABLE;
+        }
+    }
+}
+
+// Writes the descriptor and the get-message options a get returns.
+static void get_output(QeManager* mgr, const QeQueue* q, const QeMsg* msg, const MQMD& outMd, size_t give,
+                       MQMD* md, MQGMO* gmo)
+{
+    MQLONG ver = md->Version;
+    if (ver >= MQMD_VERSION_2)
+        *md = outMd;
+    else
+        memcpy(md, &outMd, sizeof(MQMD1));
+    md->Version = ver;
+    qe_fix(gmo->ResolvedQName, 48, q->name);
+    if (gmo->Version >= MQGMO_VERSION_2) {
+        MQLONG f = outMd.MsgFlags;
+        gmo->GroupStatus = (f & MQMF_LAST_MSG_IN_GROUP) ? MQGS_LAST_MSG_IN_GROUP
+                           : (f & MQMF_MSG_IN_GROUP)    ? MQGS_MSG_IN_GROUP
+                                                        : MQGS_NOT_IN_GROUP;
+        gmo->SegmentStatus = (f & MQMF_LAST_SEGMENT) ? MQSS_LAST_SEGMENT
+                             : (f & MQMF_SEGMENT)    ? MQSS_SEGMENT
+                                                     : MQSS_NOT_A_SEGMENT;
+        gmo->Segmentation = (f & MQMF_SEGMENTATION_ALLOWED) ? MQSEG_ALLOWED : MQSEG_INHIBITED;
+    }
+    if (gmo->Version >= MQGMO_VERSION_3) {
+        msg_token(mgr, msg, gmo->MsgToken);
+        gmo->ReturnedLength = (MQLONG)give;
+    }
+}
+
+// A browse (or a get of the message under the cursor) moves the cursor to the message and,
+// in logical order, the browse position past it (not when the message was left for being too
+// long for the buffer).
+static void browse_moved(QeHandle* h, const QeGetCall& c, const QeMsg* msg, int joined, int leave)
+{
+    h->cursorValid = 1;
+    h->cursorKey = msg->key;
+    h->ctxValid = 0;
+    if (c.logical && !leave) {
+        if (!c.pos->groupOpen && !c.pos->segOpen) {
+            c.pos->startValid = 1;
+            c.pos->startKey = msg->key;
+        }
+        update_logical(c.pos, msg->md, msg->data.size(), joined);
+    }
+}
+
+// Takes the got message (or every joined segment) off the queue: held in the unit of work
+// under syncpoint, else removed, and removed from the store when it was stored (lock is
+// released before the store is written).
+static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, const std::vector<QeMsg*>& taken,
+                          int syncpoint, std::unique_lock<std::mutex>& lock)
+{
+    QeQueue* q = qref.get();
+    if (syncpoint) {
+        for (QeMsg* m : taken) {
+            m->state = QE_MSG_GET_PENDING;
+            m->owner = conn;
+            q->depth--;
+            q->uncommitted++;
+            conn->uow.push_back(QeUowEntry{qref, m, QE_UOW_GET});
+        }
+        return;
+    }
+    std::vector<std::unique_ptr<QeMsg>> gone;
+    std::vector<QeStoreOp> ops;
+    for (QeMsg* m : taken) {
+        auto it = q->msgs.find(m->key);
+        if (m->stored) {
+            QeStoreOp op;
+            op.msg.seq = m->seq;
+            ops.push_back(op);
+        }
+        gone.push_back(std::move(it->second));
+        q->msgs.erase(it);
+        q->depth--;
+    }
+    lock.unlock();
+    msgstore_apply(conn->mgr->ms, ops);
+}
+
 void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
-            std::vector<uint8_t>* data, MQLONG* dataLength, QeProps* propsOut, MQLONG* cc,
+            std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
             MQLONG* rc)
 {
     QeManager* mgr = conn->mgr;
@@ -322,124 +554,28 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
         data->clear();
         if (propsOut) propsOut->clear();
         QeHandle* h = qe_handle(conn, hobj);
-        if (!h) return qe_result(MQRC_HOBJ_ERROR, cc, rc);
-        if (mgr->stopping) return qe_result(MQRC_Q_MGR_STOPPING, cc, rc);
-        MQLONG o = gmo->Options;
-        if (mgr->quiescing && (o & MQGMO_FAIL_IF_QUIESCING))
-            return qe_result(MQRC_Q_MGR_QUIESCING, cc, rc);
-        MQLONG r = check_gmo(gmo);
+        MQLONG r = get_check(conn, h, gmo, bufferLength, propsOut);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
+        MQLONG o = gmo->Options;
         int browse = (o & MQGMO_BROWSES) != 0;
-        if (h->objType != MQOT_Q || h->isList || !h->dest.q)
-            return qe_result(browse ? MQRC_NOT_OPEN_FOR_BROWSE : MQRC_NOT_OPEN_FOR_INPUT, cc, rc);
-        if (browse && !(h->options & MQOO_BROWSE)) return qe_result(MQRC_NOT_OPEN_FOR_BROWSE, cc, rc);
-        if (!browse && !h->inputMode) return qe_result(MQRC_NOT_OPEN_FOR_INPUT, cc, rc);
-        if ((o & MQGMO_MSG_UNDER_CURSOR) && !(h->options & MQOO_BROWSE))
-            return qe_result(MQRC_NOT_OPEN_FOR_BROWSE, cc, rc);
-        if (bufferLength < 0) return qe_result(MQRC_BUFFER_LENGTH_ERROR, cc, rc);
-        if ((o & MQGMO_PROPERTIES_IN_HANDLE) && !propsOut)
-            return qe_result(MQRC_HMSG_ERROR, cc, rc);
-        // A browse scan goes on in the order it was started in (physical or logical).
-        if (browse) {
-            int logicalBrowse = (o & MQGMO_LOGICAL_ORDER) != 0;
-            if ((o & MQGMO_BROWSE_NEXT) && h->browseLogical >= 0 &&
-                h->browseLogical != logicalBrowse)
-                return qe_result(MQRC_INCONSISTENT_BROWSE, cc, rc);
-            if (o & (MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT)) h->browseLogical = logicalBrowse;
-        }
-        // A get through an alias is also inhibited by the alias's own GET attribute; checked on
-        // every pass of the wait below, so that inhibiting the alias ends a waiting get too.
-        auto aliasGetInhibited = [&]() {
-            MQLONG inh;
-            return !h->dest.aliasName.empty() &&
-                   qmobj_get_int(mgr->store, MQOT_Q, h->dest.aliasName, MQIA_INHIBIT_GET, &inh) == 0 &&
-                   inh == MQQA_GET_INHIBITED;
-        };
-        QeGetCall c;
-        c.h = h;
-        c.o = o;
-        make_match(md, gmo, &c.mt);
-        c.logical = (o & MQGMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2 &&
-                    !(o & (MQGMO_MSG_UNDER_CURSOR | MQGMO_BROWSE_MSG_UNDER_CURSOR));
-        c.pos = browse ? &h->browsePos : &h->getPos;
-        if (o & MQGMO_BROWSE_FIRST) *c.pos = QeLogicalPos();
-        // Inside a group or logical message only its next piece can come: the match options
-        // do not choose, they must agree with that piece (checked once it is found). Outside,
-        // they choose among the first pieces.
-        QeMatch asked = c.mt;
-        int mustAgree = c.logical && (c.pos->groupOpen || c.pos->segOpen);
-        if (mustAgree)
-            c.mt.msgId = c.mt.correlId = c.mt.groupId = c.mt.seq = c.mt.offset = c.mt.token = 0;
-        if (o & MQGMO_BROWSE_FIRST) h->cursorValid = 0;
+        QeGetSearch search;
+        get_search(h, md, gmo, &search);
+        const QeGetCall& c = search.c;
 
         std::shared_ptr<QeQueue> qref = h->dest.q;
         QeQueue* q = qref.get();
         std::unique_lock<std::mutex> lock(q->mu);
         std::vector<QeMsg*> segs;
         QeMsg* msg = nullptr;
-        using clock = std::chrono::steady_clock;
-        auto deadline = clock::now() + std::chrono::milliseconds(
-                                           gmo->WaitInterval > 0 ? gmo->WaitInterval : 0);
-        for (;;) {
-            if (qe_queue_refresh(mgr, q)) return qe_result(MQRC_Q_DELETED, cc, rc);
-            if (q->attrs.inhibitGet == MQQA_GET_INHIBITED || aliasGetInhibited())
-                return qe_result(MQRC_GET_INHIBITED, cc, rc);
-            int64_t now = qe_now_ms();
-            qe_queue_expire(mgr, q, now);
-            msg = find_candidate(mgr, q, c, now, &segs, &r);
-            if (msg && mustAgree && !matches(mgr, asked, msg))
-                return qe_result(MQRC_MATCH_OPTIONS_ERROR, cc, rc);
-            if (msg) break;
-            if (!(o & MQGMO_WAIT) || r == MQRC_NO_MSG_UNDER_CURSOR) return qe_result(r, cc, rc);
-            // Say where this get waits before looking at the cancel flag: qe_cancel_waits
-            // sets the flag first and then wakes the queue named here, so one of the two
-            // always sees the other.
-            {
-                std::lock_guard<std::mutex> cl(conn->mu);
-                conn->waitingOn = qref;
-            }
-            MQLONG stop = MQRC_NONE;
-            if (conn->cancelled)
-                stop = MQRC_CONNECTION_BROKEN;
-            else if (mgr->stopping)
-                stop = MQRC_Q_MGR_STOPPING;
-            else if (mgr->quiescing && (o & MQGMO_FAIL_IF_QUIESCING))
-                stop = MQRC_Q_MGR_QUIESCING;
-            if (stop != MQRC_NONE) {
-                std::lock_guard<std::mutex> cl(conn->mu);
-                conn->waitingOn.reset();
-                return qe_result(stop, cc, rc);
-            }
-            q->waiters++;
-            int timedOut = 0;
-            if (gmo->WaitInterval == MQWI_UNLIMITED) {
-                q->cv.wait(lock);
-            } else {
-                timedOut = q->cv.wait_until(lock, deadline) == std::cv_status::timeout;
-            }
-            {
-                std::lock_guard<std::mutex> cl(conn->mu);
-                conn->waitingOn.reset();
-            }
-            q->waiters--;
-            if (timedOut) {
-                // One last look: a message may have come with the timeout.
-                now = qe_now_ms();
-                msg = find_candidate(mgr, q, c, now, &segs, &r);
-                if (msg && mustAgree && !matches(mgr, asked, msg))
-                    return qe_result(MQRC_MATCH_OPTIONS_ERROR, cc, rc);
-                if (msg) break;
-                return qe_result(MQRC_NO_MSG_AVAILABLE, cc, rc);
-            }
-        }
+        r = wait_for_message(conn, qref, h, gmo, search, lock, &segs, &msg);
+        if (r != MQRC_NONE) return qe_result(r, cc, rc);
 
-        int64_t now = qe_now_ms();
-        int haveHandle = propsOut != nullptr;
-        QePropsTo propsTo = props_destination(o, q->attrs.propControl, haveHandle, msg->props);
+        // What the application receives, and whether it fits its buffer.
+        QePropsTo propsTo = props_destination(o, q->attrs.propControl, propsOut != nullptr, msg->props);
         MQMD outMd;
         std::vector<uint8_t> composed;
         const std::vector<uint8_t>* direct = nullptr;
-        compose(msg, segs, md->Version, propsTo, now, &outMd, &composed, &direct);
+        compose(msg, segs, md->Version, propsTo, qe_now_ms(), &outMd, &composed, &direct);
         const std::vector<uint8_t>& bytes = direct ? *direct : composed;
         size_t full = bytes.size();
         size_t give = full < (size_t)bufferLength ? full : (size_t)bufferLength;
@@ -463,40 +599,10 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
         data->assign(bytes.begin(), bytes.begin() + (long)give);
         *dataLength = (MQLONG)full;
         if (propsTo == QE_PROPS_HANDLE) *propsOut = msg->props;
+        get_output(mgr, q, msg, outMd, give, md, gmo);
 
-        // Descriptor and get-message options out.
-        MQLONG ver = md->Version;
-        if (ver >= MQMD_VERSION_2)
-            *md = outMd;
-        else
-            memcpy(md, &outMd, sizeof(MQMD1));
-        md->Version = ver;
-        qe_fix(gmo->ResolvedQName, 48, q->name);
-        if (gmo->Version >= MQGMO_VERSION_2) {
-            MQLONG f = outMd.MsgFlags;
-            gmo->GroupStatus = (f & MQMF_LAST_MSG_IN_GROUP) ? MQGS_LAST_MSG_IN_GROUP
-                               : (f & MQMF_MSG_IN_GROUP)    ? MQGS_MSG_IN_GROUP
-                                                            : MQGS_NOT_IN_GROUP;
-            gmo->SegmentStatus = (f & MQMF_LAST_SEGMENT) ? MQSS_LAST_SEGMENT
-                                 : (f & MQMF_SEGMENT)    ? MQSS_SEGMENT
-                                                         : MQSS_NOT_A_SEGMENT;
-            gmo->Segmentation = (f & MQMF_SEGMENTATION_ALLOWED) ? MQSEG_ALLOWED : MQSEG_INHIBITED;
-        }
-        if (gmo->Version >= MQGMO_VERSION_3) {
-            msg_token(mgr, msg, gmo->MsgToken);
-            gmo->ReturnedLength = (MQLONG)give;
-        }
         if (browse || (o & MQGMO_BROWSE_MSG_UNDER_CURSOR)) {
-            h->cursorValid = 1;
-            h->cursorKey = msg->key;
-            h->ctxValid = 0;
-            if (c.logical && !leave) {
-                if (!c.pos->groupOpen && !c.pos->segOpen) {
-                    c.pos->startValid = 1;
-                    c.pos->startKey = msg->key;
-                }
-                update_logical(c.pos, msg->md, msg->data.size(), !segs.empty());
-            }
+            browse_moved(h, c, msg, !segs.empty(), leave);
             return qe_result(warn, cc, rc);
         }
         if (leave) return qe_result(warn, cc, rc);
@@ -505,34 +611,7 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
             h->ctx = msg->md;
             h->ctxValid = 1;
         }
-
-        // Remove (or hold in the unit of work) the message, or every joined segment.
-        std::vector<QeMsg*> taken = segs.empty() ? std::vector<QeMsg*>{msg} : segs;
-        if (syncpoint) {
-            for (QeMsg* m : taken) {
-                m->state = QE_MSG_GET_PENDING;
-                m->owner = conn;
-                q->depth--;
-                q->uncommitted++;
-                conn->uow.push_back(QeUowEntry{qref, m, QE_UOW_GET});
-            }
-            return qe_result(warn, cc, rc);
-        }
-        std::vector<std::unique_ptr<QeMsg>> gone;
-        std::vector<QeStoreOp> ops;
-        for (QeMsg* m : taken) {
-            auto it = q->msgs.find(m->key);
-            if (m->stored) {
-                QeStoreOp op;
-                op.msg.seq = m->seq;
-                ops.push_back(op);
-            }
-            gone.push_back(std::move(it->second));
-            q->msgs.erase(it);
-            q->depth--;
-        }
-        lock.unlock();
-        msgstore_apply(mgr->ms, ops);
+        take_messages(conn, qref, segs.empty() ? std::vector<QeMsg*>{msg} : segs, syncpoint, lock);
         qe_result(warn, cc, rc);
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);

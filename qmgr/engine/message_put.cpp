@@ -229,15 +229,12 @@ static void commit_logical(QeHandle* h, const MQMD* md, size_t len)
     h->putGroupOpen = (f & MQMF_MSG_IN_GROUP) && !(f & MQMF_LAST_MSG_IN_GROUP);
 }
 
-// Puts one prepared message to one destination. md is the message's own descriptor
-// (Priority and Persistence resolved by the caller per queue here). Returns a reason.
-static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
-                      std::span<const uint8_t> data, const QeProps* props, int syncpoint,
-                      MQLONG* warn)
+// Checks that stop a delivery before its message is built: the put attribute of an alias on
+// the way, and the connection's uncommitted-message limit under syncpoint. Returns a reason.
+static MQLONG deliver_check(QeConn* conn, const QeDest& d, int syncpoint)
 {
     QeManager* mgr = conn->mgr;
-    QeQueue* q = d.q.get();
-    if (!q) return MQRC_NOT_OPEN_FOR_OUTPUT;
+    if (!d.q) return MQRC_NOT_OPEN_FOR_OUTPUT;
     if (!d.aliasName.empty()) {
         MQLONG inh;
         if (qmobj_get_int(mgr->store, MQOT_Q, d.aliasName, MQIA_INHIBIT_PUT, &inh) == 0 &&
@@ -248,6 +245,16 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         qe_mgr_refresh(mgr);
         if ((MQLONG)conn->uow.size() >= mgr->qmMaxUncommitted) return MQRC_SYNCPOINT_LIMIT_REACHED;
     }
+    return MQRC_NONE;
+}
+
+// Builds the message one destination receives: the application's descriptor with the
+// defaults of the first definition on the way, and for a remote destination the data behind
+// an MQXQH that holds that descriptor.
+static std::unique_ptr<QeMsg> deliver_build(QeManager* mgr, const QeDest& d, const MQMD& appMd,
+                                            std::span<const uint8_t> data, const WireProps* props)
+{
+    QeQueue* q = d.q.get();
     auto m = std::make_unique<QeMsg>();
     m->md = appMd;
     m->md.Version = MQMD_VERSION_2;
@@ -282,7 +289,13 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         m->data.assign(data.begin(), data.end());
     }
     if (props && !props->empty()) m->props = *props;
-    std::unique_lock<std::mutex> lock(q->mu);
+    return m;
+}
+
+// Admits a built message to its queue (q->mu held): the queue's own defaults and limits,
+// then its expiry, arrival number and key. Returns a reason; *warn receives a warning.
+static MQLONG deliver_admit(QeManager* mgr, QeQueue* q, QeMsg* m, MQLONG* warn)
+{
     if (qe_queue_refresh(mgr, q)) return MQRC_Q_DELETED;
     const QeQueueAttrs& a = q->attrs;
     if (a.inhibitPut == MQQA_PUT_INHIBITED) return MQRC_PUT_INHIBITED;
@@ -296,31 +309,22 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         return MQRC_PERSISTENT_NOT_ALLOWED;
     if ((MQLONG)m->data.size() > a.maxMsgLen) return MQRC_MSG_TOO_BIG_FOR_Q;
     if (q->depth >= a.maxDepth) return MQRC_Q_FULL;
-    int64_t now = qe_now_ms();
     if (m->md.Expiry != MQEI_UNLIMITED) {
-        m->expireAtMs = now + (int64_t)m->md.Expiry * 100;
+        m->expireAtMs = qe_now_ms() + (int64_t)m->md.Expiry * 100;
         q->expiring++;
     }
     m->seq = mgr->seq.fetch_add(1, std::memory_order_relaxed);
     m->key = qe_msg_key(q, m->md.Priority, m->seq);
+    return MQRC_NONE;
+}
+
+// A persistent message put outside syncpoint: it holds its place on the queue (pending, so
+// that no get sees it) while the store writes it with lock released; it becomes visible once
+// written, and leaves the queue again when the write failed. Returns a reason.
+static MQLONG deliver_stored(QeManager* mgr, QeQueue* q, std::unique_ptr<QeMsg> m,
+                             std::unique_lock<std::mutex>& lock)
+{
     QeMsg* raw = m.get();
-    int persistent = m->md.Persistence == MQPER_PERSISTENT;
-    if (syncpoint) {
-        raw->state = QE_MSG_PUT_PENDING;
-        raw->owner = conn;
-        q->msgs.emplace(raw->key, std::move(m));
-        q->depth++;
-        q->uncommitted++;
-        conn->uow.push_back(QeUowEntry{d.q, raw, QE_UOW_PUT});
-        return MQRC_NONE;
-    }
-    if (!persistent) {
-        q->msgs.emplace(raw->key, std::move(m));
-        q->depth++;
-        qe_queue_wake(q);
-        return MQRC_NONE;
-    }
-    // Persistent outside syncpoint: hold the place while the store writes it.
     raw->state = QE_MSG_PUT_PENDING;
     q->msgs.emplace(raw->key, std::move(m));
     q->depth++;
@@ -350,166 +354,232 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
     return MQRC_NONE;
 }
 
+// Puts one prepared message to one destination. appMd is the message's own descriptor;
+// Priority and Persistence are resolved here, per destination. Returns a reason.
+static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
+                      std::span<const uint8_t> data, const WireProps* props, int syncpoint,
+                      MQLONG* warn)
+{
+    QeManager* mgr = conn->mgr;
+    MQLONG r = deliver_check(conn, d, syncpoint);
+    if (r != MQRC_NONE) return r;
+    std::unique_ptr<QeMsg> m = deliver_build(mgr, d, appMd, data, props);
+    QeQueue* q = d.q.get();
+    std::unique_lock<std::mutex> lock(q->mu);
+    r = deliver_admit(mgr, q, m.get(), warn);
+    if (r != MQRC_NONE) return r;
+    QeMsg* raw = m.get();
+    if (syncpoint) {
+        raw->state = QE_MSG_PUT_PENDING;
+        raw->owner = conn;
+        q->msgs.emplace(raw->key, std::move(m));
+        q->depth++;
+        q->uncommitted++;
+        conn->uow.push_back(QeUowEntry{d.q, raw, QE_UOW_PUT});
+        return MQRC_NONE;
+    }
+    if (raw->md.Persistence == MQPER_PERSISTENT) return deliver_stored(mgr, q, std::move(m), lock);
+    q->msgs.emplace(raw->key, std::move(m));
+    q->depth++;
+    qe_queue_wake(q);
+    return MQRC_NONE;
+}
+
+// Checks a put against its handle, options and descriptor before anything is built.
+// Returns MQRC_NONE or the reason the call fails with.
+static MQLONG put_check(QeConn* conn, const QeHandle* h, const MQMD* md, const MQPMO* pmo,
+                        std::span<const uint8_t> data, int put1)
+{
+    QeManager* mgr = conn->mgr;
+    if (!h) return MQRC_HOBJ_ERROR;
+    if (mgr->stopping) return MQRC_Q_MGR_STOPPING;
+    if (mgr->quiescing && (pmo->Options & MQPMO_FAIL_IF_QUIESCING)) return MQRC_Q_MGR_QUIESCING;
+    if (h->objType != MQOT_Q || !(h->options & MQOO_OUTPUT)) return MQRC_NOT_OPEN_FOR_OUTPUT;
+    MQLONG o = pmo->Options;
+    if (o & ~MQPMO_KNOWN) return MQRC_OPTIONS_ERROR;
+    if ((o & MQPMO_SYNCPOINT) && (o & MQPMO_NO_SYNCPOINT)) return MQRC_OPTIONS_ERROR;
+    if ((o & MQPMO_ASYNC_RESPONSE) && (o & MQPMO_SYNC_RESPONSE)) return MQRC_OPTIONS_ERROR;
+    // Alternate user authority is checked when a queue is opened: only MQPUT1 opens one.
+    if ((o & MQPMO_ALTERNATE_USER_AUTHORITY) && !put1) return MQRC_OPTIONS_ERROR;
+    MQLONG ctx = o & MQPMO_CONTEXTS;
+    if (ctx & (ctx - 1)) return MQRC_OPTIONS_ERROR;
+    for (const QeCtxRule* r = CONTEXT_RULES; r->pmo; r++)
+        if ((o & r->pmo) && !(h->options & r->needAny)) return r->reason;
+    if (pmo->Version >= MQPMO_VERSION_2) {
+        if (pmo->RecsPresent < 0) return MQRC_RECS_PRESENT_ERROR;
+        if (pmo->PutMsgRecFields & ~(MQPMRF_MSG_ID | MQPMRF_CORREL_ID | MQPMRF_GROUP_ID |
+                                     MQPMRF_FEEDBACK | MQPMRF_ACCOUNTING_TOKEN))
+            return MQRC_PMO_RECORD_FLAGS_ERROR;
+        if ((pmo->PutMsgRecFields & MQPMRF_ACCOUNTING_TOKEN) &&
+            !(o & (MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT)))
+            return MQRC_PMO_RECORD_FLAGS_ERROR;
+    }
+    MQLONG r = check_md(md);
+    if (r != MQRC_NONE) return r;
+    qe_mgr_refresh(mgr);
+    if ((MQLONG)data.size() > mgr->qmMaxMsgLen) return MQRC_MSG_TOO_BIG_FOR_Q_MGR;
+    return MQRC_NONE;
+}
+
+// Builds the message's own descriptor from the application's: the version-2 fields (from an
+// MQMDE in front of the data of a version-1 descriptor, which *data then skips), the group
+// fields of logical order, the context, the normalised texts and a new CorrelId when asked.
+// *logical is set when the put is in logical order. Returns a reason.
+static MQLONG put_descriptor(QeConn* conn, QeHandle* h, const MQMD* md, const MQPMO* pmo,
+                             std::span<const uint8_t>* data, MQMD* msgMd, int* logical)
+{
+    QeManager* mgr = conn->mgr;
+    MQLONG o = pmo->Options;
+    *msgMd = *md;
+    if (md->Version < MQMD_VERSION_2) {
+        msgMd->Version = MQMD_VERSION_2;
+        memset(msgMd->GroupId, 0, 24);
+        msgMd->MsgSeqNumber = 1;
+        msgMd->Offset = 0;
+        msgMd->MsgFlags = MQMF_NONE;
+        msgMd->OriginalLength = MQOL_UNDEFINED;
+        if (memcmp(md->Format, MQFMT_MD_EXTENSION, 8) == 0) {
+            size_t used = qe_take_mde(*data, msgMd);
+            if (used) *data = data->subspan(used);
+        }
+    }
+    *logical = (o & MQPMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2;
+    if (*logical) {
+        MQLONG r = assign_logical(conn, h, msgMd);
+        if (r != MQRC_NONE) return r;
+    } else if ((msgMd->MsgFlags & (MQMF_GROUPED | MQMF_SEGMENTED)) && qe_id_none(msgMd->GroupId, 24) &&
+               !h->isList) {
+        qe_new_id(mgr, msgMd->GroupId);
+    }
+    MQLONG r = apply_context(conn, pmo, msgMd);
+    if (r != MQRC_NONE) return r;
+    finish_descriptor(mgr, msgMd);
+    if ((o & MQPMO_NEW_CORREL_ID)) qe_new_id(mgr, msgMd->CorrelId);
+    return MQRC_NONE;
+}
+
+// The put to the one destination of a queue handle.
+static void put_single(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, MQMD* msgMd,
+                       std::span<const uint8_t> data, const WireProps* props, int logical, MQLONG* cc,
+                       MQLONG* rc)
+{
+    MQLONG warn = MQRC_NONE;
+    if ((pmo->Options & MQPMO_NEW_MSG_ID) || qe_id_none(msgMd->MsgId, 24)) qe_new_id(conn->mgr, msgMd->MsgId);
+    MQLONG r = deliver(conn, h->dest, *msgMd, data, props, (pmo->Options & MQPMO_SYNCPOINT) != 0, &warn);
+    if (r != MQRC_NONE) return qe_result(r, cc, rc);
+    if (logical) commit_logical(h, msgMd, data.size());
+    // Output: identifiers, context and group fields as the message carries them; the rest of
+    // the application's descriptor is left as it was.
+    MQMD app = *md;
+    if (md->Version >= MQMD_VERSION_2)
+        *md = *msgMd;
+    else
+        memcpy(md, msgMd, sizeof(MQMD1));
+    md->Version = app.Version;
+    md->Priority = app.Priority;
+    md->Persistence = app.Persistence;
+    md->Encoding = app.Encoding;
+    md->CodedCharSetId = app.CodedCharSetId;
+    memcpy(md->Format, app.Format, 8);
+    qe_fix(pmo->ResolvedQName, 48, h->dest.resolvedQ);
+    qe_fix(pmo->ResolvedQMgrName, 48, h->dest.resolvedQMgr);
+    pmo->KnownDestCount = h->dest.remote ? 0 : 1;
+    pmo->UnknownDestCount = h->dest.remote ? 1 : 0;
+    pmo->InvalidDestCount = 0;
+    qe_result(warn, cc, rc);
+}
+
+// The put to a distribution list: one copy per destination, the put-message records applied
+// per destination, a response record per destination, and the call's result from them.
+static void put_list(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, const MQMD& msgMd,
+                     std::span<const uint8_t> data, const WireProps* props,
+                     std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, int logical,
+                     MQLONG* cc, MQLONG* rc)
+{
+    QeManager* mgr = conn->mgr;
+    MQLONG o = pmo->Options;
+    int syncpoint = (o & MQPMO_SYNCPOINT) != 0;
+    MQLONG warn = MQRC_NONE;
+    size_t n = h->list.size();
+    std::vector<MQRR> rr(n);
+    MQLONG known = 0, unknown = 0, invalid = 0, first = MQRC_NONE;
+    int same = 1;
+    MQLONG f = pmo->Version >= MQPMO_VERSION_2 ? pmo->PutMsgRecFields : 0;
+    if (putMsgRecs && putMsgRecs->size() < n && pmo->Version >= MQPMO_VERSION_2 && pmo->RecsPresent > 0 && f)
+        putMsgRecs->resize(n, QePutMsgRec{});
+    for (size_t i = 0; i < n; i++) {
+        const QeDest& d = h->list[i];
+        MQMD one = msgMd;
+        QePutMsgRec* pr = (putMsgRecs && i < putMsgRecs->size() && f) ? &(*putMsgRecs)[i] : nullptr;
+        if (pr && (f & MQPMRF_MSG_ID)) memcpy(one.MsgId, pr->MsgId, 24);
+        if (pr && (f & MQPMRF_CORREL_ID)) memcpy(one.CorrelId, pr->CorrelId, 24);
+        if (pr && (f & MQPMRF_GROUP_ID)) memcpy(one.GroupId, pr->GroupId, 24);
+        if (pr && (f & MQPMRF_FEEDBACK)) one.Feedback = pr->Feedback;
+        if (pr && (f & MQPMRF_ACCOUNTING_TOKEN)) memcpy(one.AccountingToken, pr->AccountingToken, 32);
+        if ((o & MQPMO_NEW_MSG_ID) || qe_id_none(one.MsgId, 24)) qe_new_id(mgr, one.MsgId);
+        if ((one.MsgFlags & (MQMF_GROUPED | MQMF_SEGMENTED)) && !logical && qe_id_none(one.GroupId, 24))
+            qe_new_id(mgr, one.GroupId);
+        MQLONG reason = d.openRc != MQRC_NONE ? d.openRc : deliver(conn, d, one, data, props, syncpoint, &warn);
+        qe_result(reason, &rr[i].CompCode, &rr[i].Reason);
+        if (reason == MQRC_NONE) {
+            if (d.remote)
+                unknown++;
+            else
+                known++;
+            if (pr && (f & MQPMRF_MSG_ID)) memcpy(pr->MsgId, one.MsgId, 24);
+            if (pr && (f & MQPMRF_GROUP_ID)) memcpy(pr->GroupId, one.GroupId, 24);
+        } else {
+            invalid++;
+        }
+        if (i == 0)
+            first = reason;
+        else if (reason != first)
+            same = 0;
+    }
+    if (logical && invalid < (MQLONG)n) commit_logical(h, &msgMd, data.size());
+    pmo->KnownDestCount = known;
+    pmo->UnknownDestCount = unknown;
+    pmo->InvalidDestCount = invalid;
+    if (responseRecs) *responseRecs = rr;
+    if (invalid == 0) {
+        // The descriptor's MsgId is left as the application gave it: each destination may
+        // carry its own, returned only through put-message records.
+        MQLONG ver = md->Version;
+        copy_identity(&msgMd, md);
+        copy_origin(&msgMd, md);
+        md->Version = ver;
+        return qe_result(warn, cc, rc);
+    }
+    if (invalid == (MQLONG)n && same) return qe_result(first, cc, rc);
+    *cc = invalid == (MQLONG)n ? MQCC_FAILED : MQCC_WARNING;
+    *rc = MQRC_MULTIPLE_REASONS;
+}
+
 // MQPUT, or the put of an MQPUT1 (put1 non-zero: MQPMO_ALTERNATE_USER_AUTHORITY allowed).
 static void put_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo,
-                     std::span<const uint8_t> data, const QeProps* props,
+                     std::span<const uint8_t> data, const WireProps* props,
                      std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs,
                      int put1, MQLONG* cc, MQLONG* rc)
 {
-    QeManager* mgr = conn->mgr;
     try {
         QeHandle* h = qe_handle(conn, hobj);
-        if (!h) return qe_result(MQRC_HOBJ_ERROR, cc, rc);
-        if (mgr->stopping) return qe_result(MQRC_Q_MGR_STOPPING, cc, rc);
-        if (mgr->quiescing && (pmo->Options & MQPMO_FAIL_IF_QUIESCING))
-            return qe_result(MQRC_Q_MGR_QUIESCING, cc, rc);
-        if (h->objType != MQOT_Q || !(h->options & MQOO_OUTPUT))
-            return qe_result(MQRC_NOT_OPEN_FOR_OUTPUT, cc, rc);
-        MQLONG o = pmo->Options;
-        if (o & ~MQPMO_KNOWN) return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
-        if ((o & MQPMO_SYNCPOINT) && (o & MQPMO_NO_SYNCPOINT))
-            return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
-        if ((o & MQPMO_ASYNC_RESPONSE) && (o & MQPMO_SYNC_RESPONSE))
-            return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
-        // Alternate user authority is checked when a queue is opened: only MQPUT1 opens one.
-        if ((o & MQPMO_ALTERNATE_USER_AUTHORITY) && !put1)
-            return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
-        MQLONG ctx = o & MQPMO_CONTEXTS;
-        if (ctx & (ctx - 1)) return qe_result(MQRC_OPTIONS_ERROR, cc, rc);
-        for (const QeCtxRule* r = CONTEXT_RULES; r->pmo; r++)
-            if ((o & r->pmo) && !(h->options & r->needAny)) return qe_result(r->reason, cc, rc);
-        if (pmo->Version >= MQPMO_VERSION_2) {
-            if (pmo->RecsPresent < 0) return qe_result(MQRC_RECS_PRESENT_ERROR, cc, rc);
-            if (pmo->PutMsgRecFields & ~(MQPMRF_MSG_ID | MQPMRF_CORREL_ID | MQPMRF_GROUP_ID |
-                                         MQPMRF_FEEDBACK | MQPMRF_ACCOUNTING_TOKEN))
-                return qe_result(MQRC_PMO_RECORD_FLAGS_ERROR, cc, rc);
-            if ((pmo->PutMsgRecFields & MQPMRF_ACCOUNTING_TOKEN) &&
-                !(o & (MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT)))
-                return qe_result(MQRC_PMO_RECORD_FLAGS_ERROR, cc, rc);
-        }
-        MQLONG r = check_md(md);
+        MQLONG r = put_check(conn, h, md, pmo, data, put1);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
-        qe_mgr_refresh(mgr);
-        if ((MQLONG)data.size() > mgr->qmMaxMsgLen) return qe_result(MQRC_MSG_TOO_BIG_FOR_Q_MGR, cc, rc);
-
-        // The message's own descriptor: the application's, with an MQMDE in front of the
-        // data taken into the version-2 fields.
-        MQMD msgMd = *md;
-        if (md->Version < MQMD_VERSION_2) {
-            msgMd.Version = MQMD_VERSION_2;
-            memset(msgMd.GroupId, 0, 24);
-            msgMd.MsgSeqNumber = 1;
-            msgMd.Offset = 0;
-            msgMd.MsgFlags = MQMF_NONE;
-            msgMd.OriginalLength = MQOL_UNDEFINED;
-            if (memcmp(md->Format, MQFMT_MD_EXTENSION, 8) == 0) {
-                size_t used = qe_take_mde(data, &msgMd);
-                if (used) data = data.subspan(used);
-            }
-        }
-        int logical = (o & MQPMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2;
-        if (logical) {
-            r = assign_logical(conn, h, &msgMd);
-            if (r != MQRC_NONE) return qe_result(r, cc, rc);
-        } else if ((msgMd.MsgFlags & (MQMF_GROUPED | MQMF_SEGMENTED)) &&
-                   qe_id_none(msgMd.GroupId, 24) && !h->isList) {
-            qe_new_id(mgr, msgMd.GroupId);
-        }
-        r = apply_context(conn, pmo, &msgMd);
+        MQMD msgMd;
+        int logical = 0;
+        r = put_descriptor(conn, h, md, pmo, &data, &msgMd, &logical);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
-        finish_descriptor(mgr, &msgMd);
-        if ((o & MQPMO_NEW_CORREL_ID)) qe_new_id(mgr, msgMd.CorrelId);
-        int syncpoint = (o & MQPMO_SYNCPOINT) != 0;
-        MQLONG warn = MQRC_NONE;
-
-        if (!h->isList) {
-            if ((o & MQPMO_NEW_MSG_ID) || qe_id_none(msgMd.MsgId, 24)) qe_new_id(mgr, msgMd.MsgId);
-            r = deliver(conn, h->dest, msgMd, data, props, syncpoint, &warn);
-            if (r != MQRC_NONE) return qe_result(r, cc, rc);
-            if (logical) commit_logical(h, &msgMd, data.size());
-            // Output: identifiers, context and group fields as the message carries them; the
-            // rest of the application's descriptor is left as it was.
-            MQMD app = *md;
-            if (md->Version >= MQMD_VERSION_2)
-                *md = msgMd;
-            else
-                memcpy(md, &msgMd, sizeof(MQMD1));
-            md->Version = app.Version;
-            md->Priority = app.Priority;
-            md->Persistence = app.Persistence;
-            md->Encoding = app.Encoding;
-            md->CodedCharSetId = app.CodedCharSetId;
-            memcpy(md->Format, app.Format, 8);
-            qe_fix(pmo->ResolvedQName, 48, h->dest.resolvedQ);
-            qe_fix(pmo->ResolvedQMgrName, 48, h->dest.resolvedQMgr);
-            pmo->KnownDestCount = h->dest.remote ? 0 : 1;
-            pmo->UnknownDestCount = h->dest.remote ? 1 : 0;
-            pmo->InvalidDestCount = 0;
-            return qe_result(warn, cc, rc);
-        }
-
-        // A distribution list: one copy per destination, records applied per destination.
-        size_t n = h->list.size();
-        std::vector<MQRR> rr(n);
-        MQLONG known = 0, unknown = 0, invalid = 0, first = MQRC_NONE;
-        int same = 1;
-        MQLONG f = pmo->Version >= MQPMO_VERSION_2 ? pmo->PutMsgRecFields : 0;
-        if (putMsgRecs && putMsgRecs->size() < n && pmo->Version >= MQPMO_VERSION_2 &&
-            pmo->RecsPresent > 0 && f)
-            putMsgRecs->resize(n, QePutMsgRec{});
-        for (size_t i = 0; i < n; i++) {
-            const QeDest& d = h->list[i];
-            MQMD one = msgMd;
-            QePutMsgRec* pr = (putMsgRecs && i < putMsgRecs->size() && f) ? &(*putMsgRecs)[i]
-                                                                          : nullptr;
-            if (pr && (f & MQPMRF_MSG_ID)) memcpy(one.MsgId, pr->MsgId, 24);
-            if (pr && (f & MQPMRF_CORREL_ID)) memcpy(one.CorrelId, pr->CorrelId, 24);
-            if (pr && (f & MQPMRF_GROUP_ID)) memcpy(one.GroupId, pr->GroupId, 24);
-            if (pr && (f & MQPMRF_FEEDBACK)) one.Feedback = pr->Feedback;
-            if (pr && (f & MQPMRF_ACCOUNTING_TOKEN))
-                memcpy(one.AccountingToken, pr->AccountingToken, 32);
-            if ((o & MQPMO_NEW_MSG_ID) || qe_id_none(one.MsgId, 24)) qe_new_id(mgr, one.MsgId);
-            if ((one.MsgFlags & (MQMF_GROUPED | MQMF_SEGMENTED)) && !logical &&
-                qe_id_none(one.GroupId, 24))
-                qe_new_id(mgr, one.GroupId);
-            MQLONG reason = d.openRc != MQRC_NONE
-                                ? d.openRc
-                                : deliver(conn, d, one, data, props, syncpoint, &warn);
-            qe_result(reason, &rr[i].CompCode, &rr[i].Reason);
-            if (reason == MQRC_NONE) {
-                if (d.remote) unknown++; else known++;
-                if (pr && (f & MQPMRF_MSG_ID)) memcpy(pr->MsgId, one.MsgId, 24);
-                if (pr && (f & MQPMRF_GROUP_ID)) memcpy(pr->GroupId, one.GroupId, 24);
-            } else {
-                invalid++;
-            }
-            if (i == 0) first = reason;
-            else if (reason != first) same = 0;
-        }
-        if (logical && invalid < (MQLONG)n) commit_logical(h, &msgMd, data.size());
-        pmo->KnownDestCount = known;
-        pmo->UnknownDestCount = unknown;
-        pmo->InvalidDestCount = invalid;
-        if (responseRecs) *responseRecs = rr;
-        if (invalid == 0) {
-            // The descriptor's MsgId is left as the application gave it: each destination
-            // may carry its own, returned only through put-message records.
-            MQLONG ver = md->Version;
-            copy_identity(&msgMd, md);
-            copy_origin(&msgMd, md);
-            md->Version = ver;
-            return qe_result(warn, cc, rc);
-        }
-        if (invalid == (MQLONG)n && same) return qe_result(first, cc, rc);
-        *cc = invalid == (MQLONG)n ? MQCC_FAILED : MQCC_WARNING;
-        *rc = MQRC_MULTIPLE_REASONS;
+        if (!h->isList)
+            put_single(conn, h, md, pmo, &msgMd, data, props, logical, cc, rc);
+        else
+            put_list(conn, h, md, pmo, msgMd, data, props, putMsgRecs, responseRecs, logical, cc, rc);
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
     }
 }
 
 void qe_put(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, std::span<const uint8_t> data,
-            const QeProps* props, std::vector<QePutMsgRec>* putMsgRecs,
+            const WireProps* props, std::vector<QePutMsgRec>* putMsgRecs,
             std::vector<MQRR>* responseRecs, MQLONG* cc, MQLONG* rc)
 {
     put_impl(conn, hobj, md, pmo, data, props, putMsgRecs, responseRecs, 0, cc, rc);
@@ -530,7 +600,7 @@ static const QePut1Open PUT1_OPEN[] = {
     {0, 0}};
 
 void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* md, MQPMO* pmo,
-             std::span<const uint8_t> data, const QeProps* props,
+             std::span<const uint8_t> data, const WireProps* props,
              std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, MQLONG* cc,
              MQLONG* rc)
 {

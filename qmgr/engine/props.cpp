@@ -17,12 +17,12 @@ static void put_bytes(std::vector<uint8_t>* out, const void* p, size_t n)
     out->insert(out->end(), b, b + n);
 }
 
-void qe_props_encode(const QeProps& props, std::vector<uint8_t>* out)
+void qe_props_encode(const WireProps& props, std::vector<uint8_t>* out)
 {
     out->clear();
     if (props.empty()) return;
     put_u32(out, (uint32_t)props.size());
-    for (const QeProp& p : props) {
+    for (const WireProp& p : props) {
         put_bytes(out, p.name.data(), p.name.size());
         put_u32(out, (uint32_t)p.type);
         put_bytes(out, p.value.data(), p.value.size());
@@ -51,7 +51,7 @@ static int get_bytes(std::span<const uint8_t> in, size_t* pos, const uint8_t** p
     return 0;
 }
 
-int qe_props_decode(std::span<const uint8_t> in, QeProps* out)
+int qe_props_decode(std::span<const uint8_t> in, WireProps* out)
 {
     out->clear();
     if (in.empty()) return 0;
@@ -59,7 +59,7 @@ int qe_props_decode(std::span<const uint8_t> in, QeProps* out)
     uint32_t count;
     if (get_u32(in, &pos, &count) || count > 65536) return 1;
     for (uint32_t i = 0; i < count; i++) {
-        QeProp p;
+        WireProp p;
         const uint8_t* b;
         size_t n;
         uint32_t v;

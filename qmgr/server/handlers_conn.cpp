@@ -28,6 +28,7 @@ static std::string qs_user_name(uid_t uid)
 struct QsConnRequest {
     std::string qmName, applName, channel, cspUser, cspPassword, clientUser;
     int32_t options = 0, pid = 0, tid = 0, authType = -1;
+    int32_t maxMsgLength = 0;  // the client channel definition's (0: no limit from the client)
 };
 
 // Wipes a password held in a string before the string is released.
@@ -122,6 +123,23 @@ static void qs_reply_connected(QsSession* s, MQLONG cc, MQLONG rc)
     std::string qmid;
     qmobj_get_str(srv->store, MQOT_Q_MGR, srv->qmName, MQCA_Q_MGR_IDENTIFIER, &qmid);
     wire_put_string(&s->out, qmid);
+    wire_put_i32(&s->out, s->maxMsgLength);
+}
+
+// The maximum message length of a client connection's channel, as IBM MQ negotiates it when a
+// channel starts: the lower of the two ends. A SVRCONN channel's MAXMSGL of 0 stands for the
+// queue manager's MAXMSGL; a client's 0 sets no limit of its own.
+static int32_t qs_negotiated_max_msg_length(QsServer* srv, const std::string& channel, int32_t client)
+{
+    MQLONG server = 0;
+    qmobj_get_int(srv->store, MQOT_CHANNEL, channel, MQIACH_MAX_MSG_LENGTH, &server);
+    if (server <= 0) {
+        server = 0;
+        qmobj_get_int(srv->store, MQOT_Q_MGR, srv->qmName, MQIA_MAX_MSG_LENGTH, &server);
+    }
+    if (server <= 0 || server > static_cast<MQLONG>(WIRE_MAX_DATA))
+        server = static_cast<MQLONG>(WIRE_MAX_DATA);
+    return client > 0 && client < server ? client : server;
 }
 
 static int qs_connect_request(QsSession* s, QsConnRequest* qp);
@@ -139,6 +157,7 @@ int qs_handle_conn(QsSession* s, WireReader* r)
     wire_get_string(r, &q.cspUser, WIRE_MAX_USER);
     wire_get_string(r, &q.cspPassword, WIRE_MAX_PASSWORD);
     wire_get_string(r, &q.clientUser, WIRE_MAX_NAME);
+    wire_get_i32(r, &q.maxMsgLength);
     // The request's bytes held the password: they are not kept in the input buffer.
     wire_input_wipe_consumed(&s->in);
     if (!wire_reader_done(r)) {
@@ -234,6 +253,8 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
     }
     // Connected: the limits of a stranger no longer apply.
     s->in.maxPayload = WIRE_MAX_PAYLOAD;
+    if (s->tcp)
+        s->maxMsgLength = qs_negotiated_max_msg_length(srv, q.channel, q.maxMsgLength);
     qs_session_set_timeout(s->fd, 0);
     s->eventKey = qs_random_key();
     {

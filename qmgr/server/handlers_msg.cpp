@@ -129,6 +129,16 @@ static MQLONG qs_unpack_put_recs(QsPutArgs* a)
     return MQRC_NONE;
 }
 
+// Checks what a put sends against its channel: over a client connection the data may not be
+// longer than the channel's negotiated maximum (the client library refuses it before sending;
+// this holds against any other client). Returns MQRC_NONE or MQRC_DATA_LENGTH_ERROR.
+static MQLONG qs_put_within_channel(const QsSession* s, const QsPutArgs* a)
+{
+    if (s->maxMsgLength > 0 && a->data.size() > static_cast<size_t>(s->maxMsgLength))
+        return MQRC_DATA_LENGTH_ERROR;
+    return MQRC_NONE;
+}
+
 static void qs_put_put_reply(QsSession* s, QsPutArgs* a)
 {
     wire_put_block(&s->out, &a->md, sizeof a->md);
@@ -147,7 +157,9 @@ int qs_handle_put(QsSession* s, WireReader* r)
     QsPutArgs a;
     if (qs_get_put_args(s, r, &a) != 0)
         return QS_PROTOCOL_ERROR;
-    MQLONG cc = MQCC_OK, rc = qs_unpack_put_recs(&a);
+    MQLONG cc = MQCC_OK, rc = qs_put_within_channel(s, &a);
+    if (rc == MQRC_NONE)
+        rc = qs_unpack_put_recs(&a);
     if (rc != MQRC_NONE)
         cc = MQCC_FAILED;
     else
@@ -169,7 +181,9 @@ int qs_handle_put1(QsSession* s, WireReader* r)
         return QS_PROTOCOL_ERROR;
     qs_clear_od_pointers(&od);
     int list = od.Version >= MQOD_VERSION_2 && od.RecsPresent > 0;
-    MQLONG cc = MQCC_OK, rc = qs_unpack_put_recs(&a);
+    MQLONG cc = MQCC_OK, rc = qs_put_within_channel(s, &a);
+    if (rc == MQRC_NONE)
+        rc = qs_unpack_put_recs(&a);
     if (rc == MQRC_NONE && list && objectRecs.size() != static_cast<size_t>(od.RecsPresent))
         rc = MQRC_OBJECT_RECORDS_ERROR;
     if (rc != MQRC_NONE)

@@ -54,7 +54,7 @@ struct QsSession {
     WireWriter out;
     // Buffers reused from call to call.
     std::vector<uint8_t> data;
-    QeProps props;
+    WireProps props;
     uid_t peerUid = 0;
     pid_t peerPid = 0;
     // Client bindings: set when a TCP listener accepted the session.
@@ -66,6 +66,8 @@ struct QsSession {
     std::string channel;             // the SVRCONN channel of a client connection
     time_t connectedAt = 0;
     int64_t eventKey = 0;            // what the event channel of this connection must show
+    int32_t maxMsgLength = 0;        // client connection: the channel's negotiated maximum message
+                                     // length (set by WIRE_CONN); 0 for local bindings
     // Counters of the channel instance, updated by the session thread only.
     std::atomic<int64_t> bytesIn{0};
     std::atomic<int64_t> bytesOut{0};

@@ -10,6 +10,9 @@
 //   mqclient.ini    stanzas "NAME:" followed by "Key=Value" lines; from CHANNELS this reads
 //                   DefRecon (YES, NO, QMGR, DISABLED), ReconDelay ((delay[,rand])...) and
 //                   MQReconnectTimeout (seconds)
+//
+// Not part of the frame format: this lives in qmgr/wire because the client library, qmgrd and
+// qmgrctl all need it, and qmgr/wire is the only code they share.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -149,8 +150,14 @@ static int wire_fill(WireInput* in, size_t need)
         in->end -= in->start;
         in->start = 0;
     }
-    if (in->buf.size() < need)
-        in->buf.resize(need < 65536 ? 65536 : need);
+    if (in->buf.size() < need) {
+        // A frame the process has no memory for ends its stream, not the process.
+        try {
+            in->buf.resize(need < WIRE_INPUT_KEEP ? WIRE_INPUT_KEEP : need);
+        } catch (const std::bad_alloc&) {
+            return WIRE_IO_ERROR;
+        }
+    }
     while (in->end < need) {
         ssize_t n = read(in->fd, in->buf.data() + in->end, in->buf.size() - in->end);
         if (n < 0 && errno == EINTR)
@@ -164,10 +171,23 @@ static int wire_fill(WireInput* in, size_t need)
     return WIRE_OK;
 }
 
+// Gives back the memory of a large buffer once nothing is left in it. Runs at the start of a
+// read, never after one: the payload handed out by the previous read views this buffer and
+// stays valid until the next call, so the buffer may only move or shrink now.
+static void wire_input_trim(WireInput* in)
+{
+    if (in->start != in->end)
+        return;
+    in->start = in->end = 0;
+    if (in->buf.size() > WIRE_INPUT_KEEP) {
+        std::vector<uint8_t>().swap(in->buf);
+        in->buf.resize(WIRE_INPUT_KEEP);
+    }
+}
+
 int wire_read_frame(WireInput* in, WireHeader* h, std::span<const uint8_t>* payload)
 {
-    if (in->start == in->end)
-        in->start = in->end = 0;
+    wire_input_trim(in);
     int st = wire_fill(in, WIRE_HEADER_SIZE);
     if (st != WIRE_OK)
         return st;
@@ -179,11 +199,6 @@ int wire_read_frame(WireInput* in, WireHeader* h, std::span<const uint8_t>* payl
         return WIRE_IO_ERROR;
     *payload = std::span<const uint8_t>(in->buf.data() + in->start + WIRE_HEADER_SIZE, h->length);
     in->start += total;
-    // Do not keep a huge buffer after a huge message.
-    if (in->start == in->end && in->buf.size() > 4u * 1024u * 1024u && h->length < 65536) {
-        in->buf.resize(65536);
-        in->buf.shrink_to_fit();
-    }
     return WIRE_OK;
 }
 

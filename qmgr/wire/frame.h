@@ -86,6 +86,10 @@ int wire_reader_done(const WireReader* r);
 // Parses a 16-byte header. Returns WIRE_OK or WIRE_BAD_FRAME.
 int wire_parse_header(const uint8_t* bytes, WireHeader* h);
 
+// The input buffer's usual size; a larger one (brought by a large frame) is given back once
+// it has been consumed.
+constexpr size_t WIRE_INPUT_KEEP = 65536;
+
 // Buffered frame input from a stream file descriptor: the buffer is reused between frames, and
 // one read() usually brings a whole frame.
 struct WireInput {

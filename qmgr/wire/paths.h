@@ -11,6 +11,9 @@
 //   $QMGR_HOME/<name>/qmgrd.log   the queue manager's log (0600)
 //
 // Shared by the client library, qmgrd and qmgrctl so that all three agree on the layout.
+//
+// Not part of the frame format: this lives in qmgr/wire because the client library, qmgrd and
+// qmgrctl all need it, and qmgr/wire is the only code they share.
 #pragma once
 
 #include <string>

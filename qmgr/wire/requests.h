@@ -8,10 +8,13 @@
 //                      block channel (the SVRCONN channel of a client connection; empty for
 //                      local bindings), i32 authType (MQCSP_AUTH_*, -1 when no MQCSP was
 //                      given), block cspUserId, block cspPassword, block clientUser (the
-//                      client process's own user name)
+//                      client process's own user name), i32 maxMsgLength (the client channel
+//                      definition's MaxMsgLength; 0 for local bindings or no limit)
 //                 rep: cc, rc, i64 connectionId, block qmName (the queue manager's own name),
 //                      i64 eventKey (the secret a WIRE_EVENTS request must show), block qmId
-//                      (the queue manager's identifier, for reconnection to the same one)
+//                      (the queue manager's identifier, for reconnection to the same one),
+//                      i32 maxMsgLength (the channel's negotiated maximum message length: the
+//                      lower of the client's and the SVRCONN channel's; 0 for local bindings)
 //   WIRE_DISC     req: -                              rep: cc, rc      (commits, ends the session)
 //   WIRE_OPEN     req: block MQOD, i32 options, block MQOR[n]
 //                 rep: cc, rc, i32 hobj, block MQOD, block MQRR[n]

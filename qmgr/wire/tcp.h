@@ -1,6 +1,9 @@
 // TCP streams of client bindings: connecting a client (with an optional local address and
 // port range to bind to), listening for clients, and the socket options both sides set.
 // Every stream gets TCP_NODELAY: one MQI call is one small request and one small reply.
+//
+// Not part of the frame format: this lives in qmgr/wire because the client library, qmgrd and
+// qmgrctl all need it, and qmgr/wire is the only code they share.
 #pragma once
 
 #include "qmgr/wire/conname.h"

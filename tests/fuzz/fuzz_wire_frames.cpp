@@ -21,16 +21,10 @@ struct FzLayout {
     FzItem items[16];
 };
 
-struct FzProp {
-    std::string name;
-    int32_t type = 0;
-    std::vector<uint8_t> value;
-    int32_t support = 0, context = 0, copyOptions = 0;
-};
 
 // The requests as qmgrd reads them (see requests.h); ended by a row with code 0.
 static const FzLayout FZ_LAYOUTS[] = {
-    {WIRE_CONN, {FZ_STRING, FZ_I32, FZ_STRING, FZ_I32, FZ_I32, FZ_STRING, FZ_I32, FZ_STRING, FZ_STRING, FZ_STRING}},
+    {WIRE_CONN, {FZ_STRING, FZ_I32, FZ_STRING, FZ_I32, FZ_I32, FZ_STRING, FZ_I32, FZ_STRING, FZ_STRING, FZ_STRING, FZ_I32}},
     {WIRE_OPEN, {FZ_MQOD, FZ_I32, FZ_BLOCK}},
     {WIRE_CLOSE, {FZ_I32, FZ_I32}},
     {WIRE_PUT, {FZ_I32, FZ_MQMD, FZ_MQPMO, FZ_BLOCK, FZ_PROPS, FZ_BLOCK, FZ_I32}},
@@ -55,7 +49,7 @@ static int fz_decode(uint32_t code, std::span<const uint8_t> payload)
     int64_t i64;
     std::span<const uint8_t> block;
     std::string text;
-    std::vector<FzProp> props;
+    WireProps props;
     MQOD od;
     MQMD md;
     MQPMO pmo;

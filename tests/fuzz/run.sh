@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (a build of their own, build-fuzz/ by default) and runs
-# each for a few seconds on its saved corpus, then replays the saved regression inputs.
+# Builds the fuzz targets with clang (a build of their own, in DIR: build/fuzz/ of the project
+# root by default; the CTest entry passes a directory of the build that registered it) and
+# runs each for a few seconds on its saved corpus, then replays the saved regression inputs.
 #   tests/fuzz/run.sh [--build-dir DIR] [--seconds N] [--build-only]
 # Exit status 0 when every target ran without a crash, 1 when one crashed (its input is left in
 # DIR/crashes/<target>/) or a saved regression input fails again, 2 when a target could not be
@@ -9,7 +10,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-build=$root/build-fuzz
+build=$root/build/fuzz
 seconds=5
 build_only=0
 while [ $# -gt 0 ]; do

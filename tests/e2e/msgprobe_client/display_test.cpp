@@ -266,8 +266,11 @@ std::vector<BadCase> bad_cases()
     cases.push_back({"name/value length 1025",
                      rfh2(40 + 1028).i32(1025).text(std::string(1028, 'v')).data, MQFMT_RF_HEADER_2,
                      rfh2_line(1068) + "NameValueLength[1025] NameValueLenghth invalid.\n"});
+    // The header's own StrucLength runs past the data too: that is what is reported.
     cases.push_back({"name/value length beyond the data", rfh2(60).i32(20).text("<a>1</a>").data,
-                     MQFMT_RF_HEADER_2, rfh2_line(60) + "NameValueLength[20] NameValueLenghth invalid.\n"});
+                     MQFMT_RF_HEADER_2, rfh2_line(60) + "MQRFH2 StrucLength invalid. 60\n"});
+    cases.push_back({"name/value length beyond the header", rfh2(48).i32(20).text(std::string(20, 'x')).data,
+                     MQFMT_RF_HEADER_2, rfh2_line(48) + "NameValueLength[20] NameValueLenghth invalid.\n"});
     // A good pair, then a bad one: the first is shown.
     cases.push_back({"second pair bad", rfh2(56).i32(8).text("<a>1</a>").i32(4096).text("abcd").data,
                      MQFMT_RF_HEADER_2,

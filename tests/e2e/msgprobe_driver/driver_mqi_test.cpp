@@ -212,6 +212,107 @@ TEST_F(DriverMqi, DistributionListWithAFailingDestination)
     EXPECT_EQ(depth("Q1"), 1);
 }
 
+TEST_F(DriverMqi, DistributionListPutResultByCompletionCode)
+{
+    // Each put starts from cleared response records, so its lines never show the open's
+    // reasons; a put that reaches no destination (MQCC_FAILED) fails as a put to one queue,
+    // a partly failed one (MQCC_WARNING) does not.
+    struct {
+        const char *name;
+        const char *objects;
+        const char *afterOpen;  // MQSC run between the open and the put
+        MQLONG putOptions;
+        const char *out;        // the put's lines
+        const char *err;
+        int status;
+        int depth;              // of Q1 afterwards
+    } const cases[] = {
+        {"refused as a whole, records not filled", "Q1,NOSUCH", "",
+         MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT,
+         "MQPUT for Q1() returned CompCode=0, Reason=0\n"
+         "MQPUT for NOSUCH() returned CompCode=0, Reason=0\n",
+         "MQPUT fail : CompCd=02 ReasonCd=2046\n", 3, 0},
+        {"every destination with one reason", "Q1,Q2", "ALTER QLOCAL(Q1) PUT(DISABLED)\n"
+         "ALTER QLOCAL(Q2) PUT(DISABLED)\n", MQPMO_NO_SYNCPOINT,
+         "MQPUT for Q1() returned CompCode=2, Reason=2051\n"
+         "MQPUT for Q2() returned CompCode=2, Reason=2051\n",
+         "MQPUT fail : CompCd=02 ReasonCd=2051\n", 3, 0},
+        {"every destination, reasons differ", "Q1,NOSUCH", "ALTER QLOCAL(Q1) PUT(DISABLED)\n",
+         MQPMO_NO_SYNCPOINT,
+         "MQRC_MULTIPLE_REASONS:MQPUT for Q1() returned CompCode=2, Reason=2051\n"
+         "MQRC_MULTIPLE_REASONS:MQPUT for NOSUCH() returned CompCode=2, Reason=2085\n",
+         "MQPUT fail : CompCd=02 ReasonCd=2136\n", 3, 0},
+        {"some destinations", "Q1,NOSUCH", "", MQPMO_NO_SYNCPOINT,
+         "MQRC_MULTIPLE_REASONS:MQPUT for Q1() returned CompCode=0, Reason=0\n"
+         "MQRC_MULTIPLE_REASONS:MQPUT for NOSUCH() returned CompCode=2, Reason=2085\n",
+         "", 0, 1},
+    };
+    for (const auto &c : cases) {
+        mqsc("ALTER QLOCAL(Q1) PUT(ENABLED)\nALTER QLOCAL(Q2) PUT(ENABLED)\nCLEAR QLOCAL(Q1)\n");
+        ArgParam b = ARGPARAM_TEMPLATE;
+        b.qmgrName = "QM1";
+        b.queueName = "DL";
+        b.objectRecSpec = c.objects;
+        b.od.Version = MQOD_VERSION_2;
+        b.pmo.Version = MQPMO_VERSION_2;
+        MQHOBJ hobj = 0;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(MQSeriesQOpenForOutput(hconn, &hobj, &b), 0) << c.name;
+        testing::internal::GetCapturedStdout();
+        if (c.afterOpen[0] != '\0')
+            mqsc(c.afterOpen);
+        b.pmo.Options = c.putOptions;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MQSeriesPut(hconn, hobj, &b, "hello", 5), c.status) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.name;
+        EXPECT_EQ(MQSeriesQClose(hconn, &hobj, &b), 0) << c.name;
+        EXPECT_EQ(depth("Q1"), c.depth) << c.name;
+    }
+}
+
+TEST_F(DriverMqi, DistributionListThatOpensNoDestinationFails)
+{
+    // Nothing is open and no handle came back: the open fails as for a single queue (the run
+    // then ends), and the records are released.
+    struct {
+        const char *objects;
+        const char *out;
+        const char *err;
+    } const cases[] = {
+        {"NOSUCH1,NOSUCH2",
+         "MQOPEN for NOSUCH1() returned CompCode=2, Reason=2085\n"
+         "MQOPEN for NOSUCH2() returned CompCode=2, Reason=2085\n",
+         "MQOPEN fail : QM1 DL CompCd=02 ReasonCd=2085\n"},
+        {"NOSUCH1,NOSUCH2:NOQM",
+         "MQRC_MULTIPLE_REASONS:MQOPEN for NOSUCH1() returned CompCode=2, Reason=2085\n"
+         "MQRC_MULTIPLE_REASONS:MQOPEN for NOSUCH2(NOQM) returned CompCode=2, Reason=2087\n",
+         "MQOPEN fail : QM1 DL CompCd=02 ReasonCd=2136\n"},
+    };
+    for (const auto &c : cases) {
+        ArgParam b = ARGPARAM_TEMPLATE;
+        b.qmgrName = "QM1";
+        b.queueName = "DL";
+        b.objectRecSpec = c.objects;
+        b.od.Version = MQOD_VERSION_2;
+        b.pmo.Version = MQPMO_VERSION_2;
+        MQHOBJ hobj = 0;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MQSeriesQOpenForOutput(hconn, &hobj, &b), 3) << c.objects;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.objects;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.objects;
+        EXPECT_EQ(b.destRecords, nullptr);
+    }
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "DL", "-or", "NOSUCH1,NOSUCH2", "MQOD_VERSION_2",
+                            "MQPMO_VERSION_2", "-m", "x"});
+    EXPECT_EQ(r.out, "MQOPEN for NOSUCH1() returned CompCode=2, Reason=2085\n"
+                     "MQOPEN for NOSUCH2() returned CompCode=2, Reason=2085\n");
+    EXPECT_EQ(r.err, "MQOPEN fail : QM1 DL CompCd=02 ReasonCd=2085\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(DriverMqi, CallbackRegistration)
 {
     p.cbd.CallbackFunction = reinterpret_cast<MQPTR>(EventHandler);

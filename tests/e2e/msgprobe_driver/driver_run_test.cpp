@@ -208,14 +208,14 @@ TEST_F(DriverRun, EmptyQueueGivesStatus2)
 TEST_F(DriverRun, EmptiedQueueUnderSyncpointIsStillCommitted)
 {
     // Status 2 (no further message) counts as success for ending the unit of work, both when
-    // the worker ends it and when the driver ends it for -nt threads; the run exits with 2
-    // only where the status reaches the driver.
+    // the worker ends it and when the driver ends it for -nt threads; either way the run
+    // exits with 2.
     struct {
         std::vector<std::string> extra;
         int status;
     } const cases[] = {
         {{}, 2},
-        {{"-nt", "1", "MQCNO_HANDLE_SHARE_BLOCK"}, 0},
+        {{"-nt", "1", "MQCNO_HANDLE_SHARE_BLOCK"}, 2},
     };
     for (const auto &c : cases) {
         put_direct("Q1", "one");
@@ -269,6 +269,40 @@ TEST_F(DriverRun, StartFileReleasesSeveralProcessesAtOnce)
         all += text;
     }
     EXPECT_EQ(depth("Q1"), 3);
+}
+
+TEST_F(DriverRun, StartFileHoldsBackThreadsThatConnectThemselves)
+{
+    // -ni threads connect by themselves, then wait for the file like the driver's own runs.
+    const std::string startFile = qm.home() + "/start-ni";
+    const std::string out = qm.home() + "/ni.out";
+    pid_t pid = spawn_program(qm.bin("msgprobe"),
+                              {"-qm", "QM1", "-q", "Q1", "-m", "hello", "-ni", "2", "-sf", startFile,
+                               "-tr", "-ff"},
+                              qm.run_options(), out);
+    ASSERT_GT(pid, 0);
+    auto text_of = [&out] {
+        std::ifstream f(out);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    auto count = [](const std::string &text, const std::string &what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    };
+    for (int i = 0; i < 30000; i++) {
+        std::string text = text_of();
+        if (count(text, "MQCONN stop") == 2 || text.find("Elapsed") != std::string::npos)
+            break;
+        usleep(1000);
+    }
+    EXPECT_EQ(depth("Q1"), 0);
+    EXPECT_EQ(wait_program(pid, 1), -1) << "the threads did not wait for the start file";
+    EXPECT_EQ(count(text_of(), "MQOPEN start"), 0);
+    { std::ofstream create(startFile); }
+    EXPECT_EQ(wait_program(pid, 0), 0) << text_of();
+    EXPECT_EQ(depth("Q1"), 2);
 }
 
 TEST_F(DriverRun, ContinueOnFailInAListLeavesTheEarlierConnectionUnrun)

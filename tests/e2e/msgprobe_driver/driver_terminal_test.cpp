@@ -99,6 +99,8 @@ public:
 
     void send(const std::string &keys) { (void)!write(master_, keys.data(), keys.size()); }
 
+    void signal(int sig) { kill(pid_, sig); }
+
     // Reads everything until the program ends and returns its exit status.
     int finish()
     {
@@ -161,6 +163,24 @@ TEST_F(DriverTerminal, StopBeforeConnectWaitsForOneKey)
                             "!!! Queue Manager Connect Fail NOQM !!!\n");
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(run.line_mode_restored());
+}
+
+TEST_F(DriverTerminal, SignalAtThePromptRestoresTheTerminal)
+{
+    // Ctrl-C, a kill or a hang-up while the terminal is switched for the key: the settings are
+    // put back before the signal ends the process, so the shell gets its echo back.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        PtyRun run;
+        ASSERT_TRUE(run.start(qm.bin("msgprobe"),
+                              {"-qm", "QM1", "-q", "Q1", "-m", "x", "-s", "MQCONN"}, qm.home()));
+        ASSERT_TRUE(run.read_until(PROMPT)) << run.output();
+        ASSERT_TRUE(run.wait_for_raw_mode());
+        run.signal(sig);
+        int status = run.finish();
+        EXPECT_EQ(status, 128 + sig) << sig;
+        EXPECT_TRUE(run.line_mode_restored()) << sig;
+    }
+    EXPECT_EQ(depth("Q1"), 0);
 }
 
 TEST_F(DriverTerminal, StopBeforePutHoldsThePut)

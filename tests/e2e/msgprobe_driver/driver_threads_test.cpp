@@ -55,13 +55,53 @@ TEST_F(DriverThreads, SharedConnectionBackedOutWithB)
 TEST_F(DriverThreads, WithoutSharingOtherThreadsGetHconnError)
 {
     // The driver's connection belongs to the main thread: the workers' puts fail with
-    // MQRC_HCONN_ERROR, and a threaded run still reports success.
+    // MQRC_HCONN_ERROR, and the run ends with that failure as one thread's run would.
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-nt", "2"});
     SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(sorted_lines(mask_run(r.out)), put_lines(2, 1, {ELAPSED}));
     EXPECT_EQ(sorted_lines(r.err),
               sorted_lines(repeat("MQPUT fail : Q1 CompCd=02 ReasonCd=2018\n", 2)));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(depth("Q1"), 0);
+}
+
+TEST_F(DriverThreads, AFailedWorkerBacksOutTheSharedUnitOfWork)
+{
+    // Six puts under syncpoint to a queue that holds four, once on one thread and once from
+    // two threads sharing the connection: the put that finds the queue full fails, so the unit
+    // of work is backed out and the run exits with the failure, threaded or not.
+    mqsc("ALTER QLOCAL(Q1) MAXDEPTH(4)\n");
+    const std::vector<std::string> cases[] = {{"-n", "6"}, {"-n", "3", "-nt", "2"}};
+    for (const auto &extra : cases) {
+        std::vector<std::string> args = {"-qm", "QM1", "-q", "Q1", "-m", "a", "MQPMO_SYNCPOINT",
+                                         "MQCNO_HANDLE_SHARE_BLOCK"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = msgprobe(args);
+        SKIP_IF_MODE_MISSING(r);
+        const std::string label = extra.back();
+        EXPECT_NE(r.out.find("MQBACK success : CompCd=00 ReasonCd=00\n"), std::string::npos)
+            << label << r.out;
+        EXPECT_EQ(r.out.find("MQCMIT"), std::string::npos) << label << r.out;
+        EXPECT_NE(r.err.find("MQPUT fail : Q1 CompCd=02 ReasonCd=2053\n"), std::string::npos)
+            << label << r.err;
+        EXPECT_EQ(r.status, 3) << label;
+        EXPECT_EQ(depth("Q1"), 0) << label;
+    }
+}
+
+TEST_F(DriverThreads, GroupStatusIsTheFirstFailureElseNoMessageElseSuccess)
+{
+    // Gets from a queue holding fewer messages than the threads ask for: the threads that find
+    // it empty end with 2, which counts as success for the shared unit of work (committed) and
+    // is the run's status, as a get run on one thread that empties its queue.
+    put_direct("Q1", "m1");
+    put_direct("Q1", "m2");
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-nt", "3", "MQGMO_SYNCPOINT",
+                            "MQCNO_HANDLE_SHARE_BLOCK"});
+    SKIP_IF_MODE_MISSING(r);
+    EXPECT_NE(r.out.find("MQCMIT success : CompCd=00 ReasonCd=00\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "no message available : Q1 CompCd=02 ReasonCd=2033\n");
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(depth("Q1"), 0);
 }
 

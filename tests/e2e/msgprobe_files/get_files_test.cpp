@@ -317,7 +317,8 @@ TEST_F(GetFiles, ThreadsNeverShareAName)
     }
     RunResult r = run({"-qm", "QM1", "-q", "Q1", "-g", "t", "-r", "-nm", "-nt", "3",
                        "MQCNO_HANDLE_SHARE_BLOCK"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    // Each thread gets until the queue is empty: the run ends with 2, as on one thread.
+    EXPECT_EQ(r.status, 2) << r.err;
     std::vector<std::string> names = list_dir(at("t"));
     EXPECT_EQ(names, (std::vector<std::string>{"20240405_120405_67", "20240405_120405_67_1",
                                               "20240405_120405_67_2", "20240405_120405_67_3",

@@ -2,6 +2,7 @@
 // receive sizes with truncation, browse that leaves the messages, dump that removes them, and
 // gets under syncpoint.
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "tests/e2e/msgprobe_putget/putget_support.h"
@@ -89,6 +90,40 @@ TEST_F(GetRun, ReceiveSizeTruncatesOnlyWhenAccepted)
     EXPECT_EQ(mask_putget(negative.out), ELAPSED);
     EXPECT_EQ(negative.err, "Invalid number was specified(-sz)\n");
     EXPECT_EQ(negative.status, 1);
+}
+
+TEST_F(GetRun, TruncatedMessageLosesItsTransmissionHeaderToo)
+{
+    // 428 bytes of MQXQH and MQMD, then the body: a receive size of 438 holds ten bytes of it.
+    RunResult put = msgprobe({"-qm", "QM1", "-q", "RQ", "-m", "01234567890123456789"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "XQ", "-sz", "438", "MQGMO_ACCEPT_TRUNCATED_MSG"});
+    EXPECT_EQ(mask_putget(r.out), "Cut Xmit Queue Header and message body MQMD\n" +
+                                      get_line(1, "0123456789", 20) + ELAPSED);
+    EXPECT_EQ(r.err, "MQGET with warning : XQ CompCd=01 ReasonCd=2079 len=448\n");
+    EXPECT_EQ(r.status, 0);
+
+    // A buffer that holds only part of the header: nothing of the body to show, and the
+    // length is still the body's.
+    put = msgprobe({"-qm", "QM1", "-q", "RQ", "-m", "01234567890123456789"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    r = msgprobe({"-qm", "QM1", "-q", "XQ", "-sz", "100", "MQGMO_ACCEPT_TRUNCATED_MSG"});
+    EXPECT_EQ(mask_putget(r.out), "Cut Xmit Queue Header and message body MQMD\n" +
+                                      get_line(1, "", 20) + ELAPSED);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(GetRun, LargeReceiveSizeCostsOnlyWhatTheMessageUses)
+{
+    // A 100 MB receive size for a one-byte message: the buffers are not filled in advance, so
+    // the program stays far below what touching them would take (300 MB).
+    put_texts({"x"});
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-sz", "100000000"});
+    EXPECT_EQ(mask_putget(r.out), get_line(1, "x", 1) + ELAPSED);
+    EXPECT_EQ(r.status, 0);
+    struct rusage usage {};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "largest child's resident KiB";
 }
 
 // The expected -br display of message number n whose body is text (at most 16 bytes).

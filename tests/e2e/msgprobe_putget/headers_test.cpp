@@ -83,6 +83,40 @@ TEST_F(HeaderTest, RemovingFromAPlainMessageSaysInvalidStrucId)
     EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(HeaderTest, RemovedHeaderTellsTheVerboseWalkWhatFollows)
+{
+    // The descriptor still says MQHRF2; the body behind the removed header is walked by that
+    // header's Format (blank: the dump), never as another MQRFH2.
+    const std::string body(40, 'p');
+    RunResult put = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", body, "-nd", "a", "-cc", "1208",
+                              "MQFMT_RF_HEADER_2"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-brv", "-rh", "-ds", "all"});
+    const std::string dump = "data length: 40\n"
+                             "00000000:  7070 7070 7070 7070 7070 7070 7070 7070 'pppppppppppppppp'\n"
+                             "00000010:  7070 7070 7070 7070 7070 7070 7070 7070 'pppppppppppppppp'\n"
+                             "00000020:  7070 7070 7070 7070                     'pppppppp        '\n";
+    EXPECT_EQ(mask_putget(r.out), "message number: 1\n" + md_display("MQHRF2  ") + dump + "\n" +
+                                      ELAPSED);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(HeaderTest, RawOutputCarriesOnlyMessageBytes)
+{
+    // The "invalid StrucId" of -rh and the API trace are informational lines: under -raw they
+    // go to standard error with the others.
+    const std::string text(40, 'p');
+    put_texts({text});
+    RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-rh", "-raw", "-tr"});
+    EXPECT_EQ(r.out, text);
+    const std::string err = mask_putget(r.err);
+    EXPECT_NE(err.find("invalid StrucId\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("] MQGET start hcon:"), std::string::npos) << err;
+    EXPECT_NE(err.find("] MQDISC stop hcon:"), std::string::npos) << err;
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(HeaderTest, PropertiesAreSetAndListedFromTheHandle)
 {
     RunResult put = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hi", "-cc", "1208", "-smp",
@@ -108,9 +142,8 @@ TEST_F(HeaderTest, PropertiesAreSetAndListedFromTheHandle)
                   "\n  None\n"
                   "\n"
                   "data length: 4\n" + dump_line("bare") + "\n" + ELAPSED);
-    // Every listing ends at the property that is not there; the wrapper reports that reason.
-    EXPECT_EQ(browse.err, "MQINQMP faild : CompCd=02 ReasonCd=2471\n"
-                          "MQINQMP faild : CompCd=02 ReasonCd=2471\n" + std::string(NO_MSG));
+    // Every listing ends at the property that is not there: the normal end, no failure line.
+    EXPECT_EQ(browse.err, std::string(NO_MSG));
     EXPECT_EQ(browse.status, 2);
 }
 
@@ -123,9 +156,8 @@ TEST_F(HeaderTest, LongPropertyNamesAndValuesAreFetchedWhole)
     ASSERT_EQ(put.status, 0) << put.err;
     RunResult browse = msgprobe({"-qm", "QM1", "-q", "Q1", "-brv", "MQGMO_PROPERTIES_IN_HANDLE"});
     EXPECT_NE(browse.out.find("\n  " + name + " : '" + value + "' \n\n"), std::string::npos);
-    EXPECT_EQ(browse.err, "MQINQMP faild : CompCd=01 ReasonCd=2465\n"
-                          "MQINQMP faild : CompCd=01 ReasonCd=2469\n"
-                          "MQINQMP faild : CompCd=02 ReasonCd=2471\n");
+    // Growing the buffers and the end of the listing are normal steps, not failures.
+    EXPECT_EQ(browse.err, "");
     EXPECT_EQ(browse.status, 0);
 }
 

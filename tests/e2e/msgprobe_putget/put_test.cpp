@@ -66,6 +66,10 @@ TEST_F(PutTest, PutsTheCommandLineMessageAsTheOptionsSay)
          "", 0, get_line(1, "AB", 2)},
         {"bad hexadecimal", {"-mx", "41G2"}, ELAPSED, "invalid hexadecimal message 41G2\n", 1,
          ""},
+        {"no whole byte", {"-mx", "Z"}, ELAPSED, "invalid hexadecimal message Z\n", 1, ""},
+        {"one digit is no byte", {"-mx", "4"}, ELAPSED, "invalid hexadecimal message 4\n", 1, ""},
+        {"stray last character", {"-mx", "41Z"}, ELAPSED, "invalid hexadecimal message 41Z\n",
+         1, ""},
         {"bad digit beyond -l not looked at", {"-mx", "41ZZ", "-l", "1"},
          put_line(1, "0x41", 1) + ELAPSED, "", 0, get_line(1, "A", 1)},
         {"display size", {"-m", longText}, put_line(1, std::string(128, 'x'), 200) + ELAPSED, "",
@@ -81,7 +85,7 @@ TEST_F(PutTest, PutsTheCommandLineMessageAsTheOptionsSay)
          "Invalid combination was specified(-m, -mx)\n", 1, ""},
         {"negative -l refused", {"-m", "a", "-l", "-5"}, ELAPSED,
          "Invalid number was specified(-l)\n", 1, ""},
-        {"negative -as refused", {"-m", "a", "-as", "-5"}, ELAPSED,
+        {"negative -as refused by the parser", {"-m", "a", "-as", "-5"}, "",
          "Invalid number was specified(-as)\n", 1, ""},
     };
     for (const PutCase &c : cases) {

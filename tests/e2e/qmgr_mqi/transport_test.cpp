@@ -91,12 +91,14 @@ struct ConnArgs {
     std::string channel;  // empty for local bindings
     int32_t authType = -1;  // MQCSP_AUTH_*, -1: no MQCSP
     std::string user, password;
+    int32_t maxMsgLength = 0;  // the client channel definition's MaxMsgLength
 };
 
 // What a successful connect answered.
 struct Connected {
     int32_t cc = -1, rc = -1;
     int64_t id = 0, key = 0;
+    int32_t maxMsgLength = -1;  // the channel's negotiated maximum message length
 };
 
 // Sends WIRE_CONN and reads the reply. Returns the stream status of the read.
@@ -114,6 +116,7 @@ int raw_connect(Raw* s, const ConnArgs& a, Connected* out)
     wire_put_string(&w, a.user);
     wire_put_string(&w, a.password);
     wire_put_string(&w, "tester");
+    wire_put_i32(&w, a.maxMsgLength);
     if (s->send(&w) != WIRE_OK)
         return WIRE_IO_ERROR;
     int st = s->recv();
@@ -128,6 +131,8 @@ int raw_connect(Raw* s, const ConnArgs& a, Connected* out)
         wire_get_i64(&r, &out->id);
         wire_get_string(&r, &ignored, WIRE_MAX_NAME);
         wire_get_i64(&r, &out->key);
+        wire_get_string(&r, &ignored, WIRE_MAX_NAME);
+        wire_get_i32(&r, &out->maxMsgLength);
     }
     return WIRE_OK;
 }
@@ -339,6 +344,48 @@ TEST_F(Transport, RefusedConnectEndsItsStream)
         EXPECT_EQ(k.cc, MQCC_FAILED) << c.what;
         EXPECT_EQ(k.rc, c.reason) << c.what;
         EXPECT_EQ(s.recv(), WIRE_EOF) << c.what << ": the stream ends after the reply";
+    }
+}
+
+TEST_F(Transport, ChannelMaximumMessageLengthIsNegotiatedAndHeld)
+{
+    // The lower of the two ends; a SVRCONN MAXMSGL of 0 is the queue manager's; local bindings
+    // have no channel. A client that sends more than was negotiated is refused as IBM's client
+    // refuses it, and its connection goes on.
+    mqsc("DEFINE CHANNEL(TEN.K) CHLTYPE(SVRCONN) MAXMSGL(10000)\n"
+         "DEFINE CHANNEL(ANY.SIZE) CHLTYPE(SVRCONN) MAXMSGL(0)\n");
+    struct {
+        const char* what;
+        int tcp;
+        std::string channel;
+        int32_t client;      // the client's MaxMsgLength
+        int32_t negotiated;
+    } cases[] = {
+        {"the channel's is lower", 1, "TEN.K", 4194304, 10000},
+        {"the client's is lower", 1, "TEN.K", 5000, 5000},
+        {"no limit from the client", 1, "TEN.K", 0, 10000},
+        {"the queue manager's for a channel of 0", 1, "ANY.SIZE", 104857600, 4194304},
+        {"local bindings", 0, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Raw s(c.tcp ? connect_tcp(port) : connect_unix("QM1"));
+        ASSERT_GE(s.fd, 0);
+        ConnArgs args;
+        args.channel = c.channel;
+        args.maxMsgLength = c.client;
+        Connected k;
+        ASSERT_EQ(raw_connect(&s, args, &k), WIRE_OK);
+        ASSERT_EQ(k.rc, MQRC_NONE);
+        EXPECT_EQ(k.maxMsgLength, c.negotiated);
+        if (c.negotiated == 0)
+            continue;
+        int32_t hobj = raw_open_q1(&s, MQOO_OUTPUT);
+        ASSERT_GE(hobj, 0);
+        MQPMO pmo = {MQPMO_DEFAULT};
+        EXPECT_EQ(raw_put(&s, hobj, std::vector<uint8_t>(static_cast<size_t>(c.negotiated) + 1, 'x'), pmo),
+                  MQRC_DATA_LENGTH_ERROR);
+        EXPECT_EQ(raw_put(&s, hobj, std::vector<uint8_t>(static_cast<size_t>(c.negotiated), 'x'), pmo), MQRC_NONE);
     }
 }
 

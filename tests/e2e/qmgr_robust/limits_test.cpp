@@ -183,6 +183,12 @@ TEST_F(Limits, ChannelInstanceLimits)
         // again, until a probe is refused while the waiter runs.
         pid_t pid = spawn_program(qm.bin("msgprobe"), waiter, qm.run_options(), "");
         ASSERT_GT(pid, 0);
+        // The waiter must hold the instance before the second client tries: otherwise the
+        // second one may connect first and the waiter is the one refused.
+        const std::string waiterStarted = "pid " + std::to_string(pid) + ", application 'msgprobe'";
+        for (int i = 0; i < 1000 && qm.log().find(waiterStarted) == std::string::npos; i++)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_NE(qm.log().find(waiterStarted), std::string::npos) << qm.log();
         RunResult r;
         bool refused = false;
         for (int i = 0; i < 200 && !refused; i++) {

@@ -60,6 +60,20 @@ void register_both(MQHCONN h, MQHOBJ ca, MQHOBJ cb)
     }
 }
 
+// Runs fn with the connection suspended (MQCTL SUSPEND before, RESUME after), as a thread
+// other than the consumers' must to change them while the connection runs.
+template <typename Fn>
+void suspended_do(MQHCONN h, Fn fn)
+{
+    MQLONG cc, rc;
+    MQCTLO ctlo = {MQCTLO_DEFAULT};
+    MQCTL(h, MQOP_SUSPEND, &ctlo, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    fn();
+    MQCTL(h, MQOP_RESUME, &ctlo, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+}
+
 TEST_F(Consumer, StartSuspendOneResumeDeregisterStop)
 {
     got_text.clear();
@@ -81,8 +95,13 @@ TEST_F(Consumer, StartSuspendOneResumeDeregisterStop)
     ASSERT_EQ(sem_put_text(p.h, pb, "2"), MQRC_NONE);
     wait_for("A:1,B:2,");
 
-    // One consumer suspended: the other goes on; the suspended one's message waits.
+    // The started connection belongs to its consumers: another thread must suspend it first.
     MQCB(c.h, MQOP_SUSPEND, nullptr, cb, nullptr, nullptr, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_HCONN_ASYNC_ACTIVE);
+    MQINQ(c.h, ca, 0, nullptr, 0, nullptr, 0, nullptr, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_HCONN_ASYNC_ACTIVE);
+    // One consumer suspended: the other goes on; the suspended one's message waits.
+    suspended_do(c.h, [&] { MQCB(c.h, MQOP_SUSPEND, nullptr, cb, nullptr, nullptr, &cc, &rc); });
     ASSERT_EQ(rc, MQRC_NONE);
     ASSERT_EQ(sem_put_text(p.h, pb, "3"), MQRC_NONE);
     ASSERT_EQ(sem_put_text(p.h, pa, "4"), MQRC_NONE);
@@ -90,14 +109,14 @@ TEST_F(Consumer, StartSuspendOneResumeDeregisterStop)
     std::string t;
     EXPECT_EQ(sem_get_text(p.h, pb, &t, MQGMO_BROWSE_FIRST), MQRC_NONE) << "not consumed while suspended";
     EXPECT_EQ(t, "3");
-    MQCB(c.h, MQOP_RESUME, nullptr, cb, nullptr, nullptr, &cc, &rc);
+    suspended_do(c.h, [&] { MQCB(c.h, MQOP_RESUME, nullptr, cb, nullptr, nullptr, &cc, &rc); });
     ASSERT_EQ(rc, MQRC_NONE);
     wait_for("A:1,B:2,A:4,B:3,");
 
     // A deregistered consumer receives nothing more; a second deregistration is an error.
-    MQCB(c.h, MQOP_DEREGISTER, nullptr, ca, nullptr, nullptr, &cc, &rc);
+    suspended_do(c.h, [&] { MQCB(c.h, MQOP_DEREGISTER, nullptr, ca, nullptr, nullptr, &cc, &rc); });
     ASSERT_EQ(rc, MQRC_NONE);
-    MQCB(c.h, MQOP_DEREGISTER, nullptr, ca, nullptr, nullptr, &cc, &rc);
+    suspended_do(c.h, [&] { MQCB(c.h, MQOP_DEREGISTER, nullptr, ca, nullptr, nullptr, &cc, &rc); });
     EXPECT_EQ(rc, MQRC_CALLBACK_NOT_REGISTERED);
     ASSERT_EQ(sem_put_text(p.h, pa, "5"), MQRC_NONE);
     ASSERT_EQ(sem_put_text(p.h, pb, "6"), MQRC_NONE);

@@ -4,6 +4,8 @@
 // MQRC_PROPERTY_VALUE_TOO_BIG and asking again for the property under the cursor.
 #include "semantics_support.h"
 
+#include "qmgr/wire/ctl_request.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -222,6 +224,66 @@ TEST_F(Props, PropertyCallsCheckTheirArguments)
     ASSERT_EQ(rc, MQRC_NONE);
     MQINQMP(c.h, keep, &impo, &name, &pd, &type, sizeof buf, buf, &len, &cc, &rc);
     EXPECT_EQ(rc, MQRC_HMSG_ERROR);
+}
+
+// Without MQIMPO_CONVERT_TYPE the Type argument is output only: whatever the caller left in it
+// (nothing set, or the previous call's type) the property comes back with its own type.
+TEST_F(Props, InquiryTypeIsOutputOnlyWithoutConversion)
+{
+    SemConn c;
+    MQCMHO cmho = {MQCMHO_DEFAULT};
+    MQHMSG hm = MQHM_NONE;
+    MQLONG cc, rc;
+    MQCRTMH(c.h, &cmho, &hm, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    MQSMPO smpo = {MQSMPO_DEFAULT};
+    MQPD pd = {MQPD_DEFAULT};
+    MQCHARV name = {MQCHARV_DEFAULT};
+    name.VSPtr = const_cast<char*>("n");
+    name.VSLength = MQVS_NULL_TERMINATED;
+    MQLONG value = 42;
+    MQSETMP(c.h, hm, &smpo, &name, &pd, MQTYPE_INT32, 4, &value, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    for (MQLONG left : {static_cast<MQLONG>(MQTYPE_STRING), static_cast<MQLONG>(0), static_cast<MQLONG>(-77)}) {
+        MQIMPO impo = {MQIMPO_DEFAULT};
+        MQLONG type = left, len = 0, got = 0;
+        MQINQMP(c.h, hm, &impo, &name, &pd, &type, sizeof got, &got, &len, &cc, &rc);
+        EXPECT_EQ(rc, MQRC_NONE) << "type left as " << left;
+        EXPECT_EQ(type, MQTYPE_INT32);
+        EXPECT_EQ(got, 42);
+    }
+    MQDMHO dmho = {MQDMHO_DEFAULT};
+    MQDLTMH(c.h, &hm, &dmho, &cc, &rc);
+}
+
+// Publish/subscribe is not there: a topic does not open, whatever its name.
+TEST_F(Props, TopicOpenIsNotSupported)
+{
+    SemConn c;
+    MQLONG rc = MQRC_NONE;
+    MQHOBJ o = sem_open_q(c.h, "ANY.TOPIC", MQOO_OUTPUT, &rc, MQOT_TOPIC);
+    EXPECT_EQ(rc, MQRC_FUNCTION_NOT_SUPPORTED);
+    EXPECT_EQ(o, MQHO_UNUSABLE_HOBJ);
+}
+
+// MQCNO version 7 names the application: its ApplName is the connection's application tag.
+TEST_F(Props, ConnectionNamesItsApplicationTag)
+{
+    MQCNO cno = {MQCNO_DEFAULT};
+    cno.Version = MQCNO_VERSION_7;
+    cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+    sem_field(cno.ApplName, sizeof cno.ApplName, "ORDERS.PRICER");
+    MQCHAR48 qm;
+    sem_field(qm, sizeof qm, "QM1");
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQLONG cc, rc;
+    MQCONNX(qm, &cno, &h, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    std::string reply, err;
+    int failed = 0;
+    ASSERT_EQ(wire_ctl_mqsc("QM1", "DISPLAY CONN(*) APPLTAG\n", &reply, &failed, &err), 0) << err;
+    EXPECT_NE(reply.find("APPLTAG(ORDERS.PRICER)"), std::string::npos) << reply;
+    MQDISC(&h, &cc, &rc);
 }
 
 }  // namespace

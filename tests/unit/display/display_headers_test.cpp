@@ -288,6 +288,35 @@ TEST(HeaderChain, Rfh2ThenPcf)
               "MsgSeqNumber[1] Control[1] CompCode[0] Reason[0] ParameterCount[0]\n");
 }
 
+// An MQEPH with the given StrucLength, Format MQSTR, then an MQCFH counting one integer
+// parameter.
+Bytes eph(MQLONG strucLength)
+{
+    Bytes msg;
+    msg.chars("EPH ", 4).i32(1).i32(strucLength).i32(MQENC_NATIVE).i32(1208).chars(MQFMT_STRING, 8).i32(0);
+    msg.i32(MQCFT_COMMAND).i32(36).i32(1).i32(MQCMD_PING_Q_MGR).i32(1).i32(1).i32(0).i32(0).i32(1);
+    return msg;
+}
+
+TEST(HeaderChain, EmbeddedPcfShowsItsHeaderThenItsPcfThenTheData)
+{
+    const std::string ephLine = "*StrucId[EPH ] Version[1] StrucLength[84] Encoding[546] "
+                                "CodedCharSetId[1208] Format[MQSTR   ] Flags[0]\n";
+    const std::string cfhLine = "*MQCFH(MQCFT_COMMAND) Type[1] StrucLength[36] Version[1] Command[40] "
+                                "MsgSeqNumber[1] Control[1] CompCode[0] Reason[0] ParameterCount[1]\n";
+    const std::string cfinLine = "(MQCFT_INTEGER) Type[3] StrucLength[16] Parameter[20] Value[5]\n";
+    Bytes msg = eph(84);
+    msg.i32(MQCFT_INTEGER).i32(16).i32(20).i32(5).text("hello");
+    EXPECT_EQ(walk(msg, MQFMT_EMBEDDED_PCF), ephLine + cfhLine + cfinLine + HELLO_DUMP);
+
+    // A StrucLength that does not fit ends the walk with its own line.
+    Bytes tooLong = eph(200);
+    tooLong.i32(MQCFT_INTEGER).i32(16).i32(20).i32(5);
+    EXPECT_EQ(walk(tooLong, MQFMT_EMBEDDED_PCF),
+              "*StrucId[EPH ] Version[1] StrucLength[200] Encoding[546] CodedCharSetId[1208] "
+              "Format[MQSTR   ] Flags[0]\nMQEPH StrucLength invalid. 200\n");
+}
+
 TEST(HeaderChain, MdeThenRfh2ThenData)
 {
     Bytes msg;

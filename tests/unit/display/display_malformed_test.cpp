@@ -121,7 +121,19 @@ std::vector<MalformedCase> malformed_cases()
         Bytes m = rfh2_fixed(56);
         m.i32(16).text("<usr>123");
         add("name/value data past the data", MQFMT_RF_HEADER_2, m,
-            rfh2_line(56) + "NameValueLength[16] NameValueLenghth invalid.\n");
+            rfh2_line(56) + "MQRFH2 StrucLength invalid. 56\n");
+    }
+    {
+        Bytes m = rfh2_fixed(44);
+        m.i32(8).text("abcdefgh");
+        add("name/value data past the header, within the data", MQFMT_RF_HEADER_2, m,
+            rfh2_line(44) + "NameValueLength[8] NameValueLenghth invalid.\n");
+    }
+    {
+        Bytes m = rfh2_fixed(20);
+        m.text("and more bytes");
+        add("rfh2 shorter than its own fixed fields", MQFMT_RF_HEADER_2, m,
+            rfh2_line(20) + "MQRFH2 StrucLength invalid. 20\n");
     }
     {
         Bytes m = rfh2_fixed(60);

@@ -131,7 +131,7 @@ public:
 
     // Puts text with a version-2 descriptor; returns the reason.
     MQLONG Put(MQHOBJ h, const std::string& text, MQMD* mdInOut = nullptr, MQLONG pmoOptions = 0,
-               QeConn* c = nullptr, const QeProps* props = nullptr)
+               QeConn* c = nullptr, const WireProps* props = nullptr)
     {
         MQMD md = {MQMD_DEFAULT};
         md.Version = MQMD_VERSION_2;
@@ -150,7 +150,7 @@ public:
     // Gets into text with a version-2 descriptor; returns the reason.
     MQLONG Get(MQHOBJ h, std::string* text, MQMD* mdInOut = nullptr, MQLONG gmoOptions = 0,
                MQLONG bufLen = 65536, QeConn* c = nullptr, MQGMO* gmoInOut = nullptr,
-               QeProps* props = nullptr)
+               WireProps* props = nullptr)
     {
         MQMD md = {MQMD_DEFAULT};
         md.Version = MQMD_VERSION_2;

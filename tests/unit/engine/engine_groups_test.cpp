@@ -109,7 +109,7 @@ TEST_F(Groups, CompleteMessageJoinsSegments)
 // A message with two properties, put to Q1.
 static void PutWithProps(EngineTest* t, MQHOBJ out)
 {
-    QeProps props(2);
+    WireProps props(2);
     props[0].name = "color";
     props[0].type = MQTYPE_STRING;
     props[0].value.assign({'r', 'e', 'd'});
@@ -127,7 +127,7 @@ TEST_F(Groups, PropertiesInHandleOrAsRfh2)
     PutWithProps(this, out);
     PutWithProps(this, out);
     PutWithProps(this, out);
-    QeProps got;
+    WireProps got;
     std::string data;
     ASSERT_EQ(Get(in, &data, nullptr, MQGMO_PROPERTIES_IN_HANDLE, 100, nullptr, nullptr, &got),
               MQRC_NONE);
@@ -173,7 +173,7 @@ TEST_F(Groups, QueuePropertyControlDecidesWithoutOptions)
         Define(name, MQQT_LOCAL, {{MQIA_PROPERTY_CONTROL, c.propctl}});
         MQHOBJ o = Open(name, MQOO_OUTPUT | MQOO_INPUT_SHARED);
         PutWithProps(this, o);
-        QeProps props;
+        WireProps props;
         std::string data;
         ASSERT_EQ(Get(o, &data, nullptr, 0, 1000, nullptr, nullptr, c.handle ? &props : nullptr),
                   MQRC_NONE);

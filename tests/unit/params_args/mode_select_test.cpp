@@ -34,9 +34,9 @@ const ModeCase MODE_CASES[] = {
     {"-qm QM -q Q -mx 0a", PutFromCmdLine, nullptr, nullptr, "Q"},
     {"-qm QM -q Q -f in -d dir -o out", PutFromFile, nullptr, nullptr, "Q"},
     {"-qm QM -q Q -d dir -o out", PutFromDir, nullptr, nullptr, "Q"},
-    {"-qm QM -q Q -o out -g dir -set X", GetToFile, nullptr, "Q", nullptr},
-    {"-qm QM -q Q -g dir -set X", GetToDir, nullptr, "Q", nullptr},
-    {"-qm QM -q Q -set X -pcf def", CallMQSET, nullptr, nullptr, nullptr},
+    {"-qm QM -q Q -o out -g dir -set MQIA_INHIBIT_PUT:1", GetToFile, nullptr, "Q", nullptr},
+    {"-qm QM -q Q -g dir -set MQIA_INHIBIT_PUT:1", GetToDir, nullptr, "Q", nullptr},
+    {"-qm QM -q Q -set MQIA_INHIBIT_PUT:1 -pcf def", CallMQSET, nullptr, nullptr, nullptr},
     {"-qm QM -q Q -pcf def", PutFromPcfDef, nullptr, nullptr, "Q"},
     // Only the primary block decides.
     {"-qm QM -q Q -ss -m x -oq Q2", GetMQMessage, nullptr, "Q", nullptr},
@@ -97,7 +97,7 @@ const SyncCase SYNC_CASES[] = {
     {"-qm QM -q Q -pcf def MQPMO_SYNCPOINT", 1, 0},
     {"-qm QM -q Q -o out MQGMO_SYNCPOINT", 1, 0},
     {"-qm QM -q Q -inq X MQGMO_SYNCPOINT MQPMO_SYNCPOINT", 0, 0},
-    {"-qm QM -q Q -set X MQGMO_SYNCPOINT", 0, 0},
+    {"-qm QM -q Q -set MQIA_INHIBIT_PUT:1 MQGMO_SYNCPOINT", 0, 0},
     {"-qm QM -or A:B -m x MQPMO_SYNCPOINT", 1, 0},
     // Transfer: either side under syncpoint puts both into it.
     {"-qm QM -q Q -oq Q2 -ss MQPMO_SYNCPOINT", 1, 1},

@@ -49,8 +49,8 @@ const std::vector<FieldCase> &field_cases()
              EXPECT_EQ(r.primary.waitMs, 9);
          }},
         {"-n 2 -n 5", [](const ParseRun &r) { EXPECT_EQ(r.primary.msgCount, 5); }},
-        {"-n -3 -nt 2 -ni 4 -c 3 -cr -1 -as 100", [](const ParseRun &r) {
-             EXPECT_EQ(r.primary.msgCount, -3);
+        {"-n 3 -nt 2 -ni 4 -c 3 -cr -1 -as 100", [](const ParseRun &r) {
+             EXPECT_EQ(r.primary.msgCount, 3);
              EXPECT_EQ(r.primary.threadCount, 2);
              EXPECT_EQ(r.primary.connThreadCount, 4);
              EXPECT_EQ(r.primary.connLoopCount, 3);
@@ -83,7 +83,7 @@ const std::vector<FieldCase> &field_cases()
         {"-s PUT_RESUMETRANSACTION", [](const ParseRun &r) {
              EXPECT_STREQ(r.primary.stopBefore, "PUT_RESUMETRANSACTION");
          }},
-        {"-p PROC -nl NL -sf start -ext .txt -smp MQTYPE_STRING:a:b -set X -mr M -or O", [](const ParseRun &r) {
+        {"-p PROC -nl NL -sf start -ext .txt -smp MQTYPE_STRING:a:b -set MQIA_INHIBIT_PUT:1 -mr M -or O", [](const ParseRun &r) {
              EXPECT_STREQ(r.primary.processName, "PROC");
              EXPECT_STREQ(r.primary.namelistName, "NL");
              EXPECT_STREQ(r.primary.syncStartFile, "start");
@@ -182,7 +182,7 @@ const std::vector<FieldCase> &field_cases()
          }},
         {"-mi abc MQMI_NONE", [](const ParseRun &r) { EXPECT_EQ(bytes(r.primary.md.MsgId, 24), zeros(24)); }},
         {"-ci " + repeat(5, 'c') + " -ci 0x0102", [](const ParseRun &r) {
-             EXPECT_EQ(bytes(r.primary.md.CorrelId, 5), "\x01\x02" "ccc");
+             EXPECT_EQ(bytes(r.primary.md.CorrelId, 5), std::string("\x01\x02", 2) + zeros(3));
              EXPECT_EQ(r.primary.mdFieldsSet, 1u << 12);
          }},
         {"-gi 0x" + repeat(48, '1'), [](const ParseRun &r) {
@@ -304,6 +304,29 @@ const std::vector<FieldCase> &field_cases()
         {"-as 1000", [](const ParseRun &r) { EXPECT_EQ(r.primary.md.Version, MQMD_VERSION_2); }},
         {"MQMD_VERSION_1 -dl ,", [](const ParseRun &r) { EXPECT_EQ(r.primary.md.Version, 1); }},
         {"-as 10 MQMD_VERSION_1", [](const ParseRun &r) { EXPECT_EQ(r.primary.md.Version, 1); }},
+        // A later occurrence replaces the whole field: nothing of a longer earlier value stays,
+        // the rest is as the field starts in the template.
+        {"-rq LONGQUEUENAME -rq SHORT -rm QMGRLONGNAME -rm QM", [](const ParseRun &r) {
+             EXPECT_EQ(bytes(r.primary.md.ReplyToQ, 48), "SHORT" + zeros(43));
+             EXPECT_EQ(bytes(r.primary.md.ReplyToQMgr, 48), "QM" + zeros(46));
+         }},
+        {"-mi 0x0102030405 -mi 0xAA -ci CORRELATION -ci XY -gi 0x0A0B -gi G", [](const ParseRun &r) {
+             EXPECT_EQ(bytes(r.primary.md.MsgId, 24), "\xAA" + zeros(23));
+             EXPECT_EQ(bytes(r.primary.md.CorrelId, 24), "XY" + zeros(22));
+             EXPECT_EQ(bytes(r.primary.md.GroupId, 24), "G" + zeros(23));
+         }},
+        {"-mt 0x0102030405060708 -mt 0xFF", [](const ParseRun &r) {
+             EXPECT_EQ(bytes(r.primary.gmo.MsgToken, 16), "\xFF" + zeros(15));
+         }},
+        {"-ch LONGCHANNELNAME -ch CH -x host.example.com(1414) -x h(1)", [](const ParseRun &r) {
+             EXPECT_EQ(bytes(r.primary.cd.ChannelName, 20),
+                       "CH" + bytes(ARGPARAM_TEMPLATE.cd.ChannelName + 2, 18));
+             EXPECT_EQ(bytes(r.primary.cd.ConnectionName, 264),
+                       "h(1)" + bytes(ARGPARAM_TEMPLATE.cd.ConnectionName + 4, 260));
+         }},
+        {"-ss -ui LONGUSERID -ui U", [](const ParseRun &r) {
+             EXPECT_EQ(bytes(r.secondary.md.UserIdentifier, 12), "U" + zeros(11));
+         }},
     };
     return cases;
 }

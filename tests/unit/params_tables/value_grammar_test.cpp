@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "msgprobe/params/const_args.h"
@@ -62,7 +63,20 @@ TEST(ValueGrammar, Encodings)
         {"-re", "0x1111", 1, 0,
          "MQRFH2.Encoding parameter allows 12bit only like 0xfff. - \"0x1111\"(-re)\n"},
         {"-ec", "0x11", 1, 0, "Encoding parameter allows 12bit only like 0xfff. - \"0x11\"(-ec)\n"},
-        {"-pe", "0x1", 1, 0, ""},
+        // A notation of the right length must still be hexadecimal, and every option names a
+        // refused value (strtol would stop quietly at the first other character).
+        {"-pe", "0x1", 1, 0,
+         "MQIMPO.RequestedEncoding parameter allows 12bit only like 0xfff. - \"0x1\"(-pe)\n"},
+        {"-pe", "0x1111", 1, 0,
+         "MQIMPO.RequestedEncoding parameter allows 12bit only like 0xfff. - \"0x1111\"(-pe)\n"},
+        {"-ec", "0xzzz", 1, 0, "Encoding parameter allows 12bit only like 0xfff. - \"0xzzz\"(-ec)\n"},
+        {"-ec", "0x2Z2", 1, 0, "Encoding parameter allows 12bit only like 0xfff. - \"0x2Z2\"(-ec)\n"},
+        {"-re", "0x22 ", 1, 0,
+         "MQRFH2.Encoding parameter allows 12bit only like 0xfff. - \"0x22 \"(-re)\n"},
+        {"-ec", "0xAbC", 0, 0xABC, ""},
+        // A decimal value beyond 32 bits is refused rather than wrapped.
+        {"-ec", "4294967842", 1, 0,
+         "Encoding parameter allows 12bit only like 0xfff. - \"4294967842\"(-ec)\n"},
     };
     for (const EncodingCase &c : cases) {
         std::string out, err;
@@ -74,6 +88,31 @@ TEST(ValueGrammar, Encodings)
         }
         EXPECT_EQ(err, c.err) << c.option << ' ' << c.value;
         EXPECT_EQ(out, "") << c.option << ' ' << c.value;
+    }
+}
+
+TEST(ValueGrammar, NumbersInRange)
+{
+    const struct {
+        const char *text;
+        long min, max;
+        int rc;
+        MQLONG value;  // when rc is 0
+    } cases[] = {
+        {"2147483647", INT32_MIN, INT32_MAX, 0, 2147483647},
+        {"-2147483648", INT32_MIN, INT32_MAX, 0, INT32_MIN},
+        {"2147483648", INT32_MIN, INT32_MAX, 1, 0},
+        {"4294967298", INT32_MIN, INT32_MAX, 1, 0},
+        {"-2147483649", INT32_MIN, INT32_MAX, 1, 0},
+        {"99999999999999999999999", INT32_MIN, INT32_MAX, 1, 0},
+        {"-1", 1, INT32_MAX, 1, 0},
+        {"1", 1, INT32_MAX, 0, 1},
+        {"abc", INT32_MIN, INT32_MAX, 0, 0},  // no digits: 0, judged by the caller
+    };
+    for (const auto &c : cases) {
+        MQLONG value = -99;
+        EXPECT_EQ(parseNumberInRange(c.text, c.min, c.max, &value), c.rc) << c.text;
+        EXPECT_EQ(value, c.rc == 0 ? c.value : -99) << c.text;
     }
 }
 

@@ -73,6 +73,10 @@ TEST(MpScan, ConvertsEveryTypeOfTheTable)
          {"1024 color -1 red", "64 size 4 07000000"}, ""},
         {"MQTYPE_NULL:flag", {"2 flag 0 -"}, ""},
         {"MQTYPE_NULL:flag:,MQTYPE_INT8:b:-1", {"2 flag 0 -", "16 b 1 FF"}, ""},
+        // An omitted NULL value ends at the comma: the next entry is its own.
+        {"MQTYPE_NULL:flag,MQTYPE_INT32:size:7", {"2 flag 0 -", "64 size 4 07000000"}, ""},
+        {"MQTYPE_INT8:a:1,MQTYPE_NULL:n,MQTYPE_NULL:m", {"16 a 1 01", "2 n 0 -", "2 m 0 -"}, ""},
+        {"MQTYPE_NULL:flag:ignored,MQTYPE_INT8:b:2", {"2 flag 0 -", "16 b 1 02"}, ""},
         {"MQTYPE_BOOLEAN:on:TRUE,MQTYPE_BOOLEAN:off:FALSE",
          {"4 on 4 01000000", "4 off 4 00000000"}, ""},
         {"MQTYPE_BYTE_STRING:id:0A0bFf", {"8 id 3 0A0BFF"}, ""},

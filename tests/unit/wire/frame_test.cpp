@@ -261,3 +261,38 @@ TEST(WireFrame, ConsumedFramesCanBeWiped)
 }
 
 }  // namespace
+
+TEST(WireFrame, SmallFrameAfterALargeOneIsReadIntact)
+{
+    // A large frame grows the input buffer; the small frames after it must still be whole, and
+    // the large buffer is given back once the large payload is no longer in use.
+    SocketPair sp;
+    std::vector<uint8_t> big = make_frame(1, 1, 5u * 1024u * 1024u);
+    std::vector<uint8_t> small1 = make_frame(2, 2, 300);
+    std::vector<uint8_t> small2 = make_frame(3, 3, 40);
+    std::vector<uint8_t> all = cat(cat(big, small1), small2);
+    std::thread writer([&] {
+        ASSERT_EQ(wire_write_all(sp.fd[1], all), WIRE_OK);
+        sp.close_writer();
+    });
+    WireInput in;
+    in.fd = sp.fd[0];
+    WireHeader h;
+    std::span<const uint8_t> p;
+    ASSERT_EQ(wire_read_frame(&in, &h, &p), WIRE_OK);
+    EXPECT_EQ(p.size(), big.size() - WIRE_HEADER_SIZE);
+    EXPECT_TRUE(std::equal(p.begin(), p.end(), big.begin() + WIRE_HEADER_SIZE));
+    ASSERT_EQ(wire_read_frame(&in, &h, &p), WIRE_OK);
+    EXPECT_EQ(h.code, 2u);
+    ASSERT_EQ(p.size(), small1.size() - WIRE_HEADER_SIZE);
+    // The payload must view the buffer that is there now, not one given back under it.
+    ASSERT_GE(p.data(), in.buf.data());
+    ASSERT_LE(p.data() + p.size(), in.buf.data() + in.buf.size());
+    EXPECT_TRUE(std::equal(p.begin(), p.end(), small1.begin() + WIRE_HEADER_SIZE));
+    EXPECT_LE(in.buf.size(), WIRE_INPUT_KEEP) << "the large buffer is given back";
+    ASSERT_EQ(wire_read_frame(&in, &h, &p), WIRE_OK);
+    EXPECT_EQ(h.code, 3u);
+    EXPECT_TRUE(std::equal(p.begin(), p.end(), small2.begin() + WIRE_HEADER_SIZE));
+    writer.join();
+    EXPECT_EQ(wire_read_frame(&in, &h, &p), WIRE_EOF);
+}

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "msgprobe/mqi/conn_setup.h"
-#include "tests/unit/driver/block_words.h"
+#include "tests/unit/mqi/block_words.h"
 
 namespace {
 

@@ -35,6 +35,18 @@ TEST(EventHandler, OneTimeStampedLinePerEvent)
             std::regex_replace(out, std::regex(R"(^\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d{9}\] )"), "");
         EXPECT_EQ(masked, c.line) << out;
     }
+    // Under -raw the line goes to standard error: standard output keeps message bytes only.
+    p.outputStyle = 1;
+    MQCBC raw = {MQCBC_DEFAULT};
+    raw.CallbackArea = &p;
+    raw.Reason = MQRC_RECONNECTED;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EventHandler(0, nullptr, nullptr, nullptr, &raw);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(std::regex_replace(err, std::regex(R"(^\[[^\]]*\] )"), ""), "EVENT : Reconnected\n");
+
     // Without a block nothing is printed.
     MQCBC none = {MQCBC_DEFAULT};
     testing::internal::CaptureStdout();
