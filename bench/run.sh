@@ -10,8 +10,9 @@
 # It builds the release configuration (build-release/), creates and starts a queue manager in
 # a temporary QMGR_HOME, defines the benchmark queue, and always stops and removes it at the
 # end. A figure that cannot be measured yet is printed as "not available (<reason>)"; the run
-# goes on. With gnuplot installed it also draws the scaling figures as an SVG chart. Every msgprobe run is checked by the queue depth afterwards, so that failed calls
-# are never counted as work.
+# goes on. Every msgprobe run is checked by the queue depth afterwards, so that failed calls
+# are never counted as work. With gnuplot installed it also draws the scaling figures as an
+# SVG chart (bench/chart.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -62,10 +63,16 @@ trap 'exit 130' INT TERM
 declare -A fig     # figure name -> value, for the ratios of later figures
 
 # figure NAME VALUE UNIT [REFERENCE]: prints one figure, with its ratio against REFERENCE
-# (a figure printed before) or marked as a reference itself.
+# (a figure printed before) or marked as a reference itself, and keeps its line for the chart.
 figure() {
   local name=$1 value=$2 unit=$3 ref=${4:-}
   fig[$name]=$value
+  figure_line "$name" "$value" "$unit" "$ref" | tee -a "$work/figures.txt"
+}
+
+# figure_line NAME VALUE UNIT REFERENCE: the line of one figure.
+figure_line() {
+  local name=$1 value=$2 unit=$3 ref=$4
   if [ -z "$ref" ]; then
     printf '%-46s %12.0f %-6s (reference)\n' "$name" "$value" "$unit"
   elif [ -n "${fig[$ref]:-}" ]; then
@@ -300,53 +307,5 @@ clear_queue
 
 # ---- the chart ---------------------------------------------------------------------------
 
-# Messages per second against the number of -nt and -ni threads, for put and get, with the
-# in-run references (raw round trip, minimal MQI loop local and client) as flat lines.
-chart=${BENCH_CHART:-$root/bench/scaling.svg}
-draw_chart() {
-  local data=$work/scaling.dat plot=$work/scaling.gp k col name
-  {
-    echo "# threads put-nt get-nt put-ni get-ni"
-    for k in 1 2 4 8 32; do
-      printf '%s' "$k"
-      for name in "put -nt" "get -nt" "put -ni" "get -ni"; do
-        printf ' %s' "${fig["msgprobe $name $k"]:-NaN}"
-      done
-      echo
-    done
-  } >"$data"
-  {
-    echo "set terminal svg size 900,560 dynamic background rgb 'white' font 'sans,12'"
-    echo "set output '$chart'"
-    echo "set title 'msgprobe scaling, 1 KB non-persistent messages (same total per run)'"
-    echo "set xlabel 'threads'"
-    echo "set ylabel 'messages per second'"
-    echo "set logscale x 2"
-    echo "set xtics (1, 2, 4, 8, 32)"
-    echo "set yrange [0:*]"
-    echo "set key outside right top"
-    echo "set grid ytics"
-    echo "set datafile missing 'NaN'"
-    local refs=("unix socket round trip 1 KB" "mqi loop put 1 KB non-persistent"
-                "mqi loop get 1 KB non-persistent" "mqi loop client put 1 KB non-persistent"
-                "mqi loop client get 1 KB non-persistent")
-    printf "plot '%s' using 1:2 with linespoints lw 2 title 'put -nt'" "$data"
-    printf ", '' using 1:3 with linespoints lw 2 title 'get -nt'"
-    printf ", '' using 1:4 with linespoints lw 2 title 'put -ni'"
-    printf ", '' using 1:5 with linespoints lw 2 title 'get -ni'"
-    for name in "${refs[@]}"; do
-      [ -n "${fig[$name]:-}" ] || continue
-      printf ", %s with lines dt 2 lw 1 title '%s'" "${fig[$name]}" "$name"
-    done
-    echo
-  } >"$plot"
-  gnuplot "$plot" 2>"$work/gnuplot.log"
-}
-if ! command -v gnuplot >/dev/null 2>&1; then
-  echo "chart not drawn (gnuplot not installed)"
-elif draw_chart; then
-  echo "chart: $chart"
-else
-  echo "chart not drawn (gnuplot failed: $(head -c 200 "$work/gnuplot.log" | tr '\n' ' '))"
-fi
+bench/chart.sh "$work/figures.txt" "${BENCH_CHART:-$root/bench/scaling.svg}"
 exit 0
