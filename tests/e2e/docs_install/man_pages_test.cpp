@@ -315,7 +315,7 @@ void run_examples(const std::string& pageName, size_t atLeast)
     ASSERT_GE(examples.size(), atLeast) << pageName;
     QmFixture qm;
     ASSERT_FALSE(qm.home().empty()) << qm.error();
-    std::string work = qm.home() + "/work";
+    std::string work = qm.home() + "/examples";
     ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
     RunOptions o = qm.run_options();
     const char* path = getenv("PATH");
