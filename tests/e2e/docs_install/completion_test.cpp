@@ -51,6 +51,9 @@ const CompletionCase CASES[] = {
     {"qmgrctl", "_qmgrctl", "qmgrctl create QM3 --d", "--dlq\n--default\n"},
     {"qmgrctl", "_qmgrctl", "qmgrctl stop QM1 --", "--immediate\n--timeout\n"},
     {"qmgrctl", "_qmgrctl", "qmgrctl passwd QM1 app --", "--stdin\n"},
+    {"qmgrctl", "_qmgrctl", "qmgrctl c", "create\ncmdserver\n"},
+    {"qmgrctl", "_qmgrctl", "qmgrctl cmdserver st", "start\nstop\nstatus\n"},
+    {"qmgrctl", "_qmgrctl", "qmgrctl cmdserver stop QM", "QM1\nQM2\n"},
     // admprobe: sub-commands, command words, display keywords, options of each face, objects.
     {"admprobe", "_admprobe", "admprobe c", "cque\nchl\nchs\ncqmgr\ncon\nclr\n"},
     {"admprobe", "_admprobe", "admprobe put -qm QM1 -q APP.Q ", "enable\ndisable\nall\n"},
