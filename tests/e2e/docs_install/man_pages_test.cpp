@@ -187,7 +187,20 @@ TEST(ManPages, AdmprobePageHasAnEntryForEveryCommandAndOption)
         objectOpts.insert(o.begin(), o.end());
     }
     ASSERT_GE(objectOpts.size(), 10u) << join(objectOpts);
-    EXPECT_EQ(join(missing(objectOpts, tp_headings(read_text(man_path("admprobe.1"))))), "");
+    std::set<std::string> headings = tp_headings(read_text(man_path("admprobe.1")));
+    EXPECT_EQ(join(missing(objectOpts, headings)), "");
+    // And the page documents no option that no usage text of the program names.
+    std::set<std::string> known = objectOpts;
+    known.insert("-v");
+    for (const char* face : {"admprobe", "admprobec"}) {
+        std::set<std::string> o = matches(usage_of(face, {}, 0), R"((?:^|\n)(-[a-z]+)\s+:)");
+        known.insert(o.begin(), o.end());
+    }
+    std::set<std::string> pageOpts;
+    for (const std::string& h : headings)
+        if (h.size() > 1 && h[0] == '-')
+            pageOpts.insert(h);
+    EXPECT_EQ(join(missing(pageOpts, known)), "");
 }
 #endif
 
