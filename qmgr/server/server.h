@@ -278,3 +278,8 @@ MQLONG qs_limits_admit_instance(QsServer* srv, QsSession* s, const std::string& 
 // Waits out the authentication failure delay before a refusal is sent. Returns 1 after the
 // delay, or 0 when too many connections of the same peer already wait (answer none: end it).
 int qs_limits_failure_delay(QsSession* s);
+
+// The channel initiator (chinit.cpp): serves SYSTEM.CHANNEL.INITQ, starting the sender channel of
+// each transmission queue whose trigger message arrives there.
+void qs_chinit_start(QsServer* srv);
+void qs_chinit_stop();
