@@ -1,6 +1,7 @@
 // TLS for channels through OpenSSL: CipherSpec names, key repositories, SSLPEER patterns,
 // the TLS stream, and OCSP. No cryptography of its own: everything is OpenSSL's.
 #include "qmgr/wire/tls.h"
+#include "qmgr/wire/tcp.h"
 
 #include <openssl/err.h>
 #include <openssl/ocsp.h>
@@ -17,7 +18,9 @@
 #include <mutex>
 #include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -952,16 +955,28 @@ static int wire_ocsp_ask(const std::string& url, X509* cert, X509* issuer, X509_
     OCSP_REQUEST* req = OCSP_REQUEST_new();
     OCSP_CERTID* id = OCSP_cert_to_id(nullptr, cert, issuer);
     OCSP_CERTID* idCopy = id != nullptr ? OCSP_CERTID_dup(id) : nullptr;
-    BIO* bio = BIO_new_connect(host);
+    // A responder that refuses the connection is given up at once; one that accepts has the
+    // time-out for each read and write of its exchange.
+    BIO* bio = nullptr;
+    WireHostPort hp;
+    hp.host = host;
+    hp.port = atoi(port);
+    std::string why;
+    int refused = 0;
+    int fd = hp.port > 0 && hp.port < 65536 ? wire_connect_tcp(hp, WireLocalAddress(), &why, &refused) : -1;
+    if (fd >= 0) {
+        struct timeval tv = {timeoutSeconds, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        bio = BIO_new_socket(fd, BIO_CLOSE);
+        if (bio == nullptr)
+            close(fd);
+    }
     OCSP_RESPONSE* resp = nullptr;
-    if (req != nullptr && id != nullptr && OCSP_request_add0_id(req, id) != nullptr && bio != nullptr) {
+    if (req != nullptr && id != nullptr && OCSP_request_add0_id(req, id) != nullptr) {
         id = nullptr;
-        BIO_set_conn_port(bio, port);
-        BIO_set_nbio(bio, 1);
-        if (BIO_do_connect_retry(bio, timeoutSeconds, 0) > 0) {
-            BIO_set_nbio(bio, 0);
+        if (bio != nullptr)
             resp = OCSP_sendreq_bio(bio, path, req);
-        }
     }
     if (resp == nullptr) {
         *err = "OCSP responder '" + url + "' gave no answer";
