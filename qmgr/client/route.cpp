@@ -202,9 +202,9 @@ static MQLONG cl_route_csp(const MQCNO* cno, ClRoute* route)
 // Reads the TLS configuration of an MQCNO of version 4 or more, as IBM's client does before
 // connecting: the MQSCO and each of its authentication-information records must carry their
 // StrucId and a known Version; the key repository, the certificate label (version 5), the
-// repository's password (version 6) and the OCSP and CRL records go into the route. Returns
-// MQRC_NONE, MQRC_SSL_CONFIG_ERROR (pointer and offset both given), MQRC_SCO_ERROR,
-// MQRC_AIR_ERROR, MQRC_AUTH_INFO_TYPE_ERROR or MQRC_KEY_REPOSITORY_ERROR.
+// repository's password (version 6) and the OCSP and CRL records go into the route (their
+// faults are kept for a channel that uses TLS). Returns MQRC_NONE, MQRC_SSL_CONFIG_ERROR
+// (pointer and offset both given), MQRC_SCO_ERROR or MQRC_AIR_ERROR.
 static MQLONG cl_route_check_sco(const MQCNO* cno, ClRoute* route)
 {
     const char* base = reinterpret_cast<const char*>(cno);
@@ -232,8 +232,9 @@ static MQLONG cl_route_check_sco(const MQCNO* cno, ClRoute* route)
         if (at == nullptr && sco->KeyRepoPasswordOffset > 0)
             at = reinterpret_cast<const char*>(sco) + sco->KeyRepoPasswordOffset;
         if (at == nullptr || sco->KeyRepoPasswordLength < 0 || sco->KeyRepoPasswordLength > 1024)
-            return MQRC_KEY_REPOSITORY_ERROR;
-        tls.keyRepoPassword.assign(at, static_cast<size_t>(sco->KeyRepoPasswordLength));
+            tls.recordError = MQRC_KEY_REPOSITORY_ERROR;
+        else
+            tls.keyRepoPassword.assign(at, static_cast<size_t>(sco->KeyRepoPasswordLength));
     }
     if (sco->AuthInfoRecCount == 0)
         return MQRC_NONE;
@@ -248,16 +249,15 @@ static MQLONG cl_route_check_sco(const MQCNO* cno, ClRoute* route)
         if (memcmp(air[i].StrucId, MQAIR_STRUC_ID, 4) != 0 || airVersion < MQAIR_VERSION_1 ||
             airVersion > MQAIR_CURRENT_VERSION)
             return MQRC_AIR_ERROR;
-        if (air[i].AuthInfoType == MQAIT_OCSP) {
-            // The responder's URL is a version-2 field.
-            if (airVersion < MQAIR_VERSION_2)
-                return MQRC_AIR_ERROR;
+        // The records matter only to a channel with TLS: their faults are kept until then.
+        if (air[i].AuthInfoType == MQAIT_OCSP && airVersion >= MQAIR_VERSION_2)
             tls.ocspUrls.push_back(cl_field(air[i].OCSPResponderURL, sizeof air[i].OCSPResponderURL));
-        } else if (air[i].AuthInfoType == MQAIT_CRL_LDAP) {
+        else if (air[i].AuthInfoType == MQAIT_OCSP && tls.recordError == 0)
+            tls.recordError = MQRC_AIR_ERROR;  // the responder's URL is a version-2 field
+        else if (air[i].AuthInfoType == MQAIT_CRL_LDAP)
             tls.crlLdap = 1;
-        } else {
-            return MQRC_AUTH_INFO_TYPE_ERROR;
-        }
+        else if (tls.recordError == 0)
+            tls.recordError = MQRC_AUTH_INFO_TYPE_ERROR;
     }
     return MQRC_NONE;
 }

@@ -28,6 +28,8 @@ struct ClTlsSettings {
     int crlLdap = 0;                    // MQAIR records of type MQAIT_CRL_LDAP were given
     int ocspCheckExtensions = 1;        // OCSPCheckExtensions (YES): ask the certificate's responder
     int ocspAuthentication = 0;         // OCSPAuthentication: 0 REQUIRED, 1 WARN, 2 OPTIONAL
+    MQLONG recordError = 0;             // what is wrong with the MQSCO's TLS fields or records,
+                                        // reported only when the channel uses TLS
 };
 
 struct ClTransportOps {

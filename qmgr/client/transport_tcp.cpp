@@ -56,6 +56,8 @@ static MQLONG cl_tls_start(int fd, const ClTlsSettings& s, WireTls** out)
         return MQRC_SSL_INITIALIZATION_ERROR;
     if (!s.peerName.empty() && wire_tls_dn_check(s.peerName) != 0)
         return MQRC_SSL_PEER_NAME_ERROR;
+    if (s.recordError != 0)
+        return s.recordError;
     if (s.keyRepository.empty())
         return MQRC_KEY_REPOSITORY_ERROR;
     // The stand-in speaks no LDAP: a CRL that can only come from an LDAP server cannot be had.

@@ -37,7 +37,9 @@ const MqscObjWord OBJECT_WORDS[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, nullptr, 0, (MqscStatusKind)0},
 };
 
-enum MqscVerb { VERB_DEFINE = 1, VERB_ALTER, VERB_DELETE, VERB_DISPLAY, VERB_CLEAR, VERB_START, VERB_STOP, VERB_PING };
+enum MqscVerb {
+    VERB_DEFINE = 1, VERB_ALTER, VERB_DELETE, VERB_DISPLAY, VERB_CLEAR, VERB_START, VERB_STOP, VERB_PING, VERB_REFRESH
+};
 
 struct VerbWord {
     const char* word;
@@ -48,7 +50,8 @@ struct VerbWord {
 const VerbWord VERBS[] = {
     {"DEFINE", "DEF", VERB_DEFINE},  {"ALTER", "ALT", VERB_ALTER}, {"DELETE", "DEL", VERB_DELETE},
     {"DISPLAY", "DIS", VERB_DISPLAY}, {"CLEAR", nullptr, VERB_CLEAR}, {"START", "STA", VERB_START},
-    {"STOP", nullptr, VERB_STOP},    {"PING", nullptr, VERB_PING},  {nullptr, nullptr, (MqscVerb)0},
+    {"STOP", nullptr, VERB_STOP},    {"PING", nullptr, VERB_PING},  {"REFRESH", "REF", VERB_REFRESH},
+    {nullptr, nullptr, (MqscVerb)0},
 };
 
 typedef int (*MqscHandler)(MqscSession* s, const MqscCommand& cmd, std::string* out);
@@ -63,6 +66,7 @@ int cmd_stop_listener(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_stop_channel(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_start_channel(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_ping(MqscSession* s, const MqscCommand& cmd, std::string* out);
+int cmd_refresh_security(MqscSession* s, const MqscCommand& cmd, std::string* out);
 
 struct CommandRow {
     MqscVerb verb;
@@ -100,6 +104,7 @@ const CommandRow COMMANDS[] = {
     {VERB_STOP, "CHANNEL", cmd_stop_channel},
     {VERB_START, "CHANNEL", cmd_start_channel},
     {VERB_PING, "QMGR", cmd_ping},
+    {VERB_REFRESH, "SECURITY", cmd_refresh_security},
     {(MqscVerb)0, nullptr, nullptr},
 };
 
@@ -615,6 +620,42 @@ int cmd_ping(MqscSession* s, const MqscCommand& cmd, std::string* out)
         return 1;
     }
     mqsc_msg(out, MSG_PING_OK, s->qmName.c_str());
+    return 0;
+}
+
+// REFRESH SECURITY [(*)] [TYPE(AUTHSERV|CONNAUTH|SSL|CLASSES)]: TYPE(SSL) has the key
+// repository read again at the next TLS handshake; the other types have nothing cached here
+// (authorities and passwords are read when checked) and succeed.
+int cmd_refresh_security(MqscSession* s, const MqscCommand& cmd, std::string* out)
+{
+    static const char* const TYPES[] = {"AUTHSERV", "CONNAUTH", "SSL", "CLASSES", nullptr};
+    if (cmd.tokens[1].hasValue && cmd.tokens[1].value != "*") {
+        mqsc_msg(out, MSG_BAD_VALUE, cmd.tokens[1].value.c_str(), "SECURITY");
+        return 1;
+    }
+    std::string type = "AUTHSERV";
+    for (size_t i = 2; i < cmd.tokens.size(); i++) {
+        const MqscToken& t = cmd.tokens[i];
+        if (t.keyword != "TYPE") {
+            mqsc_msg(out, MSG_BAD_KEYWORD, t.keyword.c_str());
+            return 1;
+        }
+        if (!t.hasValue) {
+            mqsc_msg(out, MSG_NEEDS_VALUE, "TYPE");
+            return 1;
+        }
+        const char* const* v = TYPES;
+        while (*v != nullptr && t.value != *v)
+            v++;
+        if (*v == nullptr) {
+            mqsc_msg(out, MSG_BAD_VALUE, t.value.c_str(), "TYPE");
+            return 1;
+        }
+        type = t.value;
+    }
+    if (type == "SSL" && control(s, MQCMD_REFRESH_SECURITY, type, out))
+        return 1;
+    mqsc_msg(out, MSG_SECURITY_REFRESHED, type.c_str());
     return 0;
 }
 

@@ -126,6 +126,7 @@ static const QsControlRow QS_CONTROLS[] = {
     {MQCMD_STOP_CHANNEL_LISTENER, qs_listener_stop},
     {MQCMD_STOP_CHANNEL, qs_channel_stop},
     {MQCMD_START_CHANNEL, qs_channel_start},
+    {MQCMD_REFRESH_SECURITY, qs_tls_refresh},
     {0, nullptr},
 };
 

@@ -184,8 +184,9 @@ int qs_tls_session_begin(QsSession* s);
 // both ends or on neither, the negotiated cipher the channel's, the certificate as required.
 // Returns MQRC_NONE, or the reason to answer (logged with why).
 MQLONG qs_tls_channel_check(QsSession* s, const std::string& channel);
-// REFRESH SECURITY TYPE(SSL): the key repository is read again at the next handshake.
-void qs_tls_refresh(QsServer* srv);
+// REFRESH SECURITY TYPE(SSL) (type "SSL"): the key repository is read again at the next
+// handshake. Returns 0.
+MQLONG qs_tls_refresh(QsServer* srv, const std::string& type);
 // What a message channel asks of TLS (its SSLCIPH, SSLCAUTH, SSLPEER and CERTLABL).
 struct QsTlsChannel {
     std::string sslciph;

@@ -17,6 +17,7 @@
 #include "qmgr/wire/tls.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -87,12 +88,32 @@ static std::shared_ptr<WireTlsCtx> qs_tls_server_ctx(QsServer* srv, std::string*
     return g_tls.ctx;
 }
 
-void qs_tls_refresh(QsServer*)
+MQLONG qs_tls_refresh(QsServer*, const std::string&)
 {
     std::lock_guard<std::mutex> lock(g_tls.lock);
     g_tls.ctx.reset();
     g_tls.keyr.clear();
     g_tls.label.clear();
+    qs_log("TLS key repository to be read again (REFRESH SECURITY TYPE(SSL))");
+    return 0;
+}
+
+// After a refused handshake: the alert is sent; what the client sent meanwhile (a TLS 1.3
+// client writes its first request before it learns that its certificate was refused) is read
+// and dropped until the client closes, for a short time at most, so that the close does not
+// reset the stream before the client has read the alert.
+static void qs_tls_linger(int fd)
+{
+    shutdown(fd, SHUT_WR);
+    char buf[4096];
+    for (int i = 0; i < 64; i++) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0)
+            return;
+        ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            return;
+    }
 }
 
 int qs_tls_session_begin(QsSession* s)
@@ -114,6 +135,7 @@ int qs_tls_session_begin(QsSession* s)
     int hs = wire_tls_handshake(ctx.get(), s->fd, QS_PRECONN_TIMEOUT, &t, &err);
     if (hs != WIRE_TLS_OK) {
         qs_log("TLS handshake from %s failed: %s", s->peerAddress.c_str(), err.c_str());
+        qs_tls_linger(s->fd);
         return 1;
     }
     s->tls = t;

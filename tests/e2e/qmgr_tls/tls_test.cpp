@@ -107,6 +107,18 @@ protected:
 
     std::string conname() const { return "127.0.0.1(" + std::to_string(port) + ")"; }
 
+    // Whether the queue manager's log has the text: a session may still be writing its line
+    // when the client has already ended, so this waits for it (for 10 s at most).
+    int log_has(const std::string& text)
+    {
+        for (int i = 0; i < 500; i++) {
+            if (qm.log().find(text) != std::string::npos)
+                return 1;
+            usleep(20000);
+        }
+        return 0;
+    }
+
     // msgprobe -qm QM1 -q Q1 -m hello -x ... -ch channel, the extra arguments, and the
     // versions that carry the TLS fields.
     RunResult put(const std::string& channel, const std::vector<std::string>& extra,
@@ -226,7 +238,7 @@ TEST_F(Tls, CertificatesLabelsAndPeerNames)
         EXPECT_EQ(r.err, c.reason == 0 ? "" : failure(c.reason)) << c.what;
         EXPECT_EQ(r.status, c.reason == 0 ? 0 : 1) << c.what;
         if (c.logged != nullptr) {
-            EXPECT_NE(qm.log().find(c.logged), std::string::npos) << c.what;
+            EXPECT_TRUE(log_has(c.logged)) << c.what;
         }
         puts += c.reason == 0;
     }
@@ -339,7 +351,7 @@ TEST_F(Tls, GarbageOnTheListenerEndsOnlyThatStream)
             EXPECT_EQ(buf[0], '\x15') << g.what;  // a TLS alert record
         close(fd);
     }
-    EXPECT_NE(qm.log().find("TLS handshake from 127.0.0.1 failed"), std::string::npos);
+    EXPECT_TRUE(log_has("TLS handshake from 127.0.0.1 failed"));
     RunResult r = put("TLS.OPT", {"-cs", "ANY_TLS12", "-kr", dir + "/key"});
     EXPECT_EQ(r.out, PUT_OK);
     EXPECT_EQ(r.status, 0);
@@ -410,8 +422,7 @@ TEST_F(TlsWithoutRepository, HandshakeRefusedAndLogged)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, failure(MQRC_SSL_INITIALIZATION_ERROR));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(qm.log().find("TLS handshake from 127.0.0.1 refused: key repository "), std::string::npos)
-        << qm.log();
+    EXPECT_TRUE(log_has("TLS handshake from 127.0.0.1 refused: key repository "));
     // A plain channel is not affected.
     r = put("SYSTEM.DEF.SVRCONN", {});
     EXPECT_EQ(r.out, PUT_OK);
