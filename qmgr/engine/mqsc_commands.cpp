@@ -713,9 +713,11 @@ int mqsc_run_command(MqscSession* session, const std::string& command, std::stri
             mqsc_msg(out, MSG_SYNTAX, ("an object must follow " + std::string(verb->word)).c_str());
             return 1;
         }
+        // An object word, or a word of a command that names no object (REFRESH SECURITY).
         const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
-        for (const CommandRow* r = COMMANDS; w && r->handler; r++) {
-            if (r->verb != verb->verb || strcmp(r->object, w->word) != 0)
+        const std::string objWord = w != nullptr ? std::string(w->word) : cmd.tokens[1].keyword;
+        for (const CommandRow* r = COMMANDS; r->handler; r++) {
+            if (r->verb != verb->verb || objWord != r->object)
                 continue;
             int status = r->handler(session, cmd, out);
             const MqscRuntime* rt = session->runtime;

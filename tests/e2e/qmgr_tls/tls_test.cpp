@@ -429,3 +429,39 @@ TEST_F(TlsWithoutRepository, HandshakeRefusedAndLogged)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tls, RefreshSecurityReadsTheRepositoryAgain)
+{
+    const std::vector<std::string> toNew = {"-cs", "ANY_TLS12", "-kr", dir + "/key", "-er", "CN=QM1.NEW"};
+    RunResult r = put("TLS.OPT", {"-cs", "ANY_TLS12", "-kr", dir + "/key"});
+    EXPECT_EQ(r.out, PUT_OK);
+    // A new certificate in the repository is presented only after REFRESH SECURITY TYPE(SSL).
+    ASSERT_EQ(pki_issue(pkis().ca, "qm.new", "O=Stand-in,CN=QM1.NEW"), 0);
+    ASSERT_EQ(pki_write_p12(pkis().ca, qm.home() + "/QM1/ssl/key", "qm-Pass2", {{"qm.new", "ibmwebspheremqqm1"}},
+                            {pkis().ca}, 1),
+              0);
+    r = put("TLS.OPT", toNew);
+    EXPECT_EQ(r.err, failure(MQRC_SSL_PEER_NAME_MISMATCH));
+    RunOptions opts = qm.run_options();
+    opts.input = "REFRESH SECURITY TYPE(SSL)\nREFRESH SECURITY(*) TYPE(CONNAUTH)\nREFRESH SECURITY TYPE(TLS)\n";
+    run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &r);
+    EXPECT_EQ(r.out, "     1 : REFRESH SECURITY TYPE(SSL)\n"
+                     "QMS1011I: Security of type SSL refreshed.\n"
+                     "     2 : REFRESH SECURITY(*) TYPE(CONNAUTH)\n"
+                     "QMS1011I: Security of type CONNAUTH refreshed.\n"
+                     "     3 : REFRESH SECURITY TYPE(TLS)\n"
+                     "QMS9004E: Value 'TLS' is not valid for TYPE.\n"
+                     "QMS0001I: 3 commands read, 2 succeeded, 1 failed.\n");
+    r = put("TLS.OPT", toNew);
+    EXPECT_EQ(r.out, PUT_OK);
+    EXPECT_EQ(r.err, "");
+    // A queue manager certificate label that is not in the repository refuses every handshake.
+    mqsc("ALTER QMGR CERTLABL('no.such.label')\n");
+    r = put("TLS.OPT", toNew);
+    EXPECT_EQ(r.err, failure(MQRC_SSL_INITIALIZATION_ERROR));
+    EXPECT_TRUE(log_has("no personal certificate with label 'no.such.label'"));
+}
+
+}  // namespace
