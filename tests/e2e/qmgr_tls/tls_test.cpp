@@ -465,3 +465,46 @@ TEST_F(Tls, RefreshSecurityReadsTheRepositoryAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TlsSetupScript, MakesBothRepositoriesAndAChannelThatWorks)
+{
+    QmFixture qm;
+    int port = QmFixture::free_port();
+    ASSERT_EQ(qm.create("QM1", 0, port), 0) << qm.error();
+    ASSERT_EQ(qm.start(), 0) << qm.error();
+    RunOptions opts = qm.run_options();
+    const char* path = getenv("PATH");
+    opts.env.push_back(std::string("PATH=") + MQ_TEST_BIN_DIR + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    const std::string dir = qm.home() + "/tls";
+    RunResult r;
+    ASSERT_EQ(run_program(std::string(MQ_TEST_SOURCE_DIR) + "/scripts/tls-setup.sh", {"QM1", dir}, opts, &r), 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("channel TLS.SVRCONN defined on QM1"), std::string::npos) << r.out;
+    for (const std::string& f : {qm.home() + "/QM1/ssl/key.sth", dir + "/client/key.sth", dir + "/ca/ca.key"}) {
+        struct stat st;
+        ASSERT_EQ(stat(f.c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+    opts.unset = {"MQSSLKEYR", "MQCERTLABL", "MQKEYRPWD", "MQCLNTCF"};
+    const std::string cn = "127.0.0.1(" + std::to_string(port) + ")";
+    ASSERT_EQ(run_program(qm.bin("msgprobe"),
+                          {"-qm", "QM1", "-q", "SYSTEM.DEFAULT.LOCAL.QUEUE", "-m", "hello", "-x", cn, "-ch",
+                           "TLS.SVRCONN", "-cs", "ANY_TLS12_OR_HIGHER", "-kr", dir + "/client/key", "MQCNO_VERSION_4",
+                           "MQCD_VERSION_7"},
+                          opts, &r),
+              0);
+    EXPECT_EQ(mask_elapsed(mask_log_stamps(r.out)), PUT_OK);
+    EXPECT_EQ(r.err, "");
+    // Without TLS the channel is closed to the client.
+    ASSERT_EQ(run_program(qm.bin("msgprobe"),
+                          {"-qm", "QM1", "-q", "SYSTEM.DEFAULT.LOCAL.QUEUE", "-m", "hello", "-x", cn, "-ch",
+                           "TLS.SVRCONN"},
+                          opts, &r),
+              0);
+    EXPECT_EQ(r.err, failure(MQRC_Q_MGR_NOT_AVAILABLE));
+}
+
+}  // namespace
