@@ -207,3 +207,32 @@ int pki_write_pem(TestPki* pki, const std::string& path, const std::vector<PkiLa
         text += pki_pem_cert(t->ca.cert);
     return pki_write_file(path, text.data(), text.size());
 }
+
+int pki_write_ca(TestPki* pki, const std::string& certPath, const std::string& keyPath)
+{
+    std::string cert = pki_pem_cert(pki->ca.cert), key = pki_pem_key(pki->ca.key);
+    return pki_write_file(certPath, cert.data(), cert.size()) | pki_write_file(keyPath, key.data(), key.size());
+}
+
+std::string pki_serial(TestPki* pki, const std::string& id)
+{
+    auto it = pki->issued.find(id);
+    if (it == pki->issued.end())
+        return "";
+    BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(it->second.cert), nullptr);
+    char* hex = BN_bn2hex(bn);
+    std::string s = hex != nullptr ? hex : "";
+    OPENSSL_free(hex);
+    BN_free(bn);
+    return s.size() % 2 != 0 ? "0" + s : s;
+}
+
+std::string pki_subject(TestPki* pki, const std::string& id)
+{
+    auto it = pki->issued.find(id);
+    if (it == pki->issued.end())
+        return "";
+    char buf[512];
+    X509_NAME_oneline(X509_get_subject_name(it->second.cert), buf, sizeof buf);
+    return buf;
+}

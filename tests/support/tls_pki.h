@@ -29,3 +29,10 @@ int pki_write_p12(TestPki* pki, const std::string& stem, const std::string& pass
 // Writes a PEM repository (keys not encrypted). Returns 0 or 1.
 int pki_write_pem(TestPki* pki, const std::string& path, const std::vector<PkiLabel>& personal,
                   const std::vector<TestPki*>& trust);
+
+// Writes the authority's certificate and key as PEM files (for an OCSP responder). Returns 0 or 1.
+int pki_write_ca(TestPki* pki, const std::string& certPath, const std::string& keyPath);
+// The serial number (upper-case hexadecimal) and the one-line subject ("/O=Stand-in/CN=QM1")
+// of an issued certificate ("" when there is none of that id).
+std::string pki_serial(TestPki* pki, const std::string& id);
+std::string pki_subject(TestPki* pki, const std::string& id);

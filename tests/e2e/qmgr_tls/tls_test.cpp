@@ -9,6 +9,7 @@
 #include <cmqxc.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <netinet/in.h>
@@ -505,6 +506,74 @@ TEST(TlsSetupScript, MakesBothRepositoriesAndAChannelThatWorks)
                           opts, &r),
               0);
     EXPECT_EQ(r.err, failure(MQRC_Q_MGR_NOT_AVAILABLE));
+}
+
+}  // namespace
+
+namespace {
+
+// Waits until a responder's log says it accepts connections (10 s at most). (A connection
+// made only to find out would be one it has to serve.) Returns 1 or 0.
+int wait_responder(const std::string& logPath)
+{
+    for (int i = 0; i < 500; i++) {
+        std::ifstream in(logPath);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("waiting for OCSP client connections") != std::string::npos)
+            return 1;
+        usleep(20000);
+    }
+    return 0;
+}
+
+TEST_F(Tls, OcspRespondersDecide)
+{
+    // Two responders of the authority (openssl ocsp): one knows the queue manager's
+    // certificate as valid, the other as revoked.
+    const std::string caCert = dir + "/ca.crt", caKey = dir + "/ca.key";
+    ASSERT_EQ(pki_write_ca(pkis().ca, caCert, caKey), 0);
+    const std::string serial = pki_serial(pkis().ca, "qm"), subject = pki_subject(pkis().ca, "qm");
+    ASSERT_FALSE(serial.empty());
+    std::ofstream(dir + "/good.txt") << "V\t301231235959Z\t\t" << serial << "\tunknown\t" << subject << "\n";
+    std::ofstream(dir + "/revoked.txt") << "R\t301231235959Z\t240101000000Z\t" << serial << "\tunknown\t" << subject
+                                        << "\n";
+    int goodPort = QmFixture::free_port(), revokedPort = QmFixture::free_port();
+    RunOptions opts = qm.run_options();
+    pid_t good = spawn_program("/usr/bin/openssl",
+                               {"ocsp", "-index", dir + "/good.txt", "-port", std::to_string(goodPort), "-rsigner",
+                                caCert, "-rkey", caKey, "-CA", caCert, "-nmin", "5"},
+                               opts, dir + "/good.log");
+    pid_t revoked = spawn_program("/usr/bin/openssl",
+                                  {"ocsp", "-index", dir + "/revoked.txt", "-port", std::to_string(revokedPort),
+                                   "-rsigner", caCert, "-rkey", caKey, "-CA", caCert, "-nmin", "5"},
+                                  opts, dir + "/revoked.log");
+    ASSERT_GT(good, 0);
+    ASSERT_GT(revoked, 0);
+    ASSERT_TRUE(wait_responder(dir + "/good.log"));
+    ASSERT_TRUE(wait_responder(dir + "/revoked.log"));
+    const std::string goodUrl = "http://127.0.0.1:" + std::to_string(goodPort) + "/";
+    const std::string revokedUrl = "http://127.0.0.1:" + std::to_string(revokedPort) + "/";
+    const std::string dead = "http://127.0.0.1:" + std::to_string(QmFixture::free_port()) + "/";
+    struct Case {
+        const char* what;
+        std::string urls;
+        int reason;
+    } const cases[] = {
+        {"valid", goodUrl, 0},
+        {"revoked", revokedUrl, MQRC_SSL_CERTIFICATE_REVOKED},
+        {"the first responder that answers decides", dead + "," + goodUrl, 0},
+        {"... also when it says revoked", dead + "," + revokedUrl + "," + goodUrl, MQRC_SSL_CERTIFICATE_REVOKED},
+    };
+    for (const Case& c : cases) {
+        RunResult r = put("TLS.OPT", {"-cs", "ANY_TLS12", "-kr", dir + "/key", "-ru", c.urls, "MQAIT_OCSP",
+                                      "MQAIR_VERSION_2"});
+        EXPECT_EQ(r.out, c.reason == 0 ? PUT_OK : "") << c.what;
+        EXPECT_EQ(r.err, c.reason == 0 ? "" : failure(c.reason)) << c.what;
+    }
+    kill(good, SIGTERM);
+    kill(revoked, SIGTERM);
+    wait_program(good, 0);
+    wait_program(revoked, 0);
 }
 
 }  // namespace
