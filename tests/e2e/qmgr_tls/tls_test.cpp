@@ -577,3 +577,46 @@ TEST_F(Tls, OcspRespondersDecide)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tls, AdmprobecTlsOptions)
+{
+    RunOptions opts = qm.run_options();
+    opts.input = "adm1n\n";
+    RunResult r;
+    ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"passwd", "QM1", "admin", "--stdin"}, opts, &r), 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string key = dir + "/key";
+    struct Case {
+        const char* what;
+        std::string channel;
+        std::vector<std::string> tls;
+        int reason;  // 0: the ping succeeds
+    } const cases[] = {
+        {"all of them", "TLS.PEER", {"-cs", "TLS_AES_256_GCM_SHA384", "-kr", key, "-lb", "alice", "-er", "CN=QM1,C=GB"},
+         0},
+        {"TLS 1.2 with the default label", "TLS.REQ", {"-cs", "ECDHE_RSA_AES_128_GCM_SHA256", "-kr", key}, 0},
+        {"a label SSLPEER refuses", "TLS.PEER", {"-cs", "ANY_TLS13", "-kr", key, "-lb", "bob"},
+         MQRC_SSL_INITIALIZATION_ERROR},
+        {"another queue manager's name", "TLS.REQ", {"-cs", "ANY_TLS13", "-kr", key, "-er", "CN=QM2"},
+         MQRC_SSL_PEER_NAME_MISMATCH},
+        {"no such repository", "TLS.REQ", {"-cs", "ANY_TLS13", "-kr", dir + "/nothing"}, MQRC_KEY_REPOSITORY_ERROR},
+        {"no CipherSpec", "TLS.REQ", {"-kr", key}, MQRC_Q_MGR_NOT_AVAILABLE},
+    };
+    opts.input.clear();
+    opts.unset = {"MQSSLKEYR", "MQCERTLABL", "MQKEYRPWD", "MQCLNTCF"};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"pngm", "-qm", "QM1", "-x", conname(), "-ch", c.channel,
+                                         "-cu", "admin", "-cp", "adm1n"};
+        args.insert(args.end(), c.tls.begin(), c.tls.end());
+        ASSERT_EQ(run_program(qm.bin("admprobec"), args, opts, &r), 0);
+        const std::string fail = "MQ connect fail. QMgr=[QM1] Channel=[" + c.channel + "] Connection=[" + conname() +
+                                 "] CompCode=[2], ReasonCode=[" + std::to_string(c.reason) + "]\n\n";
+        EXPECT_EQ(r.out, c.reason == 0 ? "Ping Queue Manager Success. Queue Manager : QM1\n" : fail) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.status, c.reason == 0 ? 0 : 255) << c.what;
+    }
+}
+
+}  // namespace
