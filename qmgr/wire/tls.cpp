@@ -26,6 +26,8 @@
 // ---------------------------------------------------------------------------------------------
 // CipherSpecs
 
+static_assert(WIRE_TLS_V12 == TLS1_2_VERSION && WIRE_TLS_V13 == TLS1_3_VERSION);
+
 // Every TLS 1.2 cipher any row names (what an accepting end offers before it knows the channel).
 static const char* WIRE_TLS12_ALL =
     "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-AES128-GCM-SHA256:"
@@ -72,6 +74,16 @@ const WireCipherSpec* wire_tls_cipher_find(const std::string& name)
         if (name == c->name)
             return c;
     return nullptr;
+}
+
+std::string wire_tls_cipher_ibm_name(int protocol, const std::string& opensslName)
+{
+    for (const WireCipherSpec* c = WIRE_CIPHER_SPECS; c->name != nullptr; c++) {
+        const char* n = protocol >= TLS1_3_VERSION ? c->tls13 : c->tls12;
+        if (n != nullptr && opensslName == n)
+            return c->name;
+    }
+    return opensslName;
 }
 
 int wire_tls_cipher_accepts(const WireCipherSpec* spec, int protocol, const std::string& opensslName)

@@ -36,6 +36,9 @@ struct WireCipherSpec {
 // Looks up an IBM CipherSpec name (exact, upper case as IBM spells them). Returns the row or
 // nullptr when the name is not one the stand-in knows.
 const WireCipherSpec* wire_tls_cipher_find(const std::string& name);
+// IBM's name of a negotiated cipher (the specific CipherSpec it is), or the OpenSSL name when
+// no row names it.
+std::string wire_tls_cipher_ibm_name(int protocol, const std::string& opensslName);
 // Whether a negotiated connection (protocol version, OpenSSL's name of the cipher)
 // satisfies a CipherSpec. Returns 1 or 0.
 int wire_tls_cipher_accepts(const WireCipherSpec* spec, int protocol, const std::string& opensslName);
@@ -131,6 +134,10 @@ struct WireTlsPeer {
     std::string serial;         // hexadecimal
 };
 void wire_tls_peer(WireTls* t, WireTlsPeer* out);
+
+// The protocol numbers of WireTlsPeer::protocol (OpenSSL's TLS1_2_VERSION and TLS1_3_VERSION).
+constexpr int WIRE_TLS_V12 = 0x0303;
+constexpr int WIRE_TLS_V13 = 0x0304;
 
 // The first byte of a TLS handshake record: a stream whose first byte is this starts TLS.
 constexpr uint8_t WIRE_TLS_RECORD_HANDSHAKE = 0x16;

@@ -392,6 +392,13 @@ TEST_F(Tls, ReconnectionRunsTheHandshakeAgain)
     char data[] = "x";
     MQPUT(hc, ho, &md, &pmo, 1, data, &cc, &rc);
     ASSERT_EQ(rc, MQRC_NONE);
+    // The channel's status shows what the handshake settled.
+    RunResult chs;
+    ASSERT_EQ(run_program(qm.bin("admprobe"), {"chs", "-qm", "QM1", "-c", "TLS.REQ"}, qm.run_options(), &chs), 0);
+    EXPECT_NE(chs.out.find("SECPROT(TLSV13)"), std::string::npos) << chs.out;
+    EXPECT_NE(chs.out.find("SSLCERTI(CN=Test CA,O=Stand-in)"), std::string::npos) << chs.out;
+    EXPECT_NE(chs.out.find("SSLPEER(CN=alice,O=Stand-in)"), std::string::npos) << chs.out;
+    EXPECT_NE(chs.out.find("SSLCIPH(TLS_AES_"), std::string::npos) << chs.out;
     // The queue manager ends and comes back: the client reconnects over a new TLS stream
     // (the channel admits nothing else) and the put after it succeeds.
     ASSERT_GE(qm.stop_now(), 0);
