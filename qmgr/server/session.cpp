@@ -2,7 +2,8 @@
 // A malformed frame or a lost stream ends this session only; its connection to the queue
 // manager is then backed out and its handles closed. Local sessions are accepted from the
 // owner's processes only; a TCP session is held to a small frame and a receive time-out until
-// it has connected (or become an event channel).
+// it has connected (or become an event channel). A TCP session whose first byte starts a TLS
+// handshake runs it before any frame (tls_server.cpp) and then reads and writes through it.
 #include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
 #include "qmgr/wire/requests.h"

@@ -1,5 +1,6 @@
 // TLS pieces without a queue manager: CipherSpec names, SSLPEER patterns, key repositories and
 // their stash files, and handshakes between two ends of a socket pair.
+#include "qmgr/wire/conname.h"
 #include "qmgr/wire/tls.h"
 #include "tests/support/tls_pki.h"
 
@@ -82,6 +83,26 @@ TEST(TlsPeerName, PatternsAgainstNames)
         EXPECT_EQ(wire_tls_dn_match(c.pattern, dn), c.result) << c.pattern;
     // Escaped separators in a name are part of its value.
     EXPECT_EQ(wire_tls_dn_match("O=Smith\\, Jones*", "CN=A,O=Smith\\, Jones Ltd"), 0);
+}
+
+TEST(TlsClientIni, TheSslStanza)
+{
+    WireClientIni ini;
+    wire_parse_client_ini("CHANNELS:\n  DefRecon=YES\nSSL:\n  SSLKeyRepository=/keys/Client Key\n"
+                          "  certificatelabel = Alice.Label\n  SSLKeyRepositoryPassword=pw;comment\n"
+                          "  OCSPCheckExtensions=no\n  OCSPAuthentication=Warn\nTCP:\n  SSLKeyRepository=/other\n",
+                          &ini);
+    EXPECT_EQ(ini.ssl.keyRepository, "/keys/Client Key");
+    EXPECT_EQ(ini.ssl.certificateLabel, "Alice.Label");
+    EXPECT_EQ(ini.ssl.keyRepositoryPassword, "pw");
+    EXPECT_EQ(ini.ssl.ocspCheckExtensions, 0);
+    EXPECT_EQ(ini.ssl.ocspAuthentication, 1);
+    EXPECT_EQ(ini.defRecon, 1);  // MQRCN_YES: the other stanza is still read
+    // Values that are not IBM's keep the defaults.
+    wire_parse_client_ini("SSL:\nOCSPCheckExtensions=MAYBE\nOCSPAuthentication=NEVER\n", &ini);
+    EXPECT_EQ(ini.ssl.ocspCheckExtensions, -1);
+    EXPECT_EQ(ini.ssl.ocspAuthentication, -1);
+    EXPECT_EQ(ini.ssl.keyRepository, "");
 }
 
 class TlsRepo : public ::testing::Test {
