@@ -406,6 +406,17 @@ TEST_F(Tls, ReconnectionRunsTheHandshakeAgain)
     MQMD md2 = {MQMD_DEFAULT};
     MQPUT(hc, ho, &md2, &pmo, 1, data, &cc, &rc);
     EXPECT_EQ(rc, MQRC_NONE);
+    // The put that found the connection broken was sent again after the reconnection (the
+    // non-persistent message of before the restart is gone).
+    EXPECT_EQ(depth(), 1);
+    // A persistent put cannot be sent again blindly: its outcome is unknown to the caller.
+    ASSERT_GE(qm.stop_now(), 0);
+    ASSERT_EQ(qm.start(), 0) << qm.error();
+    MQMD md3 = {MQMD_DEFAULT};
+    md3.Persistence = MQPER_PERSISTENT;
+    MQPUT(hc, ho, &md3, &pmo, 1, data, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_CALL_INTERRUPTED);
+    EXPECT_EQ(depth(), 0);
     MQDISC(&hc, &cc, &rc);
     EXPECT_EQ(rc, MQRC_NONE);
     // Both queue managers' lives saw a TLS connection on the channel.
