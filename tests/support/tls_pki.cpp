@@ -44,7 +44,8 @@ static int pki_name(X509_NAME* name, const std::string& text)
     return 0;
 }
 
-static X509* pki_cert(TestPki* pki, EVP_PKEY* key, const std::string& subject, const PkiEntry* issuer, int isCa)
+static X509* pki_cert(TestPki* pki, EVP_PKEY* key, const std::string& subject, const PkiEntry* issuer, int isCa,
+                      const std::string& ocspUrl = "")
 {
     X509* x = X509_new();
     X509_set_version(x, 2);
@@ -63,6 +64,16 @@ static X509* pki_cert(TestPki* pki, EVP_PKEY* key, const std::string& subject, c
                                               isCa ? "critical,CA:TRUE" : "CA:FALSE");
     X509_add_ext(x, ext, -1);
     X509_EXTENSION_free(ext);
+    if (!ocspUrl.empty()) {
+        std::string aia = "OCSP;URI:" + ocspUrl;
+        ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_info_access, aia.c_str());
+        if (ext == nullptr) {
+            X509_free(x);
+            return nullptr;
+        }
+        X509_add_ext(x, ext, -1);
+        X509_EXTENSION_free(ext);
+    }
     if (!X509_sign(x, issuer != nullptr ? issuer->key : key, EVP_sha256())) {
         X509_free(x);
         return nullptr;
@@ -95,11 +106,11 @@ void pki_free(TestPki* pki)
     delete pki;
 }
 
-int pki_issue(TestPki* pki, const std::string& id, const std::string& subject)
+int pki_issue(TestPki* pki, const std::string& id, const std::string& subject, const std::string& ocspUrl)
 {
     PkiEntry e;
     e.key = pki_key();
-    e.cert = e.key != nullptr ? pki_cert(pki, e.key, subject, &pki->ca, 0) : nullptr;
+    e.cert = e.key != nullptr ? pki_cert(pki, e.key, subject, &pki->ca, 0, ocspUrl) : nullptr;
     if (e.cert == nullptr) {
         EVP_PKEY_free(e.key);
         return 1;

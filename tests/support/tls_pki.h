@@ -13,7 +13,8 @@ TestPki* pki_new(const std::string& cn);
 void pki_free(TestPki* pki);
 // Issues a personal certificate named id with the subject given as "C=GB,O=Stand-in,CN=QM1"
 // (attributes in encoded order; IBM shows them reversed). Returns 0 or 1.
-int pki_issue(TestPki* pki, const std::string& id, const std::string& subject);
+// With ocspUrl, the certificate names that OCSP responder in its authority information access.
+int pki_issue(TestPki* pki, const std::string& id, const std::string& subject, const std::string& ocspUrl = "");
 
 // One personal certificate of a repository: the id it was issued as and its label.
 struct PkiLabel {

@@ -594,6 +594,37 @@ TEST_F(Tls, OcspRespondersDecide)
     wait_program(revoked, 0);
 }
 
+TEST_F(Tls, TheCertificatesOwnResponderUnlessOcspCheckExtensionsIsNo)
+{
+    // A queue manager certificate that names its responder, which knows it as revoked.
+    const std::string caCert = dir + "/ca.crt", caKey = dir + "/ca.key";
+    ASSERT_EQ(pki_write_ca(pkis().ca, caCert, caKey), 0);
+    int port = QmFixture::free_port();
+    ASSERT_EQ(pki_issue(pkis().ca, "qm.aia", "O=Stand-in,CN=QM1", "http://127.0.0.1:" + std::to_string(port) + "/"),
+              0);
+    std::ofstream(dir + "/index.txt") << "R\t301231235959Z\t240101000000Z\t" << pki_serial(pkis().ca, "qm.aia")
+                                      << "\tunknown\t" << pki_subject(pkis().ca, "qm.aia") << "\n";
+    pid_t responder = spawn_program("/usr/bin/openssl",
+                                    {"ocsp", "-index", dir + "/index.txt", "-port", std::to_string(port), "-rsigner",
+                                     caCert, "-rkey", caKey, "-CA", caCert, "-nmin", "5"},
+                                    qm.run_options(), dir + "/responder.log");
+    ASSERT_GT(responder, 0);
+    ASSERT_TRUE(wait_responder(dir + "/responder.log"));
+    ASSERT_EQ(pki_write_p12(pkis().ca, qm.home() + "/QM1/ssl/key", "qm-Pass1", {{"qm.aia", "ibmwebspheremqqm1"}},
+                            {pkis().ca}, 1),
+              0);
+    mqsc("REFRESH SECURITY TYPE(SSL)\n");
+    std::ofstream(dir + "/noext.ini") << "SSL:\n  OCSPCheckExtensions=NO\n";
+    const std::vector<std::string> tls = {"-cs", "ANY_TLS12", "-kr", dir + "/key"};
+    RunResult r = put("TLS.OPT", tls);
+    EXPECT_EQ(r.err, failure(MQRC_SSL_CERTIFICATE_REVOKED));
+    r = put("TLS.OPT", tls, {"MQCLNTCF=" + dir + "/noext.ini"});
+    EXPECT_EQ(r.out, PUT_OK);
+    EXPECT_EQ(r.err, "");
+    kill(responder, SIGTERM);
+    wait_program(responder, 0);
+}
+
 }  // namespace
 
 namespace {
