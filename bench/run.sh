@@ -246,10 +246,24 @@ if [ -z "$client_reason" ]; then
   timed "msgprobe client get 1 KB (-x)" "msg/s" "mqi loop client get 1 KB non-persistent" - "$count" \
     -- -qm "$qm" -q "$q" -n "$count" -r -x "$conn" -ch SYSTEM.DEF.SVRCONN
   clear_queue
+  # The same over TLS (channel TLS.SVRCONN, both repositories made by the setup script), as a
+  # ratio of the plain TCP runs above.
+  tls_args=(-x "$conn" -ch TLS.SVRCONN -cs ANY_TLS12_OR_HIGHER -kr "$work/tls/client/key" MQCNO_VERSION_4 MQCD_VERSION_7)
+  if PATH="$bin:$PATH" scripts/tls-setup.sh "$qm" "$work/tls" >/dev/null 2>&1; then
+    timed "msgprobe client put 1 KB over TLS (-x)" "msg/s" "msgprobe client put 1 KB (-x)" + "$count" \
+      -- -qm "$qm" -q "$q" -m "$msg" -n "$count" "${tls_args[@]}"
+    timed "msgprobe client get 1 KB over TLS (-x)" "msg/s" "msgprobe client get 1 KB (-x)" - "$count" \
+      -- -qm "$qm" -q "$q" -n "$count" -r "${tls_args[@]}"
+    clear_queue
+  else
+    na "msgprobe client put 1 KB over TLS (-x)" "scripts/tls-setup.sh failed (openssl missing?)"
+    na "msgprobe client get 1 KB over TLS (-x)" "scripts/tls-setup.sh failed (openssl missing?)"
+  fi
 else
   for f in "mqi loop client put 1 KB non-persistent" "mqi loop client get 1 KB non-persistent" \
            "msgprobe client put 1 KB (MQSERVER)" "msgprobe client get 1 KB (MQSERVER)" \
-           "msgprobe client put 1 KB (-x)" "msgprobe client get 1 KB (-x)"; do
+           "msgprobe client put 1 KB (-x)" "msgprobe client get 1 KB (-x)" \
+           "msgprobe client put 1 KB over TLS (-x)" "msgprobe client get 1 KB over TLS (-x)"; do
     na "$f" "$client_reason"
   done
 fi

@@ -65,6 +65,7 @@ enum MqscMsgId {
     MSG_READ_ONLY,
     MSG_OUT_OF_RANGE,
     MSG_NO_STATUS,
+    MSG_SECURITY_REFRESHED,
 };
 
 // Appends one reply line: the message's identifier, ": ", its text formatted with the
