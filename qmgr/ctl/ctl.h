@@ -30,6 +30,7 @@ int ctl_status(int argc, char** argv);
 int ctl_mqsc(int argc, char** argv);
 int ctl_passwd(int argc, char** argv);
 int ctl_salvage(int argc, char** argv);
+int ctl_cmdserver(int argc, char** argv);
 
 // Prints the usage text to the stream (stdout for help, stderr after a usage error).
 void ctl_usage(FILE* to);

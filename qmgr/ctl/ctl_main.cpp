@@ -1,5 +1,5 @@
 // qmgrctl: creates, starts, stops, deletes and lists stand-in queue managers, runs MQSC
-// against them and sets their users' passwords. One table from command word to handler.
+// against them, sets their users' passwords and controls their command servers. One table from command word to handler.
 #include "qmgr/ctl/ctl.h"
 
 #include <cstdio>
@@ -16,6 +16,7 @@ struct CtlCommand {
 const CtlCommand COMMANDS[] = {
     {"create", ctl_create}, {"start", ctl_start},   {"stop", ctl_stop},     {"delete", ctl_delete},
     {"status", ctl_status}, {"mqsc", ctl_mqsc},     {"passwd", ctl_passwd}, {"salvage", ctl_salvage},
+    {"cmdserver", ctl_cmdserver},
     {nullptr, nullptr},
 };
 

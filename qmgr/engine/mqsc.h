@@ -2,9 +2,13 @@
 // manager's object store, producing the reply text an administrator's MQSC console shows.
 // qmgrd runs it for `qmgrctl mqsc` and for the command server's escape (MQCMD_ESCAPE) requests.
 //
-// Live state (queue depths, open handles, connections, channel and listener instances) belongs
-// to the running queue manager; the interpreter reaches it only through the hooks of
-// MqscRuntime, so it can be unit-tested with a store alone (null hooks mean "no live state").
+// Commands that change something are turned into command records and run by the command core
+// (qmgr/engine/cmd.h); the interpreter words the core's answers.
+//
+// Live state (queue depths, open handles, connections) belongs to the running queue manager;
+// the interpreter reaches it only through the hooks of MqscRuntime, and channels and listeners
+// through qmgrd's services, so it can be unit-tested with a store alone (null hooks mean "no
+// live state").
 #pragma once
 
 #include "qmgr/engine/objects.h"
@@ -38,7 +42,8 @@ struct MqscRuntime {
     MQLONG (*status_rows)(void* ctx, MqscStatusKind kind, const std::string& generic,
                           std::vector<QmObject>* rows) = nullptr;
     // Starts or stops a listener, stops a channel's instances (command: MQCMD_START_LISTENER,
-    // MQCMD_STOP_LISTENER, MQCMD_STOP_CHANNEL). Returns 0 or an MQRC_*/MQRCCF_* reason.
+    // MQCMD_STOP_LISTENER, MQCMD_STOP_CHANNEL), for a session without services. Returns 0 or
+    // an MQRC_*/MQRCCF_* reason.
     MQLONG (*control)(void* ctx, MQLONG command, const std::string& name) = nullptr;
     // Called after a command changed object definitions (DEFINE, ALTER), so that calls waiting
     // in the queue manager re-check the attributes they depend on (a get waiting on a queue
@@ -46,9 +51,14 @@ struct MqscRuntime {
     void (*objects_changed)(void* ctx) = nullptr;
 };
 
+class QcServices;  // qmgr/engine/cmd.h: channels, listeners and the command server of qmgrd
+
 struct MqscSession {
     QmObjectStore* store = nullptr;
     const MqscRuntime* runtime = nullptr;  // may be null
+    // qmgrd's services; when null, channel and listener control and status go to the
+    // runtime's control and status_rows hooks (a runtime without them: not running).
+    QcServices* services = nullptr;
     std::string qmName;
 };
 

@@ -1,9 +1,11 @@
-// MQSC commands: one table from verb and object word to handler, and the handlers that change
-// definitions (DEFINE, ALTER, DELETE), clear queues, start and stop listeners, stop channels
-// and ping the queue manager. DISPLAY lives in mqsc_display.cpp.
+// MQSC commands: one table from verb and object word to handler. The handlers of DEFINE,
+// ALTER, DELETE, CLEAR, START, STOP and PING check the command's words and turn them into a
+// command record that the command core executes (qmgr/engine/cmd.h); they only word the
+// core's answer as this console replies. DISPLAY lives in mqsc_display.cpp.
 //
-// Every handler checks the whole command before it changes anything, so a failed command
-// leaves the definitions as they were.
+// The core checks the whole command before it changes anything, so a failed command leaves
+// the definitions as they were.
+#include "qmgr/engine/cmd.h"
 #include "qmgr/engine/mqsc_internal.h"
 #include "qmgr/wire/paths.h"
 
@@ -291,14 +293,97 @@ MQLONG subtype_of(const QmObject& o)
     return it == o.ints.end() ? 0 : it->second;
 }
 
-int save(MqscSession* s, const QmObject& obj, std::string* out)
+// ---- Running a command through the command core ----
+
+// The object types' command codes and name parameters, for the object words.
+struct MqscCoreType {
+    MQLONG type;
+    MQLONG nameId, fromId, toId;
+    MQLONG create, copy, change, del;
+};
+
+const MqscCoreType CORE_TYPES[] = {
+    {MQOT_Q, MQCA_Q_NAME, MQCACF_FROM_Q_NAME, MQCACF_TO_Q_NAME, MQCMD_CREATE_Q, MQCMD_COPY_Q, MQCMD_CHANGE_Q,
+     MQCMD_DELETE_Q},
+    {MQOT_CHANNEL, MQCACH_CHANNEL_NAME, MQCACF_FROM_CHANNEL_NAME, MQCACF_TO_CHANNEL_NAME, MQCMD_CREATE_CHANNEL,
+     MQCMD_COPY_CHANNEL, MQCMD_CHANGE_CHANNEL, MQCMD_DELETE_CHANNEL},
+    {MQOT_LISTENER, MQCACH_LISTENER_NAME, MQCACF_FROM_LISTENER_NAME, MQCACF_TO_LISTENER_NAME, MQCMD_CREATE_LISTENER,
+     MQCMD_COPY_LISTENER, MQCMD_CHANGE_LISTENER, MQCMD_DELETE_LISTENER},
+    {MQOT_NAMELIST, MQCA_NAMELIST_NAME, MQCACF_FROM_NAMELIST_NAME, MQCACF_TO_NAMELIST_NAME, MQCMD_CREATE_NAMELIST,
+     MQCMD_COPY_NAMELIST, MQCMD_CHANGE_NAMELIST, MQCMD_DELETE_NAMELIST},
+    {MQOT_PROCESS, MQCA_PROCESS_NAME, MQCACF_FROM_PROCESS_NAME, MQCACF_TO_PROCESS_NAME, MQCMD_CREATE_PROCESS,
+     MQCMD_COPY_PROCESS, MQCMD_CHANGE_PROCESS, MQCMD_DELETE_PROCESS},
+    {MQOT_Q_MGR, MQCA_Q_MGR_NAME, 0, 0, 0, 0, MQCMD_CHANGE_Q_MGR, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+const MqscCoreType* core_type(MQLONG type)
 {
-    std::string err;
-    if (qmobj_put(s->store, obj, &err)) {
-        mqsc_msg(out, MSG_STORE, err.c_str());
-        return 1;
+    const MqscCoreType* t = CORE_TYPES;
+    while (t->type && t->type != type) t++;
+    return t;
+}
+
+// The reply of a core command that failed, in the words of this console. The name is the
+// object the command named; notFoundName the one a not-found reason is about.
+void core_failure(const QcResult& res, const MqscObjWord* w, const std::string& name,
+                  const std::string& notFoundName, std::string* out)
+{
+    switch (res.reason) {
+    case MQRC_UNKNOWN_OBJECT_NAME:
+    case MQRCCF_CHANNEL_NOT_FOUND: mqsc_msg(out, MSG_NOT_FOUND, w->noun, notFoundName.c_str()); break;
+    case MQRCCF_OBJECT_ALREADY_EXISTS: mqsc_msg(out, MSG_EXISTS, w->noun, name.c_str()); break;
+    case MQRCCF_OBJECT_WRONG_TYPE:
+    case MQRCCF_Q_WRONG_TYPE: mqsc_msg(out, MSG_OTHER_TYPE, w->noun, name.c_str()); break;
+    case MQRCCF_OBJECT_OPEN:
+    case MQRC_OBJECT_IN_USE: mqsc_msg(out, MSG_IN_USE, name.c_str()); break;
+    case MQRC_Q_NOT_EMPTY: mqsc_msg(out, MSG_NOT_EMPTY, name.c_str()); break;
+    case MQRC_Q_MGR_NOT_AVAILABLE: mqsc_msg(out, MSG_NOT_RUNNING); break;
+    default:
+        if (res.reason == MQRCCF_COMMAND_FAILED && !res.detail.empty()) mqsc_msg(out, MSG_STORE, res.detail.c_str());
+        else mqsc_msg(out, MSG_REASON, (int)res.reason);
+        break;
+    }
+}
+
+// Runs a command record through the core. Returns 0, or 1 after appending the failure.
+int run_core(MqscSession* s, QcCommand* c, const MqscObjWord* w, const std::string& name,
+             const std::string& notFoundName, std::string* out)
+{
+    QcResult res;
+    if (mqsc_core(s, *c, &res) == MQRC_NONE) return 0;
+    core_failure(res, w, name, notFoundName, out);
+    return 1;
+}
+
+// The attribute parameters of a command: its attribute tokens, checked and converted by the
+// attribute table for objects of this kind. Returns 0, or 1 after appending the error line.
+int attr_params(const MqscCommand& cmd, unsigned kind, const ControlWord* control, std::vector<PcfParam>* params,
+                std::string* out)
+{
+    QmObject given;
+    if (apply_attrs(cmd, kind, control, &given, out)) return 1;
+    int names = given.ints.erase(MQIA_NAME_COUNT) > 0;
+    for (const auto& [sel, v] : given.ints) params->push_back(pcf_int(sel, v));
+    for (const auto& [sel, v] : given.strs) params->push_back(pcf_str(sel, v));
+    if (names) {
+        PcfParam p;
+        p.type = MQCFT_STRING_LIST;
+        p.id = MQCA_NAMES;
+        p.strs = given.names;
+        params->push_back(std::move(p));
     }
     return 0;
+}
+
+// The kind of a new or existing object of a type and subtype.
+unsigned kind_for(MQLONG type, MQLONG subtype)
+{
+    QmObject o;
+    o.type = type;
+    if (type == MQOT_Q) o.ints[MQIA_Q_TYPE] = subtype;
+    if (type == MQOT_CHANNEL) o.ints[MQIACH_CHANNEL_TYPE] = subtype;
+    return mqsc_kind_of(o);
 }
 
 // The channel type named by CHLTYPE, or 0 after appending an error (unsupported types too).
@@ -313,6 +398,9 @@ MQLONG channel_type(const MqscToken& t, std::string* out)
     return 0;
 }
 
+// DEFINE: CREATE, or COPY with LIKE. The command's words are checked here; whether the object
+// may be defined is the core's question, asked before the attributes are read so that an
+// object that exists is reported as such whatever the attributes say.
 int cmd_define(MqscSession* s, const MqscCommand& cmd, std::string* out)
 {
     const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
@@ -333,50 +421,36 @@ int cmd_define(MqscSession* s, const MqscCommand& cmd, std::string* out)
         }
         if (!(subtype = channel_type(*chltype, out))) return 1;
     }
-    int replace = find_token(cmd, "REPLACE") != nullptr;
-
-    QmObject existing;
-    int exists = qmobj_find(s->store, w->type, name, &existing) == 0;
-    if (exists && subtype_selector(w->type) && subtype_of(existing) != subtype) {
-        mqsc_msg(out, MSG_OTHER_TYPE, w->noun, name.c_str());
-        return 1;
-    }
-    if (exists && !replace) {
-        mqsc_msg(out, MSG_EXISTS, w->noun, name.c_str());
-        return 1;
-    }
-
-    // The starting point: the LIKE object, else the type's SYSTEM.DEFAULT object, else the
-    // fixed defaults.
-    QmObject obj;
+    const MqscCoreType* t = core_type(w->type);
+    QcCommand c;
+    c.command = like ? t->copy : t->create;
     if (like) {
-        if (qmobj_find(s->store, w->type, like->value, &obj) ||
-            (subtype_selector(w->type) && subtype_of(obj) != subtype)) {
-            mqsc_msg(out, MSG_NOT_FOUND, w->noun, like->value.c_str());
-            return 1;
-        }
+        c.params.push_back(pcf_str(t->fromId, like->value));
+        c.params.push_back(pcf_str(t->toId, name));
     } else {
-        const char* def = qmobj_default_object_name(w->type, subtype);
-        if (!def || qmobj_find(s->store, w->type, def, &obj)) qmobj_defaults(w->type, subtype, &obj);
+        c.params.push_back(pcf_str(t->nameId, name));
     }
-    obj.name = name;
-    unsigned kind = mqsc_kind_of(obj);
-    if (apply_attrs(cmd, kind, DEFINE_WORDS, &obj, out)) return 1;
-    qmobj_stamp(&obj, 1);
-    if (exists) {
-        // A replaced definition keeps the date it was first created.
-        for (MQLONG sel : {MQCA_CREATION_DATE, MQCA_CREATION_TIME}) {
-            auto it = existing.strs.find(sel);
-            if (it != existing.strs.end()) obj.strs[sel] = it->second;
-        }
-    }
-    if (save(s, obj, out)) return 1;
+    if (subtype_selector(w->type)) c.params.push_back(pcf_int(subtype_selector(w->type), subtype));
+    if (find_token(cmd, "REPLACE")) c.params.push_back(pcf_int(MQIACF_REPLACE, MQRP_YES));
+    std::string notFound = like ? like->value : name;
+
+    // What the core would refuse whatever the attributes are: report that first.
+    QmObject existing, base;
+    int exists = qmobj_find(s->store, w->type, name, &existing) == 0;
+    int refused = exists && ((subtype_selector(w->type) && subtype_of(existing) != subtype) || !find_token(cmd, "REPLACE"));
+    if (!refused && like)
+        refused = qmobj_find(s->store, w->type, like->value, &base) != 0 ||
+                  (subtype_selector(w->type) && subtype_of(base) != subtype);
+    if (!refused && attr_params(cmd, kind_for(w->type, subtype), DEFINE_WORDS, &c.params, out)) return 1;
+    if (run_core(s, &c, w, name, notFound, out)) return 1;
     mqsc_msg(out, MSG_DEFINED, w->noun, name.c_str());
     return 0;
 }
 
 const ControlWord ALTER_WORDS[] = {{"CHLTYPE", 1}, {nullptr, 0}};
 
+// ALTER: CHANGE. The attributes are read for the kind of the object as it is; an object of
+// another type is left to the core to report.
 int cmd_alter(MqscSession* s, const MqscCommand& cmd, std::string* out)
 {
     const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
@@ -394,31 +468,31 @@ int cmd_alter(MqscSession* s, const MqscCommand& cmd, std::string* out)
     }
     MQLONG want = w->subtype;
     if (chltype && !(want = channel_type(*chltype, out))) return 1;
-    if (want && subtype_of(obj) != want) {
-        mqsc_msg(out, MSG_OTHER_TYPE, w->noun, name.c_str());
+    const MqscCoreType* t = core_type(w->type);
+    QcCommand c;
+    c.command = t->change;
+    c.params.push_back(pcf_str(t->nameId, name));
+    if (want) c.params.push_back(pcf_int(subtype_selector(w->type), want));
+    if ((!want || subtype_of(obj) == want) && attr_params(cmd, mqsc_kind_of(obj), ALTER_WORDS, &c.params, out))
         return 1;
-    }
-    if (apply_attrs(cmd, mqsc_kind_of(obj), ALTER_WORDS, &obj, out)) return 1;
-    qmobj_stamp(&obj, 0);
-    if (save(s, obj, out)) return 1;
+    if (run_core(s, &c, w, name, name, out)) return 1;
     mqsc_msg(out, MSG_ALTERED, w->noun, name.c_str());
     return 0;
 }
 
 int cmd_alter_qmgr(MqscSession* s, const MqscCommand& cmd, std::string* out)
 {
+    const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
     if (cmd.tokens[1].hasValue) {
         mqsc_msg(out, MSG_NO_VALUE, "QMGR");
         return 1;
     }
+    QcCommand c;
+    c.command = MQCMD_CHANGE_Q_MGR;
     QmObject qm;
-    if (qmobj_find(s->store, MQOT_Q_MGR, s->qmName, &qm)) {
-        mqsc_msg(out, MSG_NOT_FOUND, "Queue manager", s->qmName.c_str());
+    if (qmobj_find(s->store, MQOT_Q_MGR, s->qmName, &qm) == 0 && attr_params(cmd, K_QMGR, nullptr, &c.params, out))
         return 1;
-    }
-    if (apply_attrs(cmd, K_QMGR, nullptr, &qm, out)) return 1;
-    qmobj_stamp(&qm, 0);
-    if (save(s, qm, out)) return 1;
+    if (run_core(s, &c, w, s->qmName, s->qmName, out)) return 1;
     mqsc_msg(out, MSG_QMGR_ALTERED, s->qmName.c_str());
     return 0;
 }
@@ -437,49 +511,20 @@ int cmd_delete(MqscSession* s, const MqscCommand& cmd, std::string* out)
             return 1;
         }
     }
-    QmObject obj;
-    if (qmobj_find(s->store, w->type, name, &obj)) {
-        mqsc_msg(out, MSG_NOT_FOUND, w->noun, name.c_str());
-        return 1;
-    }
-    if (w->subtype && subtype_of(obj) != w->subtype) {
-        mqsc_msg(out, MSG_OTHER_TYPE, w->noun, name.c_str());
-        return 1;
-    }
-    const MqscRuntime* rt = s->runtime;
-    if (w->subtype == MQQT_LOCAL) {
-        if (rt && rt->queue_open_count && rt->queue_open_count(rt->ctx, name) > 0) {
-            mqsc_msg(out, MSG_IN_USE, name.c_str());
-            return 1;
-        }
-        MQLONG depth = rt && rt->queue_depth ? rt->queue_depth(rt->ctx, name) : 0;
-        if (depth > 0 && !find_token(cmd, "PURGE")) {
-            mqsc_msg(out, MSG_NOT_EMPTY, name.c_str());
-            return 1;
-        }
-        // Clearing also when the depth is 0: the clear refuses while a unit of work still
-        // holds messages got from the queue, which must come back there if it backs out.
-        MQLONG rc = rt && rt->clear_queue ? rt->clear_queue(rt->ctx, name) : 0;
-        if (rc == MQRC_OBJECT_IN_USE) {
-            mqsc_msg(out, MSG_IN_USE, name.c_str());
-            return 1;
-        }
-        if (rc) {
-            mqsc_msg(out, MSG_REASON, (int)rc);
-            return 1;
-        }
-    }
-    if (qmobj_delete(s->store, w->type, name)) {
-        mqsc_msg(out, MSG_STORE, "delete failed");
-        return 1;
-    }
+    const MqscCoreType* t = core_type(w->type);
+    QcCommand c;
+    c.command = t->del;
+    c.params.push_back(pcf_str(t->nameId, name));
+    if (w->subtype) c.params.push_back(pcf_int(MQIA_Q_TYPE, w->subtype));
+    if (find_token(cmd, "PURGE")) c.params.push_back(pcf_int(MQIACF_PURGE, MQPO_YES));
+    if (run_core(s, &c, w, name, name, out)) return 1;
     mqsc_msg(out, MSG_DELETED, w->noun, name.c_str());
     return 0;
 }
 
-// Commands on one named object that take no further parameters: the object must exist.
-// Returns 0 with *name set, or 1 after appending the error line.
-int plain_target(MqscSession* s, const MqscCommand& cmd, std::string* name, std::string* out)
+// Commands on one named object that take no further parameters. Returns 0 with *name set,
+// or 1 after appending the error line.
+int plain_target(const MqscCommand& cmd, std::string* name, std::string* out)
 {
     const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
     if (object_name(cmd, w, name, out)) return 1;
@@ -487,68 +532,38 @@ int plain_target(MqscSession* s, const MqscCommand& cmd, std::string* name, std:
         mqsc_msg(out, MSG_BAD_KEYWORD, cmd.tokens[2].keyword.c_str());
         return 1;
     }
-    QmObject obj;
-    if (qmobj_find(s->store, w->type, *name, &obj)) {
-        mqsc_msg(out, MSG_NOT_FOUND, w->noun, name->c_str());
-        return 1;
-    }
-    if (w->subtype && subtype_of(obj) != w->subtype) {
-        mqsc_msg(out, MSG_OTHER_TYPE, w->noun, name->c_str());
-        return 1;
-    }
+    return 0;
+}
+
+// A command of the core on one named object (nameId = name), and its reply when it succeeded.
+int simple_core(MqscSession* s, const MqscCommand& cmd, MQLONG command, MQLONG nameId, MqscMsgId done,
+                std::string* out, std::vector<PcfParam> extra = {})
+{
+    const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
+    std::string name;
+    if (plain_target(cmd, &name, out)) return 1;
+    QcCommand c;
+    c.command = command;
+    c.params.push_back(pcf_str(nameId, name));
+    for (PcfParam& p : extra) c.params.push_back(std::move(p));
+    if (run_core(s, &c, w, name, name, out)) return 1;
+    mqsc_msg(out, done, name.c_str());
     return 0;
 }
 
 int cmd_clear(MqscSession* s, const MqscCommand& cmd, std::string* out)
 {
-    std::string name;
-    if (plain_target(s, cmd, &name, out)) return 1;
-    const MqscRuntime* rt = s->runtime;
-    MQLONG rc = rt && rt->clear_queue ? rt->clear_queue(rt->ctx, name) : 0;
-    if (rc == MQRC_OBJECT_IN_USE) {
-        mqsc_msg(out, MSG_IN_USE, name.c_str());
-        return 1;
-    }
-    if (rc) {
-        mqsc_msg(out, MSG_REASON, (int)rc);
-        return 1;
-    }
-    mqsc_msg(out, MSG_CLEARED, name.c_str());
-    return 0;
-}
-
-// Runs a control request through the running queue manager. Returns 0 or 1 (error appended).
-int control(MqscSession* s, MQLONG command, const std::string& name, std::string* out)
-{
-    const MqscRuntime* rt = s->runtime;
-    if (!rt || !rt->control) {
-        mqsc_msg(out, MSG_NOT_RUNNING);
-        return 1;
-    }
-    MQLONG rc = rt->control(rt->ctx, command, name);
-    if (rc) {
-        mqsc_msg(out, MSG_REASON, (int)rc);
-        return 1;
-    }
-    return 0;
+    return simple_core(s, cmd, MQCMD_CLEAR_Q, MQCA_Q_NAME, MSG_CLEARED, out);
 }
 
 int cmd_start_listener(MqscSession* s, const MqscCommand& cmd, std::string* out)
 {
-    std::string name;
-    if (plain_target(s, cmd, &name, out) || control(s, MQCMD_START_CHANNEL_LISTENER, name, out))
-        return 1;
-    mqsc_msg(out, MSG_LISTENER_STARTED, name.c_str());
-    return 0;
+    return simple_core(s, cmd, MQCMD_START_CHANNEL_LISTENER, MQCACH_LISTENER_NAME, MSG_LISTENER_STARTED, out);
 }
 
 int cmd_stop_listener(MqscSession* s, const MqscCommand& cmd, std::string* out)
 {
-    std::string name;
-    if (plain_target(s, cmd, &name, out) || control(s, MQCMD_STOP_CHANNEL_LISTENER, name, out))
-        return 1;
-    mqsc_msg(out, MSG_LISTENER_STOPPED, name.c_str());
-    return 0;
+    return simple_core(s, cmd, MQCMD_STOP_CHANNEL_LISTENER, MQCACH_LISTENER_NAME, MSG_LISTENER_STOPPED, out);
 }
 
 // The keywords STOP CHANNEL takes after its name, with the values each accepts.
@@ -569,6 +584,7 @@ int cmd_stop_channel(MqscSession* s, const MqscCommand& cmd, std::string* out)
     MqscCommand target;
     target.tokens.assign(cmd.tokens.begin(), cmd.tokens.begin() + 2);
     int inactive = 0;
+    MQLONG mode = -1;
     for (size_t i = 2; i < cmd.tokens.size(); i++) {
         const MqscToken& t = cmd.tokens[i];
         const StopChannelKeyword* k = STOP_CHANNEL_KEYWORDS;
@@ -591,21 +607,19 @@ int cmd_stop_channel(MqscSession* s, const MqscCommand& cmd, std::string* out)
         }
         if (t.keyword == "STATUS")
             inactive = t.value == "INACTIVE";
+        if (t.keyword == "MODE")
+            mode = t.value == "FORCE" ? MQMODE_FORCE : t.value == "TERMINATE" ? MQMODE_TERMINATE : MQMODE_QUIESCE;
     }
-    std::string name;
-    if (plain_target(s, target, &name, out) || control(s, MQCMD_STOP_CHANNEL, name, out)) return 1;
-    if (inactive && control(s, MQCMD_START_CHANNEL, name, out)) return 1;
-    mqsc_msg(out, MSG_CHANNEL_STOPPED, name.c_str());
-    return 0;
+    std::vector<PcfParam> extra;
+    if (mode >= 0) extra.push_back(pcf_int(MQIACF_MODE, mode));
+    extra.push_back(pcf_int(MQIACH_CHANNEL_STATUS, inactive ? MQCHS_INACTIVE : MQCHS_STOPPED));
+    return simple_core(s, target, MQCMD_STOP_CHANNEL, MQCACH_CHANNEL_NAME, MSG_CHANNEL_STOPPED, out, extra);
 }
 
 // START CHANNEL(name): a stopped channel accepts connections again.
 int cmd_start_channel(MqscSession* s, const MqscCommand& cmd, std::string* out)
 {
-    std::string name;
-    if (plain_target(s, cmd, &name, out) || control(s, MQCMD_START_CHANNEL, name, out)) return 1;
-    mqsc_msg(out, MSG_CHANNEL_STARTED, name.c_str());
-    return 0;
+    return simple_core(s, cmd, MQCMD_START_CHANNEL, MQCACH_CHANNEL_NAME, MSG_CHANNEL_STARTED, out);
 }
 
 int cmd_ping(MqscSession* s, const MqscCommand& cmd, std::string* out)
@@ -614,6 +628,10 @@ int cmd_ping(MqscSession* s, const MqscCommand& cmd, std::string* out)
         mqsc_msg(out, MSG_BAD_KEYWORD, cmd.tokens.size() > 2 ? cmd.tokens[2].keyword.c_str() : "QMGR");
         return 1;
     }
+    const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
+    QcCommand c;
+    c.command = MQCMD_PING_Q_MGR;
+    if (run_core(s, &c, w, s->qmName, s->qmName, out)) return 1;
     mqsc_msg(out, MSG_PING_OK, s->qmName.c_str());
     return 0;
 }
@@ -626,6 +644,16 @@ const VerbWord* find_verb(const std::string& word)
 }
 
 }  // namespace
+
+MQLONG mqsc_core(MqscSession* s, const QcCommand& c, QcResult* res)
+{
+    QcEnv env;
+    env.store = s->store;
+    env.qmName = s->qmName;
+    env.runtime = s->runtime;
+    env.services = s->services;
+    return qc_execute(&env, c, res);
+}
 
 const MqscObjWord* mqsc_find_object_word(const std::string& word)
 {
@@ -676,12 +704,8 @@ int mqsc_run_command(MqscSession* session, const std::string& command, std::stri
         for (const CommandRow* r = COMMANDS; w && r->handler; r++) {
             if (r->verb != verb->verb || strcmp(r->object, w->word) != 0)
                 continue;
-            int status = r->handler(session, cmd, out);
-            const MqscRuntime* rt = session->runtime;
-            if (status == 0 && (verb->verb == VERB_DEFINE || verb->verb == VERB_ALTER) && rt &&
-                rt->objects_changed)
-                rt->objects_changed(rt->ctx);
-            return status;
+            // Definitions that changed are announced to the running queue manager by the core.
+            return r->handler(session, cmd, out);
         }
         std::string what = std::string(verb->word) + " " + cmd.tokens[1].keyword;
         mqsc_msg(out, MSG_UNKNOWN_COMMAND, what.c_str());

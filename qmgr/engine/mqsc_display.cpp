@@ -1,6 +1,7 @@
-// MQSC DISPLAY: object definitions and live status rows shown as KEYWORD(value) items, two
-// to a line, behind one header line per object, as an administrator's MQSC console lays
+// MQSC DISPLAY: object definitions (inquired through the command core) and live status rows
+// shown as KEYWORD(value) items, two to a line, behind one header line per object, as an administrator's MQSC console lays
 // them out: three blanks, the left item padded to 40 columns, the right item.
+#include "qmgr/engine/cmd.h"
 #include "qmgr/engine/mqsc_internal.h"
 
 #include <cstdio>
@@ -75,27 +76,38 @@ void display_header(std::string* out, const char* noun)
     mqsc_msg(out, MSG_DISPLAY_HEADER, noun);
 }
 
-// Adds the live attributes of a local queue (depth and open counts) to a copy of its record.
-void add_live_queue_state(MqscSession* s, QmObject* q)
+// The inquiry of the command core for a stored type: its command and name parameter.
+struct InquiryRow {
+    MQLONG type;
+    MQLONG command;
+    MQLONG nameId;
+    MQLONG subtypeId;  // the type filter's parameter, 0 none
+};
+
+const InquiryRow INQUIRIES[] = {
+    {MQOT_Q, MQCMD_INQUIRE_Q, MQCA_Q_NAME, MQIA_Q_TYPE},
+    {MQOT_CHANNEL, MQCMD_INQUIRE_CHANNEL, MQCACH_CHANNEL_NAME, MQIACH_CHANNEL_TYPE},
+    {MQOT_LISTENER, MQCMD_INQUIRE_LISTENER, MQCACH_LISTENER_NAME, 0},
+    {MQOT_NAMELIST, MQCMD_INQUIRE_NAMELIST, MQCA_NAMELIST_NAME, 0},
+    {MQOT_PROCESS, MQCMD_INQUIRE_PROCESS, MQCA_PROCESS_NAME, 0},
+    {MQOT_Q_MGR, MQCMD_INQUIRE_Q_MGR, MQCA_Q_MGR_NAME, 0},
+    {0, 0, 0, 0},
+};
+
+// An object record from one response of an inquiry: its name, integers (the first value of an
+// integer list), strings and names.
+QmObject object_of(MQLONG type, MQLONG nameId, const std::vector<PcfParam>& params)
 {
-    const MqscRuntime* rt = s->runtime;
-    MQLONG depth = 0, ipprocs = 0, opprocs = 0;
-    if (rt && rt->queue_depth) depth = rt->queue_depth(rt->ctx, q->name);
-    if (rt && rt->status_rows) {
-        std::vector<QmObject> rows;
-        if (rt->status_rows(rt->ctx, MQSC_STATUS_QUEUE, q->name, &rows) == 0) {
-            for (const QmObject& r : rows) {
-                if (r.name != q->name) continue;
-                auto in = r.ints.find(MQIA_OPEN_INPUT_COUNT);
-                auto ou = r.ints.find(MQIA_OPEN_OUTPUT_COUNT);
-                if (in != r.ints.end()) ipprocs = in->second;
-                if (ou != r.ints.end()) opprocs = ou->second;
-            }
-        }
+    QmObject o;
+    o.type = type;
+    for (const PcfParam& p : params) {
+        if (p.id == nameId && p.type == MQCFT_STRING) o.name = p.str;
+        else if (p.type == MQCFT_STRING) o.strs[p.id] = p.str;
+        else if (p.type == MQCFT_STRING_LIST) o.names = p.strs;
+        else if (p.type == MQCFT_INTEGER_LIST) o.ints[p.id] = p.list.empty() ? 0 : static_cast<MQLONG>(p.list[0]);
+        else if (p.type == MQCFT_INTEGER || p.type == MQCFT_INTEGER64) o.ints[p.id] = static_cast<MQLONG>(p.value);
     }
-    q->ints[MQIA_CURRENT_Q_DEPTH] = depth;
-    q->ints[MQIA_OPEN_INPUT_COUNT] = ipprocs;
-    q->ints[MQIA_OPEN_OUTPUT_COUNT] = opprocs;
+    return o;
 }
 
 // The object words whose display lists objects of one stored type, for the name item.
@@ -213,33 +225,30 @@ int mqsc_cmd_display(MqscSession* s, const MqscCommand& cmd, std::string* out)
     }
     if (parse_display_params(cmd, w, &all, &selected, &typeFilter, out)) return 1;
 
-    if (w->type == MQOT_Q_MGR) {
-        QmObject qm;
-        if (qmobj_find(s->store, MQOT_Q_MGR, s->qmName, &qm)) {
-            mqsc_msg(out, MSG_NOT_FOUND, "Queue manager", s->qmName.c_str());
-            return 1;
-        }
-        // The queue manager shows everything unless attributes were named.
-        display_header(out, "Queue manager");
-        mqsc_display_object(out, qm, K_QMGR, "QMNAME(" + qm.name + ")", {},
-                            selected.empty() ? 1 : all, selected);
-        return 0;
+    // The definitions come from the command core's inquiry, in name order.
+    const InquiryRow* q = INQUIRIES;
+    while (q->type && q->type != w->type) q++;
+    QcCommand c;
+    c.command = q->command;
+    if (w->type != MQOT_Q_MGR) c.params.push_back(pcf_str(q->nameId, obj.value));
+    MQLONG subtype = typeFilter >= 0 ? typeFilter : w->subtype;
+    if (q->subtypeId && subtype > 0) c.params.push_back(pcf_int(q->subtypeId, subtype));
+    QcResult res;
+    if (mqsc_core(s, c, &res) != MQRC_NONE) {
+        if (w->type == MQOT_Q_MGR) mqsc_msg(out, MSG_NOT_FOUND, "Queue manager", s->qmName.c_str());
+        else mqsc_msg(out, MSG_NOT_FOUND, w->noun, obj.value.c_str());
+        return 1;
     }
-
-    std::vector<QmObject> objs;
-    qmobj_list(s->store, w->type, obj.value, &objs);
     int shown = 0;
-    for (QmObject& o : objs) {
+    for (const QcObject& r : res.objects) {
+        QmObject o = object_of(w->type, q->nameId, r.params);
         unsigned kind = mqsc_kind_of(o);
         if (!(kind & w->kinds)) continue;
-        if (typeFilter >= 0) {
-            MQLONG sel = w->type == MQOT_Q ? MQIA_Q_TYPE : MQIACH_CHANNEL_TYPE;
-            if (o.ints[sel] != typeFilter) continue;
-        }
-        if (kind == K_QLOCAL) add_live_queue_state(s, &o);
         display_header(out, w->noun);
-        mqsc_display_object(out, o, kind, std::string(name_keyword_of(o)) + "(" + o.name + ")",
-                            {}, all, selected);
+        // The queue manager shows everything unless attributes were named.
+        int showAll = w->type == MQOT_Q_MGR && selected.empty() ? 1 : all;
+        mqsc_display_object(out, o, kind, std::string(name_keyword_of(o)) + "(" + o.name + ")", {}, showAll,
+                            selected);
         shown++;
     }
     if (!shown) {
@@ -286,12 +295,18 @@ int mqsc_cmd_display_status(MqscSession* s, const MqscCommand& cmd, std::string*
         }
     }
     const MqscRuntime* rt = s->runtime;
-    if (!rt || !rt->status_rows) {
+    int fromServices = s->services && (kind == MQSC_STATUS_CHANNEL || kind == MQSC_STATUS_LISTENER);
+    if (!fromServices && (!rt || !rt->status_rows)) {
         mqsc_msg(out, MSG_NOT_RUNNING);
         return 1;
     }
     std::vector<QmObject> rows;
-    MQLONG rc = rt->status_rows(rt->ctx, kind, generic, &rows);
+    MQLONG rc = 0;
+    if (fromServices && kind == MQSC_STATUS_CHANNEL) rc = s->services->channel_rows(generic, &rows);
+    else if (fromServices) rc = s->services->listener_rows(generic, &rows);
+    else rc = rt->status_rows(rt->ctx, kind, generic, &rows);
+    if (s->services && kind == MQSC_STATUS_QMGR)
+        for (QmObject& r : rows) r.ints[MQIACF_CMD_SERVER_STATUS] = s->services->cmdserver_status();
     if (rc) {
         mqsc_msg(out, MSG_REASON, (int)rc);
         return 1;

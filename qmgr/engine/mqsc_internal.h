@@ -170,6 +170,13 @@ const MqscObjWord* mqsc_find_object_word(const std::string& word);
 // Returns 0, or 1 after appending the error line.
 int mqsc_check_name(const MqscObjWord* w, const std::string& name, int generic, std::string* out);
 
+// ---- The command core behind the interpreter (mqsc_commands.cpp) ----
+
+struct QcCommand;
+struct QcResult;
+// Executes a command record in the session's queue manager. Returns the core's reason.
+MQLONG mqsc_core(MqscSession* s, const QcCommand& c, QcResult* res);
+
 // ---- Command handlers (mqsc_commands.cpp, mqsc_display.cpp) ----
 
 int mqsc_cmd_display(MqscSession* s, const MqscCommand& cmd, std::string* out);

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,15 +323,16 @@ int msgstore_health(QeMsgStore* ms, std::string* why)
     if (!check_identity(ms)) {
         // The header is what every reader of the file checks first; bytes written over it
         // make the next start fail, so find out now rather than then.
+        // The header is read through SQLite's own descriptor of the file: opening and closing
+        // another descriptor would drop the POSIX locks SQLite holds on it.
         char head[sizeof SQLITE_MAGIC];
-        int fd = open(ms->path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            mark_failed(ms, std::string("cannot open the database file: ") + strerror(errno));
-        } else {
-            ssize_t n = pread(fd, head, sizeof head, 0);
-            close(fd);
-            if (n != static_cast<ssize_t>(sizeof head) || memcmp(head, SQLITE_MAGIC, sizeof head) != 0)
-                mark_failed(ms, "the database file was overwritten (its header is not a database header)");
+        sqlite3_file* fp = nullptr;
+        if (sqlite3_file_control(ms->db, "main", SQLITE_FCNTL_FILE_POINTER, &fp) != SQLITE_OK || fp == nullptr ||
+            fp->pMethods == nullptr) {
+            mark_failed(ms, "cannot reach the database file");
+        } else if (fp->pMethods->xRead(fp, head, static_cast<int>(sizeof head), 0) != SQLITE_OK ||
+                   memcmp(head, SQLITE_MAGIC, sizeof head) != 0) {
+            mark_failed(ms, "the database file was overwritten (its header is not a database header)");
         }
     }
     if (!ms->failed) return 0;

@@ -20,6 +20,7 @@ static const QsHandlerRow QS_HANDLERS[] = {
     {WIRE_SET, qs_handle_set, 1, 0},       {WIRE_CMIT, qs_handle_cmit, 1, 0},
     {WIRE_BACK, qs_handle_back, 1, 0},     {WIRE_EVENTS, qs_handle_events, 0, 0},
     {WIRE_CTL_PING, qs_handle_ping, 0, 1}, {WIRE_CTL_MQSC, qs_handle_mqsc, 0, 1},
+    {WIRE_CTL_CMDSERV, qs_handle_cmdserver, 0, 1},
     {0, nullptr, 0, 0},
 };
 

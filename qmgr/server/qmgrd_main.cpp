@@ -4,7 +4,8 @@
 //
 // Opens the queue manager's object store, starts the engine, listens on its Unix socket,
 // writes the pid file and only then accepts connections; then starts the TCP listeners whose
-// LISTENER objects say CONTROL(QMGR) (a listener that cannot bind is logged, not fatal). SIGTERM stops it in a controlled way
+// LISTENER objects say CONTROL(QMGR) (a listener that cannot bind is logged, not fatal) and the
+// command server (unless SCMDSERV is MANUAL). SIGTERM stops it in a controlled way
 // (connections get -t seconds, default 30, to end), SIGINT at once. Exit status 0 after a
 // stop, 1 when it could not start.
 #include "qmgr/server/log.h"
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
         return 1;
     }
     qe_mqsc_runtime(srv.mgr, &srv.runtime);
-    qs_runtime_install(&srv);
+    srv.services = qs_services_new(&srv);
     srv.socketPath = qmpath_socket(srv.qmName);
     srv.listenFd = qs_listen_unix(srv.socketPath, &err);
     if (srv.listenFd < 0) {
@@ -169,8 +170,17 @@ int main(int argc, char** argv)
     qs_log("queue manager %s started", srv.qmName.c_str());
     std::thread acceptor(qs_accept_loop, &srv);
     qs_listeners_autostart(&srv);
+    // The command server starts with the queue manager unless SCMDSERV is MANUAL.
+    MQLONG scmdserv = MQSVC_CONTROL_Q_MGR;
+    qmobj_get_int(srv.store, MQOT_Q_MGR, srv.qmName, MQIA_CMD_SERVER_CONTROL, &scmdserv);
+    if (scmdserv != MQSVC_CONTROL_MANUAL) {
+        MQLONG rc = qs_cmdserver_start(&srv);
+        if (rc != MQRC_NONE)
+            qs_log("command server not started (reason %d)", static_cast<int>(rc));
+    }
     qs_signals_run(&srv);
     acceptor.join();
+    qs_cmdserver_stop(&srv);
     qs_limits_stop();
     qs_store_watch_stop();
     qs_hangup_watch_stop();

@@ -6,14 +6,19 @@
 //
 // Local bindings arrive on the queue manager's Unix socket; client bindings on the TCP
 // listeners defined by its LISTENER objects (listener_tcp.cpp). A client session that connected
-// over a SVRCONN channel is an instance of that channel (channels.cpp): DISPLAY CHSTATUS shows
+// over a SVRCONN channel is an instance of that channel (services.cpp): DISPLAY CHSTATUS shows
 // it, STOP CHANNEL ends it and keeps the channel stopped until START CHANNEL.
+//
+// The command server (cmdserver.cpp) is a thread with an engine connection of its own that
+// serves SYSTEM.ADMIN.COMMAND.QUEUE through the command core; the core reaches channels,
+// listeners and the command server through the services of services.cpp (QcServices).
 //
 // States: QS_RUNNING -> QS_QUIESCING (SIGTERM: new connections refused, connections let end
 // up to the time-out) -> QS_ENDING (all sessions forced to end) -> the process exits.
 // SIGINT goes to QS_ENDING at once.
 #pragma once
 
+#include "qmgr/engine/cmd.h"
 #include "qmgr/engine/engine.h"
 #include "qmgr/engine/mqsc.h"
 #include "qmgr/wire/frame.h"
@@ -91,12 +96,25 @@ struct QsListener {
     std::thread thread;              // the accept loop
 };
 
+// The command server (cmdserver.cpp): a thread with its own engine connection that serves
+// SYSTEM.ADMIN.COMMAND.QUEUE. States: STOPPED -> STARTING -> RUNNING -> STOPPING -> STOPPED;
+// while it is not running nothing reads the command queue.
+struct QsCmdServer {
+    std::mutex mu;                   // guards start and stop (thread, conn)
+    std::atomic<MQLONG> status{MQSVC_STATUS_STOPPED};
+    std::atomic<int> stopRequested{0};
+    QeConn* conn = nullptr;
+    std::thread thread;
+    std::atomic<int64_t> requests{0};  // requests served since qmgrd started
+};
+
 struct QsServer {
     std::string qmName;
     QmObjectStore* store = nullptr;
     QeManager* mgr = nullptr;
-    MqscRuntime runtime;
-    std::mutex mqscLock;             // one MQSC script at a time
+    MqscRuntime runtime;             // the engine's live-state hooks (its own context)
+    std::unique_ptr<QcServices> services;  // channels, listeners, command server (services.cpp)
+    std::mutex mqscLock;             // one MQSC script or command at a time
     int listenFd = -1;
     std::string socketPath;
     std::atomic<int> state{QS_RUNNING};
@@ -110,7 +128,7 @@ struct QsServer {
     std::set<std::string> stoppedChannels;     // SVRCONN channels in STOPPED state
     std::map<std::string, int> authFailures;   // "user from peer" -> failures in a row
 
-    MqscRuntime engineRuntime;       // the engine's own hooks, which `runtime` wraps
+    QsCmdServer cmdserver;
     std::mutex listenerLock;         // guards listeners
     std::vector<std::shared_ptr<QsListener>> listeners;
 };
@@ -153,19 +171,26 @@ void qs_listeners_stop_all(QsServer* srv);
 // Status rows of the running listeners matching a generic name.
 void qs_listener_rows(QsServer* srv, const std::string& generic, std::vector<QmObject>* rows);
 
-// Channels (channels.cpp). Checks that a client may connect over a channel: defined, of type
+// Channels (services.cpp). Checks that a client may connect over a channel: defined, of type
 // SVRCONN, not stopped. Returns MQRC_NONE, MQRC_UNKNOWN_CHANNEL_NAME, MQRC_CHANNEL_CONFIG_ERROR
 // or MQRC_CHANNEL_NOT_AVAILABLE.
 MQLONG qs_channel_admit(QsServer* srv, const std::string& channel);
-// STOP CHANNEL: ends the running instances and leaves the channel stopped; START CHANNEL
-// makes it available again. Return 0 or an MQRCCF_* reason.
-MQLONG qs_channel_stop(QsServer* srv, const std::string& channel);
+// STOP CHANNEL: ends the running instances (of one connection name when given) and leaves
+// the channel stopped unless inactive is non-zero; START CHANNEL makes it available again.
+// Return 0 or an MQRCCF_* reason.
+MQLONG qs_channel_stop(QsServer* srv, const std::string& channel, const std::string& connName, int inactive);
 MQLONG qs_channel_start(QsServer* srv, const std::string& channel);
 // Status rows of the running channel instances matching a generic name.
 void qs_channel_rows(QsServer* srv, const std::string& generic, std::vector<QmObject>* rows);
-// Installs the server's MQSC hooks in srv->runtime: channel and listener status and control
-// are answered here, everything else by the engine's hooks (copied to srv->engineRuntime).
-void qs_runtime_install(QsServer* srv);
+// The server's implementation of the command core's services.
+std::unique_ptr<QcServices> qs_services_new(QsServer* srv);
+
+// The command server (cmdserver.cpp). Start returns 0, or an MQRC_ reason (already running:
+// MQRCCF_SERVICE_RUNNING; the command queue cannot be opened: its reason). Stop ends the
+// thread and waits for it; returns 0, or MQRCCF_SERVICE_STOPPED when it was not running.
+MQLONG qs_cmdserver_start(QsServer* srv);
+MQLONG qs_cmdserver_stop(QsServer* srv);
+MQLONG qs_cmdserver_status(QsServer* srv);
 // Returns 1 when name matches a generic name ("*" all, a trailing '*' any tail).
 int qs_generic_match(const std::string& generic, const std::string& name);
 
@@ -191,6 +216,7 @@ int qs_handle_inq(QsSession* s, WireReader* r);
 int qs_handle_set(QsSession* s, WireReader* r);
 int qs_handle_ping(QsSession* s, WireReader* r);
 int qs_handle_mqsc(QsSession* s, WireReader* r);
+int qs_handle_cmdserver(QsSession* s, WireReader* r);
 
 // Reply helpers: the completion and reason codes every reply starts with.
 void qs_reply_codes(QsSession* s, MQLONG cc, MQLONG rc);

@@ -97,3 +97,27 @@ int wire_ctl_mqsc(const std::string& qmName, const std::string& script, std::str
     *failed = nfailed;
     return 0;
 }
+
+int wire_ctl_cmdserver(const std::string& qmName, int action, int* reason, int* status, std::string* err)
+{
+    WireWriter w;
+    wire_begin(&w, WIRE_CTL_CMDSERV, 1);
+    wire_put_i32(&w, action);
+    WireInput in;
+    std::span<const uint8_t> payload;
+    if (ctl_exchange(qmName, &w, &in, &payload, err) != 0)
+        return 1;
+    WireReader r;
+    wire_reader_init(&r, payload);
+    int32_t cc = 0, rc = 0, st = 0;
+    wire_get_i32(&r, &cc);
+    wire_get_i32(&r, &rc);
+    wire_get_i32(&r, &st);
+    if (!wire_reader_done(&r)) {
+        *err = "malformed reply from the queue manager";
+        return 1;
+    }
+    *reason = rc;
+    *status = st;
+    return 0;
+}

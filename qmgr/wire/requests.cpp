@@ -12,6 +12,7 @@ static const WireCodeName WIRE_CODE_NAMES[] = {
     {WIRE_GET, "GET"},     {WIRE_INQ, "INQ"},       {WIRE_SET, "SET"},
     {WIRE_CMIT, "CMIT"},   {WIRE_BACK, "BACK"},     {WIRE_EVENTS, "EVENTS"},
     {WIRE_EVENT, "EVENT"}, {WIRE_CTL_PING, "PING"}, {WIRE_CTL_MQSC, "MQSC"},
+    {WIRE_CTL_CMDSERV, "CMDSERV"},
     {0, nullptr},
 };
 

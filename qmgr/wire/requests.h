@@ -36,6 +36,8 @@
 //                 that socket means the connection to the queue manager is broken.
 //   WIRE_CTL_PING req: -                              rep: cc, rc
 //   WIRE_CTL_MQSC req: block script                   rep: cc, rc, i32 failed, block replyText
+//   WIRE_CTL_CMDSERV req: i32 action (0 show, 1 start, 2 stop)
+//                 rep: cc, rc (the action's reason), i32 status (MQSVC_STATUS_* after it)
 //
 // "props" is a counted list: i32 count, then per property: block name, i32 type (MQTYPE_*),
 // block value, i32 support, i32 context, i32 copyOptions (the MQPD fields that travel).
@@ -59,7 +61,8 @@ enum WireCode : uint32_t {
     WIRE_EVENT = 13,
     WIRE_CTL_PING = 100,
     WIRE_CTL_MQSC = 101,
-    WIRE_CODE_LIMIT = 102  // codes are below this
+    WIRE_CTL_CMDSERV = 102,
+    WIRE_CODE_LIMIT = 103  // codes are below this
 };
 
 // Upper bounds of the counted items, checked by both sides before use.

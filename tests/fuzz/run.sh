@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-targets=(fuzz_msgprobe_args fuzz_wire_frames fuzz_mqsc fuzz_display)
+targets=(fuzz_msgprobe_args fuzz_wire_frames fuzz_mqsc fuzz_display fuzz_pcf)
 
 cxx=$(command -v clang++ || command -v clang++-14) || { echo "fuzz: clang++ not found" >&2; exit 2; }
 cc=$(command -v clang || command -v clang-14) || { echo "fuzz: clang not found" >&2; exit 2; }

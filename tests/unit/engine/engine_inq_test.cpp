@@ -119,6 +119,13 @@ TEST_F(EngineTest, RuntimeHooks)
     ASSERT_EQ(Put(out, "b", nullptr, MQPMO_SYNCPOINT), MQRC_NONE);
     MqscRuntime rt;
     qe_mqsc_runtime(mgr, &rt);
+    // Every live-state hook is the engine's own (a missing one would leave MQSC and the command
+    // core without it); control of channels and listeners belongs to qmgrd's services.
+    EXPECT_EQ(rt.ctx, mgr);
+    for (bool present : {rt.queue_depth != nullptr, rt.queue_open_count != nullptr, rt.clear_queue != nullptr,
+                         rt.status_rows != nullptr, rt.objects_changed != nullptr})
+        EXPECT_TRUE(present);
+    EXPECT_EQ(rt.control, nullptr);
     EXPECT_EQ(rt.queue_depth(rt.ctx, "Q1"), 2);
     EXPECT_EQ(rt.queue_open_count(rt.ctx, "Q1"), 1);
     EXPECT_EQ(rt.clear_queue(rt.ctx, "Q1"), MQRC_OBJECT_IN_USE);
