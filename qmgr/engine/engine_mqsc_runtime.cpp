@@ -50,7 +50,7 @@ MQLONG qe_clear_queue(QeManager* mgr, const std::string& qName)
             }
             gone.push_back(std::move(kv.second));
         }
-        q->msgs.clear();
+        qe_msg_clear(q.get());
         q->depth = 0;
         q->expiring = 0;
     }
@@ -214,7 +214,7 @@ static void rt_objects_changed(void* ctx)
     for (const std::shared_ptr<QeQueue>& q : queues) {
         std::lock_guard<std::mutex> lock(q->mu);
         qe_queue_refresh(mgr, q.get());
-        q->cv.notify_all();
+        qe_queue_wake(q.get());
     }
 }
 
