@@ -311,6 +311,7 @@ mt_figures() {
 echo "# many connections, deep queues (bench_mqi_mt, local bindings)"
 if ! have "$bb/bench_mqi_mt"; then
   for f in "persistent put+commit, 1 connection" "persistent put+commit, 16 connections" \
+           "mqi loop put 1 KB, 16 threads, own connections" "msgprobe put -ni 16" \
            "get by MsgId, message at the head" "get by MsgId, message at the tail" \
            "get by CorrelId, message at the tail" "request/reply, 8 requesters" \
            "request/reply, 96 requesters"; do
