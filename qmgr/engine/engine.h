@@ -47,6 +47,7 @@ struct QeConnInfo {
     std::string channel;    // SVRCONN channel name for a client connection, else empty
     std::string connName;   // client's address for a client connection, else empty
     MQLONG connectOptions = 0;  // MQCNO options given by the application
+    int authenticated = 0;  // 1: a client connection whose user id and password were checked
 };
 
 

@@ -78,6 +78,20 @@ static int is_local_qmgr(QeManager* mgr, const std::string& qm)
 // Resolves a queue name for the given options into *d, creating the dynamic queue of a model
 // (its generated name returned in *dynName; *isTemp set for a temporary one).
 // Returns MQRC_NONE or a reason.
+// Whether a connection may open the queue manager's command queue with these options. The
+// command server runs whatever its queue holds, so putting to it (or taking from it, or
+// changing it) is administration: local bindings are the owner's own processes; a client
+// connection must have proved who it is (client authentication). Other queues, and browse or
+// inquire of the command queue, are not restricted here.
+static int admin_allowed(QeConn* conn, const std::string& localQ, MQLONG options)
+{
+    if (conn->info.channel.empty() || conn->info.authenticated) return 1;
+    if (!(options & (MQOO_OUTPUT | MQOO_INPUT_ANY | MQOO_SET))) return 1;
+    std::string cmdq = "SYSTEM.ADMIN.COMMAND.QUEUE";
+    qmobj_get_str(conn->mgr->store, MQOT_Q_MGR, conn->mgr->name, MQCA_COMMAND_INPUT_Q_NAME, &cmdq);
+    return localQ != cmdq;
+}
+
 static MQLONG resolve_queue(QeConn* conn, const std::string& name, const std::string& qmgr,
                             MQLONG options, const std::string& dynamicQName, int allowModel,
                             QeDest* d, std::string* dynName, int* isTemp)
@@ -173,6 +187,7 @@ static MQLONG resolve_queue(QeConn* conn, const std::string& name, const std::st
         return resolve_queue(conn, full, "", options, "", 0, d, dynName, isTemp);
     }
     if (qt != MQQT_LOCAL) return MQRC_OBJECT_TYPE_ERROR;
+    if (!admin_allowed(conn, obj.name, options)) return MQRC_NOT_AUTHORIZED;
     d->q = qe_queue_get(mgr, obj.name);
     if (!d->q) return MQRC_UNKNOWN_OBJECT_NAME;
     if (d->resolvedQ.empty()) {

@@ -226,8 +226,10 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
     }
     QeConnInfo info;
     info.applName = q.applName;
-    if (!adopted.empty())
+    if (!adopted.empty()) {
         info.userId = adopted;
+        info.authenticated = 1;
+    }
     else if (s->tcp)
         info.userId = q.clientUser.substr(0, 12);
     else

@@ -17,6 +17,20 @@
 
 namespace {
 
+// The user the client connections authenticate as (client authentication is on).
+const char* const ADMIN_USER = "mqadmin";
+const char* const ADMIN_PASSWORD = "Adm1n-Passw0rd";
+
+// Sets the administrator's password on the running queue manager of a fixture.
+void set_admin_password(QmFixture* f, const std::string& qmName)
+{
+    RunOptions o = f->run_options();
+    o.input = std::string(ADMIN_PASSWORD) + "\n";
+    RunResult r;
+    ASSERT_EQ(run_program(f->bin("qmgrctl"), {"passwd", qmName, ADMIN_USER, "--stdin"}, o, &r), 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
 QmFixture* g_qm = nullptr;
 int g_port = 0;
 
@@ -44,6 +58,7 @@ protected:
              "DEFINE QLOCAL(TEST.BAG.Q)\n");
         ASSERT_GE(g_qm->stop(), 0);
         ASSERT_EQ(g_qm->start(), 0) << g_qm->error();
+        set_admin_password(g_qm, "QM1");
     }
     static void TearDownTestSuite()
     {
@@ -60,12 +75,20 @@ struct Conn {
         char name[MQ_Q_MGR_NAME_LENGTH] = {'Q', 'M', '1'};
         MQCD cd = {MQCD_CLIENT_CONN_DEFAULT};
         MQCNO cno = {MQCNO_DEFAULT};
+        MQCSP csp = {MQCSP_DEFAULT};
         if (client) {
             std::string conname = "localhost(" + std::to_string(g_port) + ")";
             memcpy(cd.ChannelName, "SYSTEM.DEF.SVRCONN", 18);
             memcpy(cd.ConnectionName, conname.data(), conname.size());
-            cno.Version = MQCNO_VERSION_2;
+            // Administration over a client channel needs an authenticated user.
+            cno.Version = MQCNO_VERSION_5;
             cno.ClientConnPtr = &cd;
+            csp.AuthenticationType = MQCSP_AUTH_USER_ID_AND_PWD;
+            csp.CSPUserIdPtr = const_cast<char*>(ADMIN_USER);
+            csp.CSPUserIdLength = static_cast<MQLONG>(strlen(ADMIN_USER));
+            csp.CSPPasswordPtr = const_cast<char*>(ADMIN_PASSWORD);
+            csp.CSPPasswordLength = static_cast<MQLONG>(strlen(ADMIN_PASSWORD));
+            cno.SecurityParmsPtr = &csp;
         }
         MQCONNX(name, &cno, &h, &cc, &rc);
     }

@@ -13,6 +13,20 @@
 
 namespace {
 
+// The user the client connections authenticate as (client authentication is on).
+const char* const ADMIN_USER = "mqadmin";
+const char* const ADMIN_PASSWORD = "Adm1n-Passw0rd";
+
+// Sets the administrator's password on the running queue manager of a fixture.
+void set_admin_password(QmFixture* f, const std::string& qmName)
+{
+    RunOptions o = f->run_options();
+    o.input = std::string(ADMIN_PASSWORD) + "\n";
+    RunResult r;
+    ASSERT_EQ(run_program(f->bin("qmgrctl"), {"passwd", qmName, ADMIN_USER, "--stdin"}, o, &r), 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
 int g_port = 0;
 
 struct Conn {
@@ -23,13 +37,21 @@ struct Conn {
         char name[MQ_Q_MGR_NAME_LENGTH] = {'Q', 'M', '1'};
         MQCD cd = {MQCD_CLIENT_CONN_DEFAULT};
         MQCNO cno = {MQCNO_DEFAULT};
+        MQCSP csp = {MQCSP_DEFAULT};
         cno.Options = MQCNO_HANDLE_SHARE_BLOCK;  // several connections of one thread
         std::string conname = "localhost(" + std::to_string(g_port) + ")";
         if (client) {
             memcpy(cd.ChannelName, "SYSTEM.DEF.SVRCONN", 18);
             memcpy(cd.ConnectionName, conname.data(), conname.size());
-            cno.Version = MQCNO_VERSION_2;
+            // Administration over a client channel needs an authenticated user.
+            cno.Version = MQCNO_VERSION_5;
             cno.ClientConnPtr = &cd;
+            csp.AuthenticationType = MQCSP_AUTH_USER_ID_AND_PWD;
+            csp.CSPUserIdPtr = const_cast<char*>(ADMIN_USER);
+            csp.CSPUserIdLength = static_cast<MQLONG>(strlen(ADMIN_USER));
+            csp.CSPPasswordPtr = const_cast<char*>(ADMIN_PASSWORD);
+            csp.CSPPasswordLength = static_cast<MQLONG>(strlen(ADMIN_PASSWORD));
+            cno.SecurityParmsPtr = &csp;
         }
         MQCONNX(name, &cno, &h, &cc, &rc);
     }
@@ -106,6 +128,7 @@ protected:
         std::string reply, err;
         int failed = 0;
         ASSERT_EQ(wire_ctl_mqsc("QM1", "DEFINE QLOCAL(MQAI.Q)\n", &reply, &failed, &err), 0) << err;
+        set_admin_password(qm, "QM1");
     }
     static void TearDownTestSuite()
     {
@@ -231,5 +254,57 @@ TEST_P(MqaiCmdServer, ChannelInstancesOfClients)
 
 INSTANTIATE_TEST_SUITE_P(Bindings, MqaiCmdServer, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param ? "Client" : "Local"; });
+
+// The command server runs whatever its queue holds: over a client channel only a user who
+// authenticated may put to it, directly or through an alias, and the MQAI then fails with the
+// reason; inquiring the queue stays open to everyone.
+TEST(MqaiAdminAccess, UnauthenticatedClientsMayNotAdminister)
+{
+    QmFixture other;
+    int port = QmFixture::free_port();
+    ASSERT_EQ(other.create("QMX", 0, port), 0) << other.error();
+    ASSERT_EQ(other.start(), 0) << other.error();
+    RunOptions o = other.run_options();
+    o.input = "DEFINE QALIAS(ADMIN.ALIAS) TARGET(SYSTEM.ADMIN.COMMAND.QUEUE)\n";
+    RunResult r;
+    ASSERT_EQ(run_program(other.bin("qmgrctl"), {"mqsc", "QMX"}, o, &r), 0);
+    ASSERT_EQ(r.status, 0) << r.out;
+    char name[MQ_Q_MGR_NAME_LENGTH] = {'Q', 'M', 'X'};
+    MQCD cd = {MQCD_CLIENT_CONN_DEFAULT};
+    std::string conname = "localhost(" + std::to_string(port) + ")";
+    memcpy(cd.ChannelName, "SYSTEM.DEF.SVRCONN", 18);
+    memcpy(cd.ConnectionName, conname.data(), conname.size());
+    MQCNO cno = {MQCNO_DEFAULT};
+    cno.Version = MQCNO_VERSION_2;
+    cno.ClientConnPtr = &cd;
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQLONG cc, rc;
+    MQCONNX(name, &cno, &h, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    struct Case {
+        const char* queue;
+        MQLONG options;
+        MQLONG reason;
+    } cases[] = {
+        {"SYSTEM.ADMIN.COMMAND.QUEUE", MQOO_OUTPUT, MQRC_NOT_AUTHORIZED},
+        {"SYSTEM.ADMIN.COMMAND.QUEUE", MQOO_INPUT_SHARED, MQRC_NOT_AUTHORIZED},
+        {"SYSTEM.ADMIN.COMMAND.QUEUE", MQOO_INQUIRE | MQOO_SET, MQRC_NOT_AUTHORIZED},
+        {"ADMIN.ALIAS", MQOO_OUTPUT, MQRC_NOT_AUTHORIZED},
+        {"SYSTEM.ADMIN.COMMAND.QUEUE", MQOO_INQUIRE, MQRC_NONE},
+    };
+    for (const Case& k : cases) {
+        MQOD od = {MQOD_DEFAULT};
+        memcpy(od.ObjectName, k.queue, strlen(k.queue));
+        MQHOBJ ho = MQHO_UNUSABLE_HOBJ;
+        MQOPEN(h, &od, k.options, &ho, &cc, &rc);
+        EXPECT_EQ(rc, k.reason) << k.queue << " options " << k.options;
+        if (rc == MQRC_NONE) MQCLOSE(h, &ho, MQCO_NONE, &cc, &rc);
+    }
+    Bags b;
+    mqExecute(h, MQCMD_INQUIRE_Q_MGR, b.opts, b.admin, b.resp, MQHO_NONE, MQHO_NONE, &cc, &rc);
+    EXPECT_EQ(cc, MQCC_FAILED);
+    EXPECT_EQ(rc, MQRC_NOT_AUTHORIZED);
+    MQDISC(&h, &cc, &rc);
+}
 
 }  // namespace
