@@ -11,9 +11,11 @@
 //   pending message's state, always under the queue's mutex.
 // - depth counts VISIBLE and PUT_PENDING messages (IBM's CURDEPTH), uncommitted counts the
 //   pending ones.
-// - A message's non-zero MsgId, CorrelId and GroupId are in the queue's id indexes for as long
-//   as the message is in its map (whatever its state): messages enter and leave a queue only
-//   through qe_msg_add, qe_msg_remove, qe_msg_erase and qe_msg_clear, which keep them so.
+// - Once a queue's id index is built (at the first get that matches on that identifier), a
+//   message's non-zero identifier of that kind is in it for as long as the message is in the
+//   map (whatever its state): messages enter and leave a queue only through qe_msg_add,
+//   qe_msg_remove, qe_msg_erase and qe_msg_clear, which keep the built indexes so. Queues
+//   nobody matches on pay nothing for them.
 // - A get waiting on a queue is on the queue's waiter list (arrival order) from when it starts
 //   waiting until it is woken or its wait ends; a message that becomes visible wakes the first
 //   waiting getter that may take it (and the browsers it may concern), never all of them.
@@ -106,6 +108,7 @@ struct QeQueue {
     QeWaiter* waitTail = nullptr;
     std::map<uint64_t, std::unique_ptr<QeMsg>> msgs;  // by key
     QeIdIndex byMsgId, byCorrelId, byGroupId;
+    int byMsgIdBuilt = 0, byCorrelIdBuilt = 0, byGroupIdBuilt = 0;
     MQLONG depth = 0;
     MQLONG uncommitted = 0;
     MQLONG openInput = 0, openOutput = 0, openBrowse = 0, openInquire = 0, openSet = 0;
@@ -272,6 +275,9 @@ QeMsg* qe_msg_add(QeQueue* q, std::unique_ptr<QeMsg> m);
 std::unique_ptr<QeMsg> qe_msg_remove(QeQueue* q, QeMsg* m);
 std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator qe_msg_erase(QeQueue* q, std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator it);
 void qe_msg_clear(QeQueue* q);
+// The index of q by MsgId (which 0), CorrelId (1) or GroupId (2), built first when it is not
+// yet (q->mu held).
+const QeIdIndex* qe_msg_index(QeQueue* q, int which);
 
 // ---- handles (engine.cpp) ----
 

@@ -221,19 +221,15 @@ static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int
     if ((c.o & MQGMO_BROWSE_NEXT) && c.h->cursorValid) {
         // In logical order the next piece of an open group or message can be anywhere; after
         // a complete one the scan goes on behind where that one began.
-        if (c.logical && (c.pos->groupOpen || c.pos->segOpen)) {
-        } else if (c.logical && c.pos->startValid) {
+        if (!(c.logical && (c.pos->groupOpen || c.pos->segOpen))) {
             hasAfter = 1;
-            after = c.pos->startKey;
-        } else {
-            hasAfter = 1;
-            after = c.h->cursorKey;
+            after = c.logical && c.pos->startValid ? c.pos->startKey : c.h->cursorKey;
         }
     }
     // A get that matches on an identifier looks only at the messages that carry it, in queue
     // order, instead of walking the whole queue.
-    const QeIdIndex* index = c.mt.msgId ? &q->byMsgId : c.mt.correlId ? &q->byCorrelId : c.mt.groupId ? &q->byGroupId : nullptr;
-    if (index) {
+    if (c.mt.msgId || c.mt.correlId || c.mt.groupId) {
+        const QeIdIndex* index = qe_msg_index(q, c.mt.msgId ? 0 : c.mt.correlId ? 1 : 2);
         const MQBYTE* id = c.mt.msgId ? c.mt.md.MsgId : c.mt.correlId ? c.mt.md.CorrelId : c.mt.md.GroupId;
         QeId k;
         memcpy(k.b, id, sizeof k.b);

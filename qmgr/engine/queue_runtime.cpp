@@ -220,18 +220,33 @@ static void index_remove(QeIdIndex* index, const MQBYTE* id, uint64_t key)
 QeMsg* qe_msg_add(QeQueue* q, std::unique_ptr<QeMsg> m)
 {
     QeMsg* raw = m.get();
-    index_add(&q->byMsgId, raw->md.MsgId, raw->key);
-    index_add(&q->byCorrelId, raw->md.CorrelId, raw->key);
-    index_add(&q->byGroupId, raw->md.GroupId, raw->key);
+    if (q->byMsgIdBuilt) index_add(&q->byMsgId, raw->md.MsgId, raw->key);
+    if (q->byCorrelIdBuilt) index_add(&q->byCorrelId, raw->md.CorrelId, raw->key);
+    if (q->byGroupIdBuilt) index_add(&q->byGroupId, raw->md.GroupId, raw->key);
     q->msgs.emplace(raw->key, std::move(m));
     return raw;
 }
 
+const QeIdIndex* qe_msg_index(QeQueue* q, int which)
+{
+    QeIdIndex* index = which == 0 ? &q->byMsgId : which == 1 ? &q->byCorrelId : &q->byGroupId;
+    int* built = which == 0 ? &q->byMsgIdBuilt : which == 1 ? &q->byCorrelIdBuilt : &q->byGroupIdBuilt;
+    if (!*built) {
+        index->clear();
+        for (const auto& kv : q->msgs) {
+            const MQMD& md = kv.second->md;
+            index_add(index, which == 0 ? md.MsgId : which == 1 ? md.CorrelId : md.GroupId, kv.first);
+        }
+        *built = 1;
+    }
+    return index;
+}
+
 static void unindex(QeQueue* q, const QeMsg* m)
 {
-    index_remove(&q->byMsgId, m->md.MsgId, m->key);
-    index_remove(&q->byCorrelId, m->md.CorrelId, m->key);
-    index_remove(&q->byGroupId, m->md.GroupId, m->key);
+    if (q->byMsgIdBuilt) index_remove(&q->byMsgId, m->md.MsgId, m->key);
+    if (q->byCorrelIdBuilt) index_remove(&q->byCorrelId, m->md.CorrelId, m->key);
+    if (q->byGroupIdBuilt) index_remove(&q->byGroupId, m->md.GroupId, m->key);
 }
 
 std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator qe_msg_erase(QeQueue* q, std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator it)

@@ -27,8 +27,8 @@ public:
 };
 
 // Messages share CorrelIds and GroupIds and differ in priority; every match option finds what
-// a walk of the queue in delivery order finds, before and after gets, backouts and
-// uncommitted puts change the queue.
+// a walk of the queue in delivery order finds, before and after gets, backouts, uncommitted
+// puts and puts after the first matching get change the queue.
 TEST_F(Wakeup, MatchingGetsFindWhatAWalkOfTheQueueFinds)
 {
     MQHOBJ out = Open("WQ", MQOO_OUTPUT);
@@ -107,6 +107,11 @@ TEST_F(Wakeup, MatchingGetsFindWhatAWalkOfTheQueueFinds)
     MQLONG cc, rc;
     qe_back(conn, &cc, &rc);
     qe_cmit(other, &cc, &rc);
+    // A message put once the indexes are built is found through them too.
+    MQMD late = {MQMD_DEFAULT};
+    SetId(late.CorrelId, "C1");
+    late.Priority = 9;
+    ASSERT_EQ(Put(out, "late", &late), MQRC_NONE);
     md = MQMD{MQMD_DEFAULT};
     SetId(md.CorrelId, "C1");
     gmo.MatchOptions = MQMO_MATCH_CORREL_ID;
@@ -116,7 +121,7 @@ TEST_F(Wakeup, MatchingGetsFindWhatAWalkOfTheQueueFinds)
         SetId(md.MsgId, "");
         SetId(md.CorrelId, "C1");
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"d", "pending", "a"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"d", "pending", "late", "a"}));
     qe_disconnect(other, 1);
 }
 
