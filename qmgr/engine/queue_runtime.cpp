@@ -1,5 +1,6 @@
 // The runtime of local queues: created on first use from the object definition, attributes
-// cached and refreshed when the object store moves, expiry, wake-ups, deletion.
+// cached and refreshed when the object store moves, the message map with its id indexes,
+// expiry, wake-ups, deletion.
 #include "qmgr/engine/engine_internal.h"
 
 // Where each cached queue attribute comes from.
