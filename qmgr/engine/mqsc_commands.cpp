@@ -35,11 +35,12 @@ const MqscObjWord OBJECT_WORDS[] = {
     {"CONN", nullptr, 0, 0, K_S_CONN, "Connection", "CONN", 48, MQSC_STATUS_CONN},
     {"CHSTATUS", "CHS", 0, 0, K_S_CHANNEL, "Channel", "CHANNEL", MQ_CHANNEL_NAME_LENGTH, MQSC_STATUS_CHANNEL},
     {"LSSTATUS", nullptr, 0, 0, K_S_LISTENER, "Listener", "LISTENER", MQ_LISTENER_NAME_LENGTH, MQSC_STATUS_LISTENER},
+    {"CHLAUTH", nullptr, MQOT_CHLAUTH, 0, 0, "Channel authentication record", "CHLAUTH", MQ_CHANNEL_NAME_LENGTH, (MqscStatusKind)0},
     {"QMSTATUS", nullptr, 0, 0, K_S_QMGR, "Queue manager", "QMNAME", MQ_Q_MGR_NAME_LENGTH, MQSC_STATUS_QMGR},
     {nullptr, nullptr, 0, 0, 0, nullptr, nullptr, 0, (MqscStatusKind)0},
 };
 
-enum MqscVerb { VERB_DEFINE = 1, VERB_ALTER, VERB_DELETE, VERB_DISPLAY, VERB_CLEAR, VERB_START, VERB_STOP, VERB_PING };
+enum MqscVerb { VERB_DEFINE = 1, VERB_ALTER, VERB_DELETE, VERB_DISPLAY, VERB_CLEAR, VERB_START, VERB_STOP, VERB_PING, VERB_SET };
 
 struct VerbWord {
     const char* word;
@@ -50,7 +51,7 @@ struct VerbWord {
 const VerbWord VERBS[] = {
     {"DEFINE", "DEF", VERB_DEFINE},  {"ALTER", "ALT", VERB_ALTER}, {"DELETE", "DEL", VERB_DELETE},
     {"DISPLAY", "DIS", VERB_DISPLAY}, {"CLEAR", nullptr, VERB_CLEAR}, {"START", "STA", VERB_START},
-    {"STOP", nullptr, VERB_STOP},    {"PING", nullptr, VERB_PING},  {nullptr, nullptr, (MqscVerb)0},
+    {"STOP", nullptr, VERB_STOP},    {"PING", nullptr, VERB_PING},  {"SET", nullptr, VERB_SET}, {nullptr, nullptr, (MqscVerb)0},
 };
 
 typedef int (*MqscHandler)(MqscSession* s, const MqscCommand& cmd, std::string* out);
@@ -102,6 +103,8 @@ const CommandRow COMMANDS[] = {
     {VERB_STOP, "CHANNEL", cmd_stop_channel},
     {VERB_START, "CHANNEL", cmd_start_channel},
     {VERB_PING, "QMGR", cmd_ping},
+    {VERB_SET, "CHLAUTH", mqsc_cmd_set_chlauth},
+    {VERB_DISPLAY, "CHLAUTH", mqsc_cmd_display_chlauth},
     {(MqscVerb)0, nullptr, nullptr},
 };
 

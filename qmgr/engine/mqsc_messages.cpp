@@ -28,6 +28,7 @@ const MqscMessage MESSAGES[] = {
     {MSG_LISTENER_STOPPED, "QMS1008I", "Listener %s stop requested."},
     {MSG_CHANNEL_STOPPED, "QMS1009I", "Channel %s stop requested."},
     {MSG_CHANNEL_STARTED, "QMS1010I", "Channel %s start requested."},
+    {MSG_CHLAUTH_SET, "QMS1011I", "Channel authentication record set."},
     {MSG_DISPLAY_HEADER, "QMS2001I", "%s details."},
     {MSG_NO_STATUS, "QMS2002I", "No %s matches %s."},
     {MSG_SUMMARY, "QMS0001I", "%d commands read, %d succeeded, %d failed."},

@@ -5,6 +5,7 @@
 // it has connected (or become an event channel).
 #include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
+#include "qmgr/engine/chlauth.h"
 #include "qmgr/wire/requests.h"
 #include "qmgr/wire/tcp.h"
 
@@ -137,6 +138,13 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from)
         s->tcp = 1;
         s->listener = from->name;
         s->peerAddress = wire_peer_address(fd, &s->peerPort);
+        // BLOCKADDR applies before anything is read: the stream is closed unanswered.
+        std::string rule;
+        if (qca_enabled(srv->store, srv->qmName) && qca_address_blocked(srv->store, s->peerAddress, &rule)) {
+            qs_log("connection from %s refused: address blocked by %s", s->peerAddress.c_str(), rule.c_str());
+            close(fd);
+            return;
+        }
         // Until it has connected, a client may send only a small frame, and only soon.
         s->in.maxPayload = QS_PRECONN_MAX_PAYLOAD;
         qs_session_set_timeout(fd, QS_PRECONN_TIMEOUT);
