@@ -229,10 +229,12 @@ int qca_address_match(const std::string& pattern, const std::string& address)
     if (pattern == "*") return 1;
     std::vector<std::string> want = split_dots(pattern), have = split_dots(address);
     if (have.size() != 4) return 0;
+    int v4[4];
+    for (size_t i = 0; i < 4; i++)
+        if ((v4[i] = octet(have[i])) < 0) return 0;  // not an IPv4 address: no generic matches it
     for (size_t i = 0; i < 4; i++) {
         if (i >= want.size()) return 0;
-        int v = octet(have[i]);
-        if (v < 0) return 0;
+        int v = v4[i];
         if (want[i] == "*" && i + 1 == want.size()) return 1;
         if (!part_match(want[i], v)) return 0;
     }

@@ -9,7 +9,9 @@
 #include "qmgr/wire/requests.h"
 #include "qmgr/wire/tcp.h"
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
@@ -141,7 +143,21 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from)
         // BLOCKADDR applies before anything is read: the stream is closed unanswered.
         std::string rule;
         if (qca_enabled(srv->store, srv->qmName) && qca_address_blocked(srv->store, s->peerAddress, &rule)) {
-            qs_log("connection from %s refused: address blocked by %s", s->peerAddress.c_str(), rule.c_str());
+            // A blocked client that keeps trying must not fill the log: one line a second,
+            // with the number of refusals that were not logged.
+            static std::atomic<time_t> lastLogged{0};
+            static std::atomic<long> unlogged{0};
+            time_t now = time(nullptr), last = lastLogged.load();
+            if (now != last && lastLogged.compare_exchange_strong(last, now)) {
+                long more = unlogged.exchange(0);
+                if (more > 0)
+                    qs_log("connection from %s refused: address blocked by %s (and %ld more refused since the "
+                           "last such line)", s->peerAddress.c_str(), rule.c_str(), more);
+                else
+                    qs_log("connection from %s refused: address blocked by %s", s->peerAddress.c_str(), rule.c_str());
+            } else {
+                unlogged++;
+            }
             close(fd);
             return;
         }

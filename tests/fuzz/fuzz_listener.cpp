@@ -4,6 +4,7 @@
 // (as the listener starts one), the replies are read until the session ends or a short wait
 // passes, and then the session is ended. Any input must end in replies or a closed stream,
 // never a crash or a session that cannot be ended.
+#include "qmgr/engine/chlauth.h"
 #include "qmgr/engine/engine.h"
 #include "qmgr/engine/objects.h"
 #include "qmgr/server/log.h"
@@ -40,6 +41,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         qmobj_create_defaults(srv.store, opts, &err) ||
         qe_start(srv.qmName, srv.store, qmpath_db(srv.qmName), &srv.mgr, &err)) {
         fprintf(stderr, "fuzz_listener: cannot make the queue manager: %s\n", err.c_str());
+        exit(1);
+    }
+    // Channel authentication is on, with records the seed inputs meet (a mapped and a blocked
+    // user on the default channel), so that connects go through the matching too.
+    QmObject qm;
+    qmobj_find(srv.store, MQOT_Q_MGR, srv.qmName, &qm);
+    qm.ints[MQIA_CHLAUTH_RECORDS] = MQCHLA_ENABLED;
+    QcaRecord map, block;
+    map.type = MQCAUT_USERMAP;
+    map.profile = "SYSTEM.DEF.*";
+    map.clntUser = "bob";
+    map.mcaUser = "robert";
+    block.type = MQCAUT_BLOCKUSER;
+    block.profile = "*";
+    block.list = {"*MQADMIN", "eve"};
+    QmObject mapObj, blockObj;
+    qca_to_object(map, &mapObj);
+    qca_to_object(block, &blockObj);
+    if (qmobj_put(srv.store, qm, &err) || qmobj_put(srv.store, mapObj, &err) || qmobj_put(srv.store, blockObj, &err)) {
+        fprintf(stderr, "fuzz_listener: cannot set up channel authentication: %s\n", err.c_str());
         exit(1);
     }
     // The log goes to the queue manager's directory, as qmgrd's does (not to the terminal).
