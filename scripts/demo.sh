@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Does all set-up, builds, and runs the main job on the stand-in queue manager:
-# create and start a queue manager, define a queue, put messages, browse them, display the queue.
+# create and start a queue manager, define a queue, put messages, browse them, display the queue
+# with admprobe.
 # Everything lives in a temporary QMGR_HOME that is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +44,5 @@ echo "DEFINE QLOCAL(DEMO.Q) DESCR('msgprobe demonstration')" | "$bin/qmgrctl" mq
 echo
 run "$bin/msgprobe" -qm "$qm" -q DEMO.Q -m "hello from msgprobe" -n 3 -ac
 run "$bin/msgprobe" -qm "$qm" -q DEMO.Q -br -n 3
-echo "\$ qmgrctl mqsc $qm <<< 'DISPLAY QLOCAL(DEMO.Q) CURDEPTH DESCR'"
-echo "DISPLAY QLOCAL(DEMO.Q) CURDEPTH DESCR" | "$bin/qmgrctl" mqsc "$qm"
-echo
+run "$bin/admprobe" que -qm "$qm" -q DEMO.Q CURDEPTH DESCR
 run "$bin/qmgrctl" stop "$qm"

@@ -18,7 +18,7 @@
 #include "common/console.h"
 #include "common/timing.h"
 #include "msgprobe/driver/block_reconcile.h"
-#include "msgprobe/driver/modes.h"
+#include "msgprobe/params/modes.h"
 #include "msgprobe/driver/parse_result.h"
 #include "msgprobe/driver/qmgr_list.h"
 #include "msgprobe/driver/start_file.h"

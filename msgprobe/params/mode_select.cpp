@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "msgprobe/driver/modes.h"
+#include "msgprobe/params/modes.h"
 #include "msgprobe/params/options.h"
 #include "msgprobe/receive/attr_modes.h"
 

@@ -11,7 +11,7 @@
 #include "common/log_stamp.h"
 #include "common/text_utils.h"
 #include "common/timing.h"
-#include "msgprobe/driver/modes.h"
+#include "msgprobe/params/modes.h"
 #include "msgprobe/mqi/mqi_calls.h"
 #include "msgprobe/params/const_tables.h"
 #include "msgprobe/receive/attr_limits.h"

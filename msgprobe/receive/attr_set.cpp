@@ -15,7 +15,7 @@
 #include "common/console.h"
 #include "common/log_stamp.h"
 #include "common/text_utils.h"
-#include "msgprobe/driver/modes.h"
+#include "msgprobe/params/modes.h"
 #include "msgprobe/mqi/mqi_calls.h"
 #include "msgprobe/params/const_tables.h"
 #include "msgprobe/receive/attr_limits.h"

@@ -22,7 +22,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-targets=(fuzz_msgprobe_args fuzz_wire_frames fuzz_mqsc fuzz_display fuzz_pcf fuzz_listener fuzz_mqai_buffers)
+targets=(fuzz_msgprobe_args fuzz_wire_frames fuzz_mqsc fuzz_display fuzz_pcf fuzz_pcf_file
+  fuzz_admprobe_args fuzz_admprobe_mqsc fuzz_listener fuzz_mqai_buffers)
 
 cxx=$(command -v clang++ || command -v clang++-14) || { echo "fuzz: clang++ not found" >&2; exit 2; }
 cc=$(command -v clang || command -v clang-14) || { echo "fuzz: clang not found" >&2; exit 2; }

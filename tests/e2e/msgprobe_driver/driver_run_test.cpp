@@ -135,8 +135,6 @@ TEST_F(DriverRun, RetriedConnectionSucceedsOnceTheQueueManagerRuns)
     int status = wait_program(pid, 0);
     std::ifstream f(errFile);
     std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (out.find("this mode is not available yet") != std::string::npos)
-        GTEST_SKIP() << "the put mode is not built yet";
     // The output file holds standard output and standard error together: k failures, then the
     // put line of the successful pass and the elapsed time.
     std::string masked = mask_run(out);
@@ -154,7 +152,6 @@ TEST_F(DriverRun, RetriedConnectionSucceedsOnceTheQueueManagerRuns)
 TEST_F(DriverRun, TraceOfAPutRun)
 {
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-tr"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(mask_run(r.out), connect_open_trace(1, "QM1", 1) + put_trace(1, 1, 1, "hello") +
                                    close_disc_trace(1, 1) + ELAPSED);
     EXPECT_EQ(r.err, "");
@@ -164,7 +161,6 @@ TEST_F(DriverRun, TraceOfAPutRun)
 TEST_F(DriverRun, ListWithTrailingCommaRunsTheFirstOnly)
 {
     RunResult r = msgprobe({"-qm", "QM1,", "-q", "Q1", "-m", "hello", "-tr"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(mask_run(r.out), connect_open_trace(1, "QM1", 1) + put_trace(1, 1, 1, "hello") +
                                    close_disc_trace(1, 1) + ELAPSED);
     EXPECT_EQ(r.status, 0);
@@ -177,7 +173,6 @@ TEST_F(DriverRun, EmptyNamesAreTheDefaultQueueManager)
     // three connections, so they are shared connections; each queue manager's run ends before
     // the next begins, and all are closed and disconnected after the last run.
     RunResult r = msgprobe({"-qm", ",QM1,,", "-q", "Q1", "-m", "hello", "MQCNO_HANDLE_SHARE_BLOCK"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(mask_run(r.out), repeat("[TIMESTAMP] 1: message length: 5 put message: hello\n", 3) +
                                    ELAPSED);
     EXPECT_EQ(r.err, "");
@@ -188,7 +183,6 @@ TEST_F(DriverRun, EmptyNamesAreTheDefaultQueueManager)
 TEST_F(DriverRun, ConnectionLoopsWithWait)
 {
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-c", "3", "-wp", "50"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(mask_run(r.out),
               repeat("[TIMESTAMP] 1: message length: 5 put message: hello\n", 3) + ELAPSED);
     EXPECT_EQ(r.err, "");
@@ -199,7 +193,6 @@ TEST_F(DriverRun, ConnectionLoopsWithWait)
 TEST_F(DriverRun, EmptyQueueGivesStatus2)
 {
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(mask_run(r.out), ELAPSED);
     EXPECT_EQ(r.err, "no message available : Q1 CompCd=02 ReasonCd=2033\n");
     EXPECT_EQ(r.status, 2);
@@ -222,7 +215,6 @@ TEST_F(DriverRun, EmptiedQueueUnderSyncpointIsStillCommitted)
         std::vector<std::string> args = {"-qm", "QM1", "-q", "Q1", "-n", "2", "MQGMO_SYNCPOINT"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         RunResult r = msgprobe(args);
-        SKIP_IF_MODE_MISSING(r);
         std::string stamp = c.extra.empty() ? "[TIMESTAMP] " : "[TIMESTAMP tid=<TID>] ";
         EXPECT_EQ(mask_run(r.out), stamp + "1: message length: 3 get message : one\n"
                                            "MQCMIT success : CompCd=00 ReasonCd=00\n" + ELAPSED);
@@ -263,8 +255,6 @@ TEST_F(DriverRun, StartFileReleasesSeveralProcessesAtOnce)
         int status = wait_program(pids[i], 0);
         std::ifstream f(outs[i]);
         std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (text.find("this mode is not available yet") != std::string::npos)
-            GTEST_SKIP() << "the put mode is not built yet";
         EXPECT_EQ(status, 0) << text;
         all += text;
     }
@@ -321,7 +311,6 @@ TEST_F(DriverRun, DistributionListWithAFailingDestination)
 {
     RunResult r = msgprobe({"-qm", "QM1", "-or", "Q1,NOSUCH", "-m", "hello", "MQOD_VERSION_2",
                             "MQPMO_VERSION_2"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(mask_run(r.out),
               "MQRC_MULTIPLE_REASONS:MQOPEN for Q1() returned CompCode=0, Reason=0\n"
               "MQRC_MULTIPLE_REASONS:MQOPEN for NOSUCH() returned CompCode=2, Reason=2085\n"
@@ -338,7 +327,6 @@ TEST_F(DriverRun, BadPutMessageRecordRefusesTheOpen)
 {
     RunResult r = msgprobe({"-qm", "QM1", "-or", "Q1", "-m", "hello", "MQOD_VERSION_2",
                             "MQPMO_VERSION_2", "MQPMRF_MSG_ID", "-mr", "ABCDEFGHIJKLMNOPQRSTUVWXY"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_NE(r.err.find("invalid message id length : 25\n"), std::string::npos) << r.err;
     EXPECT_EQ(depth("Q1"), 0);
 }

@@ -10,13 +10,6 @@
 
 #include "tests/support/qm_fixture.h"
 
-// The text a run mode prints while it is not built yet; tests that need the mode skip then.
-#define SKIP_IF_MODE_MISSING(result)                                                   \
-    do {                                                                               \
-        if ((result).err.find("this mode is not available yet") != std::string::npos) \
-            GTEST_SKIP() << "the run mode this test needs is not built yet";           \
-    } while (0)
-
 // Log time stamps, thread ids and the elapsed seconds masked.
 std::string mask_run(const std::string &text);
 

@@ -190,8 +190,6 @@ TEST_F(DriverTerminal, StopBeforePutHoldsThePut)
                           qm.home()));
     if (!run.read_until(PROMPT)) {
         run.finish();
-        if (run.output().find("this mode is not available yet") != std::string::npos)
-            GTEST_SKIP() << "the put mode is not built yet";
         FAIL() << run.output();
     }
     ASSERT_TRUE(run.wait_for_raw_mode());
@@ -215,8 +213,6 @@ TEST_F(DriverTerminal, StopBeforePutInEveryThread)
                           qm.home()));
     if (!run.read_until(PROMPT)) {
         run.finish();
-        if (run.output().find("this mode is not available yet") != std::string::npos)
-            GTEST_SKIP() << "the put mode is not built yet";
         FAIL() << run.output();
     }
     ASSERT_TRUE(run.wait_for_raw_mode());
@@ -246,8 +242,6 @@ TEST_F(DriverTerminal, StopBeforeSkippedDisconnect)
                           qm.home()));
     if (!run.read_until(PROMPT)) {
         run.finish();
-        if (run.output().find("this mode is not available yet") != std::string::npos)
-            GTEST_SKIP() << "the get mode is not built yet";
         FAIL() << run.output();
     }
     ASSERT_TRUE(run.wait_for_raw_mode());

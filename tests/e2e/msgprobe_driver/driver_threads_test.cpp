@@ -32,7 +32,6 @@ TEST_F(DriverThreads, SharedConnectionCommittedOnceByTheDriver)
 {
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-n", "2", "-nt", "3",
                             "MQPMO_SYNCPOINT", "MQCNO_HANDLE_SHARE_BLOCK"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(sorted_lines(mask_run(r.out)),
               put_lines(3, 2, {"MQCMIT success : CompCd=00 ReasonCd=00", ELAPSED}));
     EXPECT_EQ(r.err, "");
@@ -44,7 +43,6 @@ TEST_F(DriverThreads, SharedConnectionBackedOutWithB)
 {
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-n", "2", "-nt", "2",
                             "MQPMO_SYNCPOINT", "MQCNO_HANDLE_SHARE_BLOCK", "-b"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(sorted_lines(mask_run(r.out)),
               put_lines(2, 2, {"MQBACK success : CompCd=00 ReasonCd=00", ELAPSED}));
     EXPECT_EQ(r.err, "");
@@ -57,7 +55,6 @@ TEST_F(DriverThreads, WithoutSharingOtherThreadsGetHconnError)
     // The driver's connection belongs to the main thread: the workers' puts fail with
     // MQRC_HCONN_ERROR, and the run ends with that failure as one thread's run would.
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-nt", "2"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(sorted_lines(mask_run(r.out)), put_lines(2, 1, {ELAPSED}));
     EXPECT_EQ(sorted_lines(r.err),
               sorted_lines(repeat("MQPUT fail : Q1 CompCd=02 ReasonCd=2018\n", 2)));
@@ -77,7 +74,6 @@ TEST_F(DriverThreads, AFailedWorkerBacksOutTheSharedUnitOfWork)
                                          "MQCNO_HANDLE_SHARE_BLOCK"};
         args.insert(args.end(), extra.begin(), extra.end());
         RunResult r = msgprobe(args);
-        SKIP_IF_MODE_MISSING(r);
         const std::string label = extra.back();
         EXPECT_NE(r.out.find("MQBACK success : CompCd=00 ReasonCd=00\n"), std::string::npos)
             << label << r.out;
@@ -98,7 +94,6 @@ TEST_F(DriverThreads, GroupStatusIsTheFirstFailureElseNoMessageElseSuccess)
     put_direct("Q1", "m2");
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-nt", "3", "MQGMO_SYNCPOINT",
                             "MQCNO_HANDLE_SHARE_BLOCK"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_NE(r.out.find("MQCMIT success : CompCd=00 ReasonCd=00\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "no message available : Q1 CompCd=02 ReasonCd=2033\n");
     EXPECT_EQ(r.status, 2);
@@ -108,7 +103,6 @@ TEST_F(DriverThreads, GroupStatusIsTheFirstFailureElseNoMessageElseSuccess)
 TEST_F(DriverThreads, OwnConnectionsPerThread)
 {
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-ni", "3", "-tr", "-y"});
-    SKIP_IF_MODE_MISSING(r);
     // Each thread connects, opens, puts, closes and disconnects on its own connection.
     std::vector<std::string> lines = sorted_lines(mask_run(r.out));
     int connects = 0, discs = 0, puts = 0;
@@ -167,7 +161,6 @@ TEST_F(DriverThreads, YieldChangesNothingVisible)
 {
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-nt", "2", "-y",
                             "MQCNO_HANDLE_SHARE_BLOCK"});
-    SKIP_IF_MODE_MISSING(r);
     EXPECT_EQ(sorted_lines(mask_run(r.out)), put_lines(2, 1, {ELAPSED}));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);

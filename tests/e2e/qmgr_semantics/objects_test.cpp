@@ -4,9 +4,23 @@
 #include "semantics_support.h"
 
 #include <cstring>
+#include <chrono>
 #include <thread>
 
 namespace {
+
+// Waits, about 30 seconds at most, until a queue has an opener for input (the other thread's
+// get is in place). Returns whether it has.
+bool wait_for_input_opener(MQHCONN h, MQHOBJ q)
+{
+    for (int i = 0; i < 3000; i++) {
+        MQLONG n = 0;
+        if (sem_inq_int(h, q, MQIA_OPEN_INPUT_COUNT, &n) == MQRC_NONE && n > 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 class Objects : public SemTest {
 protected:
@@ -314,15 +328,12 @@ TEST_F(Objects, InhibitsAndLimits)
         waitRc = sem_get(w.h, o, &md, &gmo, 100, nullptr);
     });
     MQHOBJ set = sem_open_q(c.h, "LIM", MQOO_SET | MQOO_INQUIRE);
-    // Wait until the getter's handle is open, then inhibit gets.
-    for (MQLONG n = 0; n == 0;) {
-        ASSERT_EQ(sem_inq_int(c.h, set, MQIA_OPEN_INPUT_COUNT, &n), MQRC_NONE);
-        if (n == 0)
-            std::this_thread::yield();
-    }
+    // Wait until the getter's handle is open, then inhibit gets. The waiting thread is joined
+    // whatever happened, so that a failure fails this test alone.
+    EXPECT_TRUE(wait_for_input_opener(c.h, set));
     MQLONG sel = MQIA_INHIBIT_GET, val = MQQA_GET_INHIBITED, cc, rc;
     MQSET(c.h, set, 1, &sel, 1, &val, 0, nullptr, &cc, &rc);
-    ASSERT_EQ(rc, MQRC_NONE);
+    EXPECT_EQ(rc, MQRC_NONE);
     waiter.join();
     EXPECT_EQ(waitRc, MQRC_GET_INHIBITED);
 
@@ -347,11 +358,7 @@ TEST_F(Objects, InhibitsAndLimits)
             adminRc = sem_get(w.h, o, &md, &gmo, 100, nullptr);
         });
         MQHOBJ q = sem_open_q(c.h, "WAITQ", MQOO_INQUIRE);
-        for (MQLONG n = 0; n == 0;) {
-            ASSERT_EQ(sem_inq_int(c.h, q, MQIA_OPEN_INPUT_COUNT, &n), MQRC_NONE);
-            if (n == 0)
-                std::this_thread::yield();
-        }
+        EXPECT_TRUE(wait_for_input_opener(c.h, q));
         sem_mqsc(a.alter);
         adminWaiter.join();
         EXPECT_EQ(adminRc, MQRC_GET_INHIBITED) << a.alter;

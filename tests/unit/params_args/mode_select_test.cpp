@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "msgprobe/driver/modes.h"
+#include "msgprobe/params/modes.h"
 #include "msgprobe/params/mode_select.h"
 #include "tests/unit/params_args/parse_helper.h"
 
