@@ -141,9 +141,39 @@ int profile_of(const MqscCommand& cmd, std::string* name, std::string* out)
     return 0;
 }
 
-// How the console words a failure of the core.
+// The keyword of a parameter id, or null.
+const char* keyword_of(MQLONG id)
+{
+    for (const ChlauthWord* w = WORDS; w->word; w++)
+        if (w->id == id) return w->word;
+    return nullptr;
+}
+
+// The parameter the core named as the one at fault (MQIACF_PARAMETER_ID), 0 when none.
+MQLONG parameter_at_fault(const QcResult& res)
+{
+    for (const QcObject& o : res.objects)
+        for (const PcfParam& p : o.params)
+            if (p.id == MQIACF_PARAMETER_ID) return static_cast<MQLONG>(p.value);
+    return 0;
+}
+
+// How the console words a failure of the core: by the keyword at fault where there is one.
 void failure(const QcResult& res, const std::string& name, std::string* out)
 {
+    const char* kw = keyword_of(parameter_at_fault(res));
+    if (kw != nullptr) {
+        switch (res.reason) {
+        case MQRCCF_PARM_MISSING: mqsc_msg(out, MSG_MISSING, kw); return;
+        case MQRCCF_WRONG_CHLAUTH_TYPE:
+        case MQRCCF_WRONG_CHLAUTH_USERSRC:
+        case MQRCCF_WRONG_CHLAUTH_ACTION: mqsc_msg(out, MSG_BAD_KEYWORD, kw); return;
+        case MQRCCF_ADDRESS_ERROR:
+        case MQRCCF_CHLAUTH_CLNTUSER_ERROR:
+        case MQRCCF_PARM_SYNTAX_ERROR: mqsc_msg(out, MSG_BAD_VALUE_OF, kw); return;
+        default: break;
+        }
+    }
     switch (res.reason) {
     case MQRCCF_CHLAUTH_NOT_FOUND: mqsc_msg(out, MSG_NONE_MATCH, "channel authentication record", name.c_str()); break;
     case MQRCCF_CHLAUTH_ALREADY_EXISTS: mqsc_msg(out, MSG_EXISTS, "Channel authentication record", name.c_str()); break;

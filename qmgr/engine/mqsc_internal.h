@@ -63,6 +63,7 @@ enum MqscMsgId {
     MSG_OUT_OF_RANGE,
     MSG_NO_STATUS,
     MSG_CHLAUTH_SET,
+    MSG_BAD_VALUE_OF,
 };
 
 // Appends one reply line: the message's identifier, ": ", its text formatted with the

@@ -127,13 +127,16 @@ TEST_F(Chlauth, SetAndDisplayAsTheConsoleWordsThem)
                            "SET CHLAUTH('APP.SVRCONN') TYPE(ADDRESSMAP) ADDRESS('*') USERSRC(MAP)\n"
                            "SET CHLAUTH('APP.*') TYPE(BLOCKADDR) ADDRLIST('1.2.3.4')\n"
                            "SET CHLAUTH('APP.*') TYPE(ADDRESSMAP) ACTION(REMOVEALL)\n"
-                           "DISPLAY CHLAUTH(NOTHING.*)\n");
+                           "DISPLAY CHLAUTH(NOTHING.*)\n"
+                           "SET CHLAUTH('*') TYPE(BLOCKUSER) USERLIST('x') ADDRESS('*')\n"
+                           "SET CHLAUTH('*') TYPE(ALL) USERLIST('x')\n"
+                           "SET CHLAUTH('*') USERLIST('x')\n");
     EXPECT_EQ(out,
-              "QMS1011I: Channel authentication record set.\n"
-              "QMS1011I: Channel authentication record set.\n"
-              "QMS1011I: Channel authentication record set.\n"
-              "QMS1011I: Channel authentication record set.\n"
-              "QMS1011I: Channel authentication record set.\n"
+              "QMS1031I: Channel authentication record set.\n"
+              "QMS1031I: Channel authentication record set.\n"
+              "QMS1031I: Channel authentication record set.\n"
+              "QMS1031I: Channel authentication record set.\n"
+              "QMS1031I: Channel authentication record set.\n"
               "QMS2001I: Channel authentication record details.\n"
               "   CHLAUTH(*)                              TYPE(BLOCKUSER)\n"
               "   USERLIST(eve,*MQADMIN,mallory)\n"
@@ -152,17 +155,20 @@ TEST_F(Chlauth, SetAndDisplayAsTheConsoleWordsThem)
               "   CHLAUTH(APP.*)                          TYPE(ADDRESSMAP)\n"
               "   ADDRESS(10.1.2-5.*)                     USERSRC(MAP)\n"
               "   MCAUSER(app1)                           CHCKCLNT(ASQMGR)\n"
-              "QMS1011I: Channel authentication record set.\n"
+              "QMS1031I: Channel authentication record set.\n"
               "QMS2001I: Channel authentication record details.\n"
               "   CHLAUTH(*)                              TYPE(BLOCKUSER)\n"
               "   USERLIST(*MQADMIN,mallory)\n"
               "QMS9007E: Channel authentication record APP.* already exists.\n"
-              "QMS9018E: The request failed with reason 3345.\n"
-              "QMS9018E: The request failed with reason 3228.\n"
+              "QMS9031E: The value of ADDRESS is not valid.\n"
+              "QMS9016E: Keyword MCAUSER is required.\n"
               "QMS9011E: Name 'APP.*' is not valid.\n"
-              "QMS1011I: Channel authentication record set.\n"
+              "QMS1031I: Channel authentication record set.\n"
               "QMS9006E: No channel authentication record matches NOTHING.*.\n"
-              "QMS0001I: 15 commands read, 10 succeeded, 5 failed.\n");
+              "QMS9003E: Keyword ADDRESS is not valid here.\n"
+              "QMS9004E: Value 'ALL' is not valid for TYPE.\n"
+              "QMS9016E: Keyword TYPE is required.\n"
+              "QMS0001I: 18 commands read, 10 succeeded, 8 failed.\n");
     // The records are kept in the store: they are there after a restart.
     ASSERT_EQ(qm.stop(), 0) << qm.error();
     ASSERT_EQ(qm.start("QM1", {}), 0) << qm.error();
