@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmqc.h>
+#include <regex>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -303,9 +304,29 @@ TEST_F(Chlauth, CreateWithIbmDefaultRules)
 {
     start({"--ibm-default-chlauth"});
     EXPECT_EQ(mqsc("DISPLAY QMGR CHLAUTH\n").find("CHLAUTH(ENABLED)") != std::string::npos, true);
-    EXPECT_EQ(mqsc("DISPLAY CHLAUTH(*) ALL\n").find("DESCR(Default rule to disallow privileged users)") !=
-                  std::string::npos,
-              true);
+    std::string all = mqsc("DISPLAY CHLAUTH(*) ALL\n");
+    // Time stamps are masked: ALTDATE(yyyy-mm-dd) and ALTTIME(hh.mm.ss).
+    all = std::regex_replace(all, std::regex("ALTDATE\\([0-9-]{10}\\)"), "ALTDATE(D)");
+    all = std::regex_replace(all, std::regex("ALTTIME\\([0-9.]{8}\\)"), "ALTTIME(T)");
+    EXPECT_EQ(all,
+              "QMS2001I: Channel authentication record details.\n"
+              "   CHLAUTH(*)                              TYPE(BLOCKUSER)\n"
+              "   USERLIST(*MQADMIN)                      DESCR(Default rule to disallow privileged users)\n"
+              "   WARN(NO)                                ALTDATE(D)\n"
+              "   ALTTIME(T)\n"
+              "QMS2001I: Channel authentication record details.\n"
+              "   CHLAUTH(SYSTEM.*)                       TYPE(ADDRESSMAP)\n"
+              "   ADDRESS(*)                              USERSRC(NOACCESS)\n"
+              "   CHCKCLNT(ASQMGR)                        DESCR(Default rule to disable all SYSTEM channels)\n"
+              "   WARN(NO)                                ALTDATE(D)\n"
+              "   ALTTIME(T)\n"
+              "QMS2001I: Channel authentication record details.\n"
+              "   CHLAUTH(SYSTEM.ADMIN.SVRCONN)           TYPE(ADDRESSMAP)\n"
+              "   ADDRESS(*)                              USERSRC(CHANNEL)\n"
+              "   CHCKCLNT(ASQMGR)                        DESCR(Default rule to allow MQ Explorer access)\n"
+              "   WARN(NO)                                ALTDATE(D)\n"
+              "   ALTTIME(T)\n"
+              "QMS0001I: 1 commands read, 1 succeeded, 0 failed.\n");
     mqsc("DEFINE CHANNEL(APP.SVRCONN) CHLTYPE(SVRCONN)\n");
     RawConn sys, app, admin, mqm;
     raw_connect(port, "SYSTEM.DEF.SVRCONN", "bob", &sys);
