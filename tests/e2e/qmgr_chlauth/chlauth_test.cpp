@@ -342,6 +342,43 @@ TEST_F(Chlauth, CreateWithIbmDefaultRules)
     EXPECT_EQ(admin.rc, MQRC_NONE);
 }
 
+// msgprobe as a client without -ch uses SYSTEM.DEF.SVRCONN. Under IBM's default rules it is
+// refused there; without the SYSTEM.* rule it is still refused, since it asserts the user id the
+// queue manager runs as (*MQADMIN); without both it connects; from a blocked address its
+// stream is closed unanswered (IBM's client then reports 2059 as well).
+TEST_F(Chlauth, MsgprobeOnTheDefaultChannel)
+{
+    start({"--ibm-default-chlauth"});
+    std::vector<std::string> args = {"-qm", "QM1", "-q", "SYSTEM.DEFAULT.LOCAL.QUEUE", "-br", "-x",
+                                     "localhost(" + std::to_string(port) + ")"};
+    auto run = [&]() {
+        RunResult r;
+        run_program(qm.bin("msgprobe"), args, qm.run_options(), &r);
+        return r;
+    };
+    const std::string refused = "MQCONNX fail : QM1 CompCd=02 ReasonCd=2035\n!!! Queue Manager Connect Fail QM1 !!!\n";
+    RunResult sys = run();
+    EXPECT_EQ(sys.err, refused);
+    EXPECT_NE(qm.log().find("ADDRESSMAP record of profile 'SYSTEM.*' ADDRESS('*') has USERSRC(NOACCESS)"),
+              std::string::npos);
+    mqsc("SET CHLAUTH('SYSTEM.*') TYPE(ADDRESSMAP) ADDRESS('*') ACTION(REMOVE)\n");
+    RunResult admin = run();
+    EXPECT_EQ(admin.err, refused);
+    EXPECT_NE(qm.log().find("is blocked by BLOCKUSER record of profile '*' USERLIST entry '*MQADMIN'"),
+              std::string::npos)
+        << qm.log();
+    mqsc("SET CHLAUTH('*') TYPE(BLOCKUSER) ACTION(REMOVEALL)\n");
+    RunResult open = run();
+    // Connected: the browse of the empty queue answers no message available.
+    EXPECT_NE(open.err.find("no message available : SYSTEM.DEFAULT.LOCAL.QUEUE CompCd=02 ReasonCd=2033"),
+              std::string::npos)
+        << open.out << open.err;
+    EXPECT_EQ(open.err.find("MQCONNX fail"), std::string::npos) << open.err;
+    mqsc("SET CHLAUTH('*') TYPE(BLOCKADDR) ADDRLIST('127.*')\n");
+    RunResult blocked = run();
+    EXPECT_EQ(blocked.err, "MQCONNX fail : QM1 CompCd=02 ReasonCd=2059\n!!! Queue Manager Connect Fail QM1 !!!\n");
+}
+
 TEST_F(Chlauth, PlainCreateKeepsTheDefaultChannelOpen)
 {
     start();
