@@ -379,6 +379,30 @@ TEST_F(Chlauth, MsgprobeOnTheDefaultChannel)
     EXPECT_EQ(blocked.err, "MQCONNX fail : QM1 CompCd=02 ReasonCd=2059\n!!! Queue Manager Connect Fail QM1 !!!\n");
 }
 
+// Under IBM's default rules the owner's own client is an administrator on an application
+// channel too, until it authenticates as another user: BLOCKUSER checks the user it runs as.
+TEST_F(Chlauth, AuthenticatedUserIsWhatBlockUserChecks)
+{
+    start({"--ibm-default-chlauth"});
+    mqsc("DEFINE CHANNEL(APP.SVRCONN) CHLTYPE(SVRCONN)\n");
+    RunOptions o = qm.run_options();
+    o.input = "Right-Pw-1\n";
+    RunResult pw;
+    ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"passwd", "QM1", "alice", "--stdin"}, o, &pw), 0);
+    ASSERT_EQ(pw.status, 0) << pw.err;
+    std::vector<std::string> args = {"-qm", "QM1", "-q", "SYSTEM.DEFAULT.LOCAL.QUEUE", "-br", "-x",
+                                     "localhost(" + std::to_string(port) + ")", "-ch", "APP.SVRCONN"};
+    RunResult owner;
+    run_program(qm.bin("msgprobe"), args, qm.run_options(), &owner);
+    EXPECT_NE(owner.err.find("ReasonCd=2035"), std::string::npos) << owner.err;
+    args.insert(args.end(), {"-cu", "alice", "-cp", "Right-Pw-1", "MQCNO_VERSION_5", "MQCSP_AUTH_USER_ID_AND_PWD"});
+    RunResult alice;
+    run_program(qm.bin("msgprobe"), args, qm.run_options(), &alice);
+    EXPECT_EQ(alice.err.find("MQCONNX fail"), std::string::npos) << alice.err;
+    EXPECT_NE(qm.log().find("on channel 'APP.SVRCONN', pid"), std::string::npos);
+    EXPECT_NE(qm.log().find("user 'alice'"), std::string::npos) << qm.log();
+}
+
 TEST_F(Chlauth, PlainCreateKeepsTheDefaultChannelOpen)
 {
     start();
