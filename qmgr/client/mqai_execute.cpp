@@ -95,7 +95,7 @@ MQLONG open_reply_queue(Queues* q, MQHOBJ given, MQCHAR48 name)
     }
     MQOD od = {MQOD_DEFAULT};
     set_name(od.ObjectName, sizeof od.ObjectName, MODEL_QUEUE);
-    set_name(od.DynamicQName, sizeof od.DynamicQName, "AMQ.MQAI.*");
+    set_name(od.DynamicQName, sizeof od.DynamicQName, "MQAI.REPLY.*");
     MQHOBJ h = MQHO_UNUSABLE_HOBJ;
     MQOPEN(q->hconn, &od, MQOO_INPUT_EXCLUSIVE | MQOO_FAIL_IF_QUIESCING, &h, &cc, &rc);
     if (cc == MQCC_FAILED)

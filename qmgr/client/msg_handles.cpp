@@ -6,7 +6,9 @@
 // properties matching the name, MQIMPO_INQ_NEXT moves past the cursor, and
 // MQIMPO_INQ_PROP_UNDER_CURSOR returns the property under it again (after a too-small buffer).
 #include "qmgr/client/client.h"
+#include "qmgr/wire/ccsid.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -268,8 +270,33 @@ CL_EXPORT void MQINQMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pInqPropOpts, PMQVOID
         pd->Context = p.context;
         pd->CopyOptions = p.copyOptions;
     }
-    impo->ReturnedEncoding = MQENC_NATIVE;
-    impo->ReturnedCCSID = 1208;
+    // Values are kept in UTF-8 and machine byte order; MQIMPO_CONVERT_VALUE asks for strings
+    // in RequestedCCSID and numbers in RequestedEncoding. A string that cannot be converted
+    // comes as it is, with a warning.
+    std::vector<uint8_t> value = p.value;
+    MQLONG retEnc = MQENC_NATIVE, retCcsid = 1208, convWarn = MQRC_NONE;
+    if (impo->Options & MQIMPO_CONVERT_VALUE) {
+        MQLONG want = impo->RequestedCCSID;
+        if (p.type == MQTYPE_STRING && want != MQCCSI_APPL && want != MQCCSI_Q_MGR && want != 1208) {
+            std::vector<uint8_t> t;
+            if (wire_convert_text(p.value.data(), p.value.size(), 1208, MQENC_NATIVE, want, impo->RequestedEncoding,
+                                  &t) == MQRC_NONE) {
+                value.swap(t);
+                retCcsid = want;
+            } else {
+                convWarn = MQRC_PROP_VALUE_NOT_CONVERTED;
+            }
+        }
+        int number = p.type == MQTYPE_INT16 || p.type == MQTYPE_INT32 || p.type == MQTYPE_INT64 ||
+                     p.type == MQTYPE_FLOAT32 || p.type == MQTYPE_FLOAT64;
+        MQLONG wantInt = impo->RequestedEncoding & MQENC_INTEGER_MASK;
+        if (number && wantInt == MQENC_INTEGER_NORMAL) {
+            std::reverse(value.begin(), value.end());
+            retEnc = impo->RequestedEncoding;
+        }
+    }
+    impo->ReturnedEncoding = retEnc;
+    impo->ReturnedCCSID = retCcsid;
     // The name is returned where ReturnedName points; too small a buffer gives the length needed.
     MQLONG reason = MQRC_NONE;
     MQCHARV* rn = &impo->ReturnedName;
@@ -285,15 +312,17 @@ CL_EXPORT void MQINQMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pInqPropOpts, PMQVOID
         rn->VSLength = static_cast<MQLONG>(p.name.size());
         rn->VSCCSID = 1208;
     }
-    size_t n = p.value.size();
+    size_t n = value.size();
     *pDataLength = static_cast<MQLONG>(n);
     if (n > static_cast<size_t>(ValueLength)) {
         n = static_cast<size_t>(ValueLength);
         if (reason == MQRC_NONE)
             reason = MQRC_PROPERTY_VALUE_TOO_BIG;
     }
+    if (reason == MQRC_NONE)
+        reason = convWarn;
     if (n > 0)
-        memcpy(pValue, p.value.data(), n);
+        memcpy(pValue, value.data(), n);
     cl_set(pCompCode, pReason, reason == MQRC_NONE ? MQCC_OK : MQCC_WARNING, reason);
 }
 

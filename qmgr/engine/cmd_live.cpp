@@ -92,7 +92,7 @@ MQLONG qc_live_connections(QeManager* mgr, std::vector<QcLiveConn>* out)
         p.push_back(pcf_int(MQIACF_PROCESS_ID, c->info.pid));
         p.push_back(pcf_int(MQIACF_THREAD_ID, c->info.tid));
         p.push_back(pcf_str(MQCACF_APPL_TAG, c->info.applName));
-        p.push_back(pcf_int(MQIA_APPL_TYPE, c->info.applType));
+        p.push_back(pcf_int(MQIA_APPL_TYPE, qe_status_appl_type(c->info)));
         p.push_back(pcf_str(MQCACF_APPL_DESC, ""));
         p.push_back(pcf_int(MQIACF_ASYNC_STATE, MQAS_NONE));
         p.push_back(pcf_str(MQCACH_CHANNEL_NAME, c->info.channel));

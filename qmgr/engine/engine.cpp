@@ -217,6 +217,7 @@ void qe_disconnect(QeConn* conn, int commit)
     if (!conn) return;
     QeManager* mgr = conn->mgr;
     qe_uow_end(conn, commit);
+    qe_outbox_flush(mgr);
     qe_close_all(conn);
     {
         std::lock_guard<std::mutex> lock(mgr->cmu);

@@ -50,6 +50,14 @@ struct QeConnInfo {
     int authenticated = 0;  // 1: a client connection whose user id and password were checked
 };
 
+// The application type a connection shows in connection and handle status (DISPLAY CONN,
+// QSTATUS TYPE(HANDLE)): IBM reports every application program as MQAT_USER there, whatever
+// PutApplType its messages carry; the queue manager's own connections keep their type.
+inline MQLONG qe_status_appl_type(const QeConnInfo& info)
+{
+    return info.applType == MQAT_QMGR || info.applType == MQAT_SYSTEM_EXTENSION ? info.applType : MQAT_USER;
+}
+
 
 // One put-message record of a distribution list, with every field present. Which fields the
 // application really supplied (and wants back) is said by MQPMO.PutMsgRecFields; the helpers
@@ -138,6 +146,17 @@ void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* 
              std::span<const uint8_t> data, const WireProps* props,
              std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, MQLONG* cc,
              MQLONG* rc);
+
+// Puts a message that cannot be delivered on the queue manager's dead-letter queue (DEADQ)
+// behind an MQDLH: Reason, DestQName and DestQMgrName as given (a blank queue manager name
+// means this one), the Encoding, CodedCharSetId and Format of md, PutApplType MQAT_QMGR and
+// the queue manager's name as PutApplName, the time now. md keeps the message's context; its
+// Format, Encoding and CodedCharSetId are made to describe the header. Returns MQRC_NONE,
+// MQRC_UNKNOWN_OBJECT_NAME when the queue manager has no dead-letter queue, or the reason the
+// put to it failed with (the caller then keeps or discards the message). Call with no queue
+// locked (from any thread).
+MQLONG qe_dlq_put(QeManager* mgr, const MQMD* md, std::span<const uint8_t> data, MQLONG reason,
+                  const std::string& destQ, const std::string& destQMgr);
 
 // MQGET. md and gmo in and out. bufferLength is the application's buffer size; *data receives
 // min(bufferLength, message length) bytes (headers the queue manager puts in front included)

@@ -12,8 +12,11 @@
 // - depth counts VISIBLE and PUT_PENDING messages (IBM's CURDEPTH), uncommitted counts the
 //   pending ones.
 // - Lock order: a queue's mutex, then the message store's mutex, then the object store's
-//   own mutex. Never two queue mutexes at once. The manager's maps and the connection's
-//   mutex are leaf locks taken for short lookups only.
+//   own mutex. Never two queue mutexes at once. The manager's maps, its outbox and the
+//   connection's mutex are leaf locks taken for short lookups only.
+// - Messages the queue manager sends itself (reports, trigger messages, dead letters) are
+//   built while locks are held but put only once none is: they wait in the manager's outbox
+//   (or, for a unit of work, in the connection's) until qe_outbox_flush.
 #pragma once
 
 #include "qmgr/engine/engine.h"
@@ -61,6 +64,21 @@ struct QeQueueAttrs {
     MQLONG defInputOpen = MQOO_INPUT_SHARED;
     MQLONG definitionType = MQQDT_PREDEFINED;
     MQLONG usage = MQUS_NORMAL;
+    MQLONG triggerControl = MQTC_OFF;
+    MQLONG triggerType = MQTT_FIRST;
+    MQLONG triggerDepth = 1;
+    MQLONG triggerMsgPriority = 0;
+    MQLONG depthHighEvent = MQEVR_DISABLED, depthLowEvent = MQEVR_DISABLED, depthMaxEvent = MQEVR_ENABLED;
+    MQLONG depthHighLimit = 80, depthLowLimit = 20;  // percent of maxDepth
+};
+
+// A message the queue manager puts itself: a report, a trigger message or a dead letter.
+struct QeSysMsg {
+    std::string q, qm;           // destination (qm empty: this queue manager)
+    MQMD md;                     // complete descriptor, context included
+    std::vector<uint8_t> data;
+    int dlqOnFailure = 1;        // an undeliverable one goes to the dead-letter queue
+    int needsInputOpener = 0;    // a trigger message: only while q is open for input
 };
 
 struct QeQueue {
@@ -78,6 +96,12 @@ struct QeQueue {
     MQLONG expiring = 0;        // upper bound of messages with an expiry (0: skip scans)
     int deleted = 0;
     QeConn* tempOwner = nullptr;  // creator of a temporary dynamic queue
+    // Handles open for input, readable without mu (trigger conditions of other queues).
+    std::atomic<MQLONG> inputOpeners{0};
+    int64_t lastTriggerMs = 0;    // when the last trigger message for this queue was made
+    // Statistics of the queue depth events, reset by each event.
+    int64_t statsResetMs = 0;
+    MQLONG highDepth = 0, enqCount = 0, deqCount = 0;
 };
 
 // One destination of an output handle: a local queue, or a transmission queue with the
@@ -129,6 +153,11 @@ struct QeHandle {
     MQBYTE24 putGroupId;
     MQLONG putSeq = 1;
     MQLONG putOffset = 0;      // offset of the next segment
+    // Whether the open group or logical message is being put (got) under syncpoint, and
+    // whether the last put (destructive get) was in logical order: all of one group or
+    // logical message belong to one unit of work or to none.
+    int putSyncpoint = 0, putLastLogical = 0;
+    int getSyncpoint = 0, getLastLogical = 0;
     // Logical-order position of the gets that remove messages, and separately of browsing
     // (MQGMO_BROWSE_FIRST starts the browse position afresh).
     QeLogicalPos getPos;
@@ -154,6 +183,7 @@ struct QeConn {
     std::mutex mu;  // guards handles against readers on other threads (status rows)
     std::vector<std::unique_ptr<QeHandle>> handles;  // index = hobj - 1; null = free
     std::vector<QeUowEntry> uow;
+    std::vector<QeSysMsg> uowSys;  // trigger messages of the unit of work, sent at commit
     std::atomic<int> cancelled{0};
     std::shared_ptr<QeQueue> waitingOn;  // guarded by mu
 };
@@ -182,7 +212,13 @@ struct QeManager {
     std::atomic<MQLONG> qmMaxUncommitted{10000};
     std::atomic<MQLONG> qmCcsid{1208};
     std::atomic<MQLONG> qmMaxHandles{256};
+    std::atomic<MQLONG> qmTriggerInterval{999999999};
+    std::atomic<MQLONG> qmPerfEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmInhibitEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmLocalEvents{MQEVR_DISABLED};
     std::string deadLetterQ, defXmitQ;
+    std::mutex omu;  // outbox (leaf lock)
+    std::vector<QeSysMsg> outbox;
 };
 
 // ---- helpers shared by the engine files (engine_util.cpp) ----
@@ -191,6 +227,8 @@ struct QeManager {
 void qe_fix(char* dst, size_t n, const std::string& s);
 // The text of a fixed character field: up to the first NUL, trailing blanks removed.
 std::string qe_str(const char* src, size_t n);
+// Writes the current GMT date (YYYYMMDD) and time (HHMMSSTH) into two 8-byte fields.
+void qe_stamp_now(char* date, char* time);
 // Wall-clock milliseconds.
 int64_t qe_now_ms();
 // Fills a 24-byte identifier unique within this queue manager: "AMQ ", 12 characters of the
@@ -252,6 +290,51 @@ size_t qe_take_mde(std::span<const uint8_t> data, MQMD* md);
 // Builds an MQRFH2 carrying props (folders by prefix; bare names in usr) describing md's
 // Encoding/CCSID/Format as the data that follows. Appends to *out.
 void qe_build_rfh2(const MQMD* md, const WireProps& props, std::vector<uint8_t>* out);
+
+// ---- messages of the queue manager's own (own_messages.cpp) ----
+
+// What follows the arrival of message m put on q outside a unit of work (q->mu held, m
+// visible on it): its trigger message and its confirm-on-arrival report, appended to *sys (a
+// message on a transmission queue has not arrived: the queue manager it is for reports it).
+// In message_put.cpp.
+void qe_msg_arrived(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<QeSysMsg>* sys);
+
+// Queues a message for qe_outbox_flush (any locks may be held).
+void qe_outbox_add(QeManager* mgr, QeSysMsg&& m);
+// Puts every queued message (call with no lock held). Undeliverable reports and trigger
+// messages go to the dead-letter queue; when that fails too they are discarded.
+void qe_outbox_flush(QeManager* mgr);
+// Builds the report of kind feedback (MQFB_COA, MQFB_COD, MQFB_EXPIRATION) that the report
+// options of the message m ask for and appends it to *out. Returns 1 when one was made.
+int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<QeSysMsg>* out);
+// Evaluates the trigger conditions of q after m arrived on it (q->mu held, m counted in the
+// queue) and appends the trigger message to *out when they hold. m null: the conditions are
+// looked at again without an arrival (a trigger monitor came, TRIGGER was switched on), and
+// hold when messages that count wait on the queue.
+void qe_trigger_check(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<QeSysMsg>* out);
+// Counts a message put on q (added) or taken from it, and makes the queue depth events the
+// queue's attributes ask for (q->mu held, depth already changed): Queue Depth High after a
+// put, Queue Depth Low after a get, Queue Full (full non-zero) when a put found it full.
+void qe_depth_events(QeManager* mgr, QeQueue* q, int added, int taken, int full);
+// Makes the queue manager event of an MQI call that failed with reason (MQRC_PUT_INHIBITED,
+// MQRC_GET_INHIBITED: inhibit events; MQRC_UNKNOWN_OBJECT_NAME: local events) when the queue
+// manager's INHIBTEV or LOCALEV asks for it: PCF on SYSTEM.ADMIN.QMGR.EVENT naming the queue
+// as the application gave it. Calls of the queue manager's own make none.
+void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const std::string& objQMgr);
+// Looks at the trigger conditions of one queue (only), or of every queue served by the
+// initiation queue initq (only null), again, queueing the trigger messages in the outbox.
+// Call with no queue locked.
+void qe_trigger_rescan(QeManager* mgr, const std::shared_ptr<QeQueue>& only, const std::string& initq);
+
+// ---- data conversion (convert.cpp) ----
+
+// Converts message data described by md (Format, Encoding, CodedCharSetId) to the integer
+// encoding tEnc and character set tCcsid, through the built-in headers. *out receives the
+// data, converted as far as conversion went; *outEnc and *outCcsid what the descriptor then
+// says. Returns MQRC_NONE, or the warning that stopped it (MQRC_FORMAT_ERROR,
+// MQRC_NOT_CONVERTED, MQRC_SOURCE_CCSID_ERROR, MQRC_TARGET_CCSID_ERROR).
+MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLONG tCcsid,
+                  std::vector<uint8_t>* out, MQLONG* outEnc, MQLONG* outCcsid);
 
 // ---- properties (props.cpp) ----
 

@@ -75,7 +75,7 @@ static void conn_attrs(const QeConn* c, QmObject* row)
 {
     row->ints[MQIACF_PROCESS_ID] = c->info.pid;
     row->ints[MQIACF_THREAD_ID] = c->info.tid;
-    row->ints[MQIA_APPL_TYPE] = c->info.applType;
+    row->ints[MQIA_APPL_TYPE] = qe_status_appl_type(c->info);
     row->strs[MQCACF_APPL_TAG] = c->info.applName;
     row->strs[MQCACF_USER_IDENTIFIER] = c->info.userId;
     row->strs[MQCACH_CHANNEL_NAME] = c->info.channel;
@@ -202,7 +202,8 @@ static MQLONG rt_rows(void* ctx, MqscStatusKind kind, const std::string& generic
 }
 
 // Definitions changed: every queue refreshes its cached attributes and wakes its waiters, which
-// re-check whether they may go on (an alias's change concerns the waiters of its target).
+// re-check whether they may go on (an alias's change concerns the waiters of its target), and
+// a queue whose TRIGGER was switched on is looked at for its trigger conditions.
 static void rt_objects_changed(void* ctx)
 {
     QeManager* mgr = (QeManager*)ctx;
@@ -211,11 +212,18 @@ static void rt_objects_changed(void* ctx)
         std::lock_guard<std::mutex> lock(mgr->qmu);
         for (auto& kv : mgr->queues) queues.push_back(kv.second);
     }
+    std::vector<QeSysMsg> sys;
     for (const std::shared_ptr<QeQueue>& q : queues) {
         std::lock_guard<std::mutex> lock(q->mu);
+        MQLONG trigger = q->attrs.triggerControl;
         qe_queue_refresh(mgr, q.get());
         q->cv.notify_all();
+        // TRIGGER switched on over messages that wait: they trigger now.
+        if (trigger != MQTC_ON && q->attrs.triggerControl == MQTC_ON && q->depth > 0 && !q->deleted)
+            qe_trigger_check(mgr, q.get(), nullptr, &sys);
     }
+    for (QeSysMsg& x : sys) qe_outbox_add(mgr, std::move(x));
+    qe_outbox_flush(mgr);
 }
 
 void qe_mqsc_runtime(QeManager* mgr, MqscRuntime* rt)

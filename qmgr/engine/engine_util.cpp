@@ -1,6 +1,8 @@
 // Small helpers of the engine: fixed MQ character fields, clock, identifiers, result codes.
 #include "qmgr/engine/engine_internal.h"
 
+#include <cstdio>
+#include <ctime>
 #include <sys/time.h>
 
 void qe_fix(char* dst, size_t n, const std::string& s)
@@ -44,7 +46,8 @@ int qe_id_none(const MQBYTE* id, size_t n)
 static const MQLONG WARNING_REASONS[] = {
     MQRC_TRUNCATED_MSG_ACCEPTED, MQRC_TRUNCATED_MSG_FAILED, MQRC_PRIORITY_EXCEEDS_MAXIMUM,
     MQRC_INT_ATTR_COUNT_TOO_SMALL, MQRC_CHAR_ATTRS_TOO_SHORT, MQRC_SELECTOR_NOT_FOR_TYPE,
-    MQRC_MULTIPLE_REASONS,
+    MQRC_MULTIPLE_REASONS, MQRC_FORMAT_ERROR, MQRC_NOT_CONVERTED, MQRC_CONVERTED_MSG_TOO_BIG,
+    MQRC_SOURCE_CCSID_ERROR, MQRC_TARGET_CCSID_ERROR, MQRC_PROP_VALUE_NOT_CONVERTED,
     MQRC_NONE};
 
 void qe_result(MQLONG reason, MQLONG* cc, MQLONG* rc)
@@ -61,4 +64,19 @@ void qe_result(MQLONG reason, MQLONG* cc, MQLONG* rc)
         }
     }
     *cc = MQCC_FAILED;
+}
+
+void qe_stamp_now(char* date, char* time)
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    struct tm tm;
+    time_t t = tv.tv_sec;
+    gmtime_r(&t, &tm);
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    memcpy(date, buf, 8);
+    snprintf(buf, sizeof(buf), "%02d%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec,
+             (int)(tv.tv_usec / 10000));
+    memcpy(time, buf, 8);
 }

@@ -262,6 +262,15 @@ void qe_set(QeConn* conn, MQHOBJ hobj, std::span<const MQLONG> selectors,
             h->dest.q->cv.notify_all();
         }
         qe_result(MQRC_NONE, cc, rc);
+        // Switching TRIGGER on for a queue whose messages already wait triggers it.
+        for (size_t i = 0, k = 0; i < selectors.size(); i++) {
+            if (selectors[i] > MQIA_LAST) continue;
+            if (selectors[i] == MQIA_TRIGGER_CONTROL && intAttrs[k] == MQTC_ON && h->dest.q) {
+                qe_trigger_rescan(mgr, h->dest.q, "");
+                qe_outbox_flush(mgr);
+            }
+            k++;
+        }
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
     }

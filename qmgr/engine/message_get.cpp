@@ -312,6 +312,27 @@ static void update_logical(QeLogicalPos* p, const MQMD& d, size_t len, int joine
     p->groupOpen = (f & MQMF_MSG_IN_GROUP) && !(f & MQMF_LAST_MSG_IN_GROUP);
 }
 
+// MQGMO_CONVERT: the data in the Encoding and CodedCharSetId the application's descriptor
+// asks for. Chooses what the application receives (*use: the converted data, or the data as
+// it is when conversion failed or made it too long for a buffer it fitted before) and
+// updates *outMd to describe it. Returns the conversion's warning, or MQRC_NONE.
+static MQLONG convert_for(QeManager* mgr, const MQMD* appMd, const std::vector<uint8_t>& data, MQMD* outMd,
+                          MQLONG bufferLength, MQLONG o, std::vector<uint8_t>* converted,
+                          const std::vector<uint8_t>** use)
+{
+    MQLONG tCcsid = appMd->CodedCharSetId == MQCCSI_Q_MGR ? (MQLONG)mgr->qmCcsid : appMd->CodedCharSetId;
+    MQLONG tEnc = appMd->Encoding;
+    MQLONG enc = outMd->Encoding, ccsid = outMd->CodedCharSetId;
+    MQLONG r = qe_convert(data, *outMd, tEnc, tCcsid, converted, &enc, &ccsid);
+    if (converted->size() > (size_t)bufferLength && data.size() <= (size_t)bufferLength &&
+        !(o & MQGMO_ACCEPT_TRUNCATED_MSG))
+        return MQRC_CONVERTED_MSG_TOO_BIG;  // taken, but as it was
+    outMd->Encoding = enc;
+    outMd->CodedCharSetId = ccsid;
+    *use = converted;
+    return r;
+}
+
 // Checks a get against its handle and options before the queue is looked at. Returns
 // MQRC_NONE or the reason the call fails with.
 static MQLONG get_check(QeConn* conn, QeHandle* h, const MQGMO* gmo, MQLONG bufferLength,
@@ -525,6 +546,7 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
             q->uncommitted++;
             conn->uow.push_back(QeUowEntry{qref, m, QE_UOW_GET});
         }
+        qe_depth_events(conn->mgr, q, 0, (int)taken.size(), 0);
         return;
     }
     std::vector<std::unique_ptr<QeMsg>> gone;
@@ -540,13 +562,15 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
         q->msgs.erase(it);
         q->depth--;
     }
+    qe_depth_events(conn->mgr, q, 0, (int)taken.size(), 0);
     lock.unlock();
     msgstore_apply(conn->mgr->ms, ops);
 }
 
-void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
-            std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
-            MQLONG* rc)
+// The get itself; qe_get sends what it made the queue manager send (reports) afterwards.
+static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
+                     std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
+                     MQLONG* rc)
 {
     QeManager* mgr = conn->mgr;
     try {
@@ -561,6 +585,14 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
         QeGetSearch search;
         get_search(h, md, gmo, &search);
         const QeGetCall& c = search.c;
+        // A group or logical message is got within one unit of work, or outside any.
+        int sp = (o & MQGMO_SYNCPOINT) != 0;
+        MQLONG uowWarn = MQRC_NONE;
+        if (!browse && !(o & MQGMO_MSG_UNDER_CURSOR) && (h->getPos.groupOpen || h->getPos.segOpen) &&
+            sp != h->getSyncpoint) {
+            if (c.logical) return qe_result(MQRC_INCONSISTENT_UOW, cc, rc);
+            if (h->getLastLogical) uowWarn = MQRC_INCONSISTENT_UOW;
+        }
 
         std::shared_ptr<QeQueue> qref = h->dest.q;
         QeQueue* q = qref.get();
@@ -576,10 +608,16 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
         std::vector<uint8_t> composed;
         const std::vector<uint8_t>* direct = nullptr;
         compose(msg, segs, md->Version, propsTo, qe_now_ms(), &outMd, &composed, &direct);
-        const std::vector<uint8_t>& bytes = direct ? *direct : composed;
+        const std::vector<uint8_t>* use = direct ? direct : &composed;
+        MQLONG warn = MQRC_NONE;
+        std::vector<uint8_t> converted;
+        if (o & MQGMO_CONVERT) {
+            qe_mgr_refresh(mgr);
+            warn = convert_for(mgr, md, *use, &outMd, bufferLength, o, &converted, &use);
+        }
+        const std::vector<uint8_t>& bytes = *use;
         size_t full = bytes.size();
         size_t give = full < (size_t)bufferLength ? full : (size_t)bufferLength;
-        MQLONG warn = MQRC_NONE;
         int leave = 0;
         if (full > (size_t)bufferLength) {
             if (o & MQGMO_ACCEPT_TRUNCATED_MSG) {
@@ -611,9 +649,34 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
             h->ctx = msg->md;
             h->ctxValid = 1;
         }
-        take_messages(conn, qref, segs.empty() ? std::vector<QeMsg*>{msg} : segs, syncpoint, lock);
+        std::vector<QeMsg*> taken = segs.empty() ? std::vector<QeMsg*>{msg} : segs;
+        if (!syncpoint) {
+            // Delivered now: confirm-on-delivery reports (under syncpoint: at the commit).
+            std::vector<QeSysMsg> reports;
+            for (QeMsg* t : taken) qe_report_make(mgr, t, MQFB_COD, &reports);
+            for (QeSysMsg& x : reports) qe_outbox_add(mgr, std::move(x));
+        }
+        take_messages(conn, qref, taken, syncpoint, lock);
+        h->getLastLogical = c.logical;
+        if (c.logical) h->getSyncpoint = sp;
         qe_result(warn, cc, rc);
+        if (warn == MQRC_NONE && uowWarn != MQRC_NONE) {
+            *cc = MQCC_WARNING;  // a warning here, a failure in logical order
+            *rc = uowWarn;
+        }
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
     }
+}
+
+void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
+            std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
+            MQLONG* rc)
+{
+    get_impl(conn, hobj, md, gmo, bufferLength, data, dataLength, propsOut, cc, rc);
+    if (*rc == MQRC_GET_INHIBITED) {
+        QeHandle* h = qe_handle(conn, hobj);
+        if (h) qe_qmgr_event(conn, *rc, h->objName, h->objQMgr);
+    }
+    qe_outbox_flush(conn->mgr);
 }

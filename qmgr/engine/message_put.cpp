@@ -3,8 +3,6 @@
 // distribution lists, syncpoint and persistence.
 #include "qmgr/engine/engine_internal.h"
 
-#include <ctime>
-#include <sys/time.h>
 
 static const MQLONG MQPMO_KNOWN =
     MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT | MQPMO_DEFAULT_CONTEXT | MQPMO_NEW_MSG_ID |
@@ -18,6 +16,9 @@ static const MQLONG MQPMO_CONTEXTS = MQPMO_DEFAULT_CONTEXT | MQPMO_PASS_IDENTITY
                                      MQPMO_SET_ALL_CONTEXT | MQPMO_NO_CONTEXT;
 static const MQLONG MQMF_KNOWN = MQMF_SEGMENTATION_ALLOWED | MQMF_SEGMENT | MQMF_LAST_SEGMENT |
                                  MQMF_MSG_IN_GROUP | MQMF_LAST_MSG_IN_GROUP;
+// Report options that make the queue manager (or an application) send a report.
+static const MQLONG MQRO_WANTS_REPLY = MQRO_EXCEPTION | MQRO_EXPIRATION | MQRO_COA | MQRO_COD |
+                                       MQRO_PAN | MQRO_NAN;
 static const MQLONG MQMF_GROUPED = MQMF_MSG_IN_GROUP | MQMF_LAST_MSG_IN_GROUP;
 static const MQLONG MQMF_SEGMENTED = MQMF_SEGMENT | MQMF_LAST_SEGMENT;
 
@@ -39,22 +40,6 @@ static const QeCtxRule CONTEXT_RULES[] = {
     {MQPMO_SET_ALL_CONTEXT, MQOO_SET_ALL_CONTEXT, MQRC_NOT_OPEN_FOR_SET_ALL},
     {0, 0, 0}};
 
-// Writes PutDate (YYYYMMDD) and PutTime (HHMMSSTH), in GMT, into md.
-static void set_put_time(MQMD* md)
-{
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    struct tm tm;
-    time_t t = tv.tv_sec;
-    gmtime_r(&t, &tm);
-    char buf[32];
-    snprintf(buf, sizeof(buf), "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    memcpy(md->PutDate, buf, 8);
-    snprintf(buf, sizeof(buf), "%02d%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec,
-             (int)(tv.tv_usec / 10000));
-    memcpy(md->PutTime, buf, 8);
-}
-
 // Fills the identity context fields from the connection.
 static void default_identity(QeConn* conn, MQMD* md)
 {
@@ -69,7 +54,7 @@ static void default_origin(QeConn* conn, MQMD* md)
     md->PutApplType = conn->info.applType;
     const std::string& a = conn->info.applName;
     qe_fix(md->PutApplName, sizeof(md->PutApplName), a.size() > 28 ? a.substr(a.size() - 28) : a);
-    set_put_time(md);
+    qe_stamp_now(md->PutDate, md->PutTime);
     qe_fix(md->ApplOriginData, sizeof(md->ApplOriginData), "");
 }
 
@@ -141,7 +126,9 @@ static MQLONG check_md(const MQMD* md)
     if (!((t >= MQMT_SYSTEM_FIRST && t <= MQMT_SYSTEM_LAST) ||
           (t >= MQMT_APPL_FIRST && t <= MQMT_APPL_LAST)))
         return MQRC_MSG_TYPE_ERROR;
-    if (t == MQMT_REQUEST && qe_str(md->ReplyToQ, sizeof(md->ReplyToQ)).empty())
+    // A request, or a message asking for reports, needs somewhere to send them.
+    if ((t == MQMT_REQUEST || (md->Report & MQRO_WANTS_REPLY)) &&
+        qe_str(md->ReplyToQ, sizeof(md->ReplyToQ)).empty())
         return MQRC_MISSING_REPLY_TO_Q;
     if (md->Version >= MQMD_VERSION_2) {
         if (md->MsgFlags & ~MQMF_KNOWN & MQMF_REJECT_UNSUP_MASK) return MQRC_MSG_FLAGS_ERROR;
@@ -354,6 +341,13 @@ static MQLONG deliver_stored(QeManager* mgr, QeQueue* q, std::unique_ptr<QeMsg> 
     return MQRC_NONE;
 }
 
+// What follows the arrival of a message put outside a unit of work.
+void qe_msg_arrived(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<QeSysMsg>* sys)
+{
+    qe_trigger_check(mgr, q, m, sys);
+    if (q->attrs.usage != MQUS_TRANSMISSION) qe_report_make(mgr, m, MQFB_COA, sys);
+}
+
 // Puts one prepared message to one destination. appMd is the message's own descriptor;
 // Priority and Persistence are resolved here, per destination. Returns a reason.
 static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
@@ -367,8 +361,10 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
     QeQueue* q = d.q.get();
     std::unique_lock<std::mutex> lock(q->mu);
     r = deliver_admit(mgr, q, m.get(), warn);
+    if (r == MQRC_Q_FULL) qe_depth_events(mgr, q, 0, 0, 1);
     if (r != MQRC_NONE) return r;
     QeMsg* raw = m.get();
+    std::vector<QeSysMsg> sys;
     if (syncpoint) {
         raw->state = QE_MSG_PUT_PENDING;
         raw->owner = conn;
@@ -376,12 +372,24 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         q->depth++;
         q->uncommitted++;
         conn->uow.push_back(QeUowEntry{d.q, raw, QE_UOW_PUT});
+        qe_depth_events(mgr, q, 1, 0, 0);
+        // Uncommitted messages count towards triggering; the trigger message itself waits
+        // for the commit (and the arrival report with it).
+        qe_trigger_check(mgr, q, raw, &sys);
+        for (QeSysMsg& x : sys) conn->uowSys.push_back(std::move(x));
         return MQRC_NONE;
     }
-    if (raw->md.Persistence == MQPER_PERSISTENT) return deliver_stored(mgr, q, std::move(m), lock);
-    q->msgs.emplace(raw->key, std::move(m));
-    q->depth++;
-    qe_queue_wake(q);
+    if (raw->md.Persistence == MQPER_PERSISTENT) {
+        r = deliver_stored(mgr, q, std::move(m), lock);
+        if (r != MQRC_NONE) return r;
+    } else {
+        q->msgs.emplace(raw->key, std::move(m));
+        q->depth++;
+        qe_queue_wake(q);
+    }
+    qe_depth_events(mgr, q, 1, 0, 0);
+    qe_msg_arrived(mgr, q, raw, &sys);
+    for (QeSysMsg& x : sys) qe_outbox_add(mgr, std::move(x));
     return MQRC_NONE;
 }
 
@@ -458,6 +466,51 @@ static MQLONG put_descriptor(QeConn* conn, QeHandle* h, const MQMD* md, const MQ
     return MQRC_NONE;
 }
 
+// The largest segment a message put to h must be split into: the local queue's MAXMSGL when
+// the message allows segmentation and is longer; 0 when it goes whole.
+static MQLONG segment_limit(QeManager* mgr, const QeHandle* h, const MQMD* msgMd, size_t len)
+{
+    if (!(msgMd->MsgFlags & MQMF_SEGMENTATION_ALLOWED) || h->dest.remote || !h->dest.q) return 0;
+    QeQueue* q = h->dest.q.get();
+    std::lock_guard<std::mutex> lock(q->mu);
+    if (qe_queue_refresh(mgr, q)) return 0;
+    return (MQLONG)len > q->attrs.maxMsgLen && q->attrs.maxMsgLen > 0 ? q->attrs.maxMsgLen : 0;
+}
+
+// Puts a message the queue manager segments: pieces of at most limit bytes, of one group, in
+// one unit of work (the application's under syncpoint, else one of the call's own, which
+// needs the connection to have none open). *msgMd ends as the last segment's descriptor.
+static MQLONG deliver_segments(QeConn* conn, QeHandle* h, const MQPMO* pmo, MQMD* msgMd,
+                               std::span<const uint8_t> data, const WireProps* props, MQLONG limit, MQLONG* warn)
+{
+    QeManager* mgr = conn->mgr;
+    int sp = (pmo->Options & MQPMO_SYNCPOINT) != 0;
+    if (!sp && !conn->uow.empty()) return MQRC_UOW_NOT_AVAILABLE;
+    MQMD base = *msgMd;
+    if (qe_id_none(base.GroupId, 24)) qe_new_id(mgr, base.GroupId);
+    int wasSegment = (base.MsgFlags & MQMF_SEGMENT) != 0;
+    int endsMessage = !wasSegment || (base.MsgFlags & MQMF_LAST_SEGMENT);
+    MQLONG offset0 = wasSegment ? base.Offset : 0;
+    int ownIds = (pmo->Options & MQPMO_NEW_MSG_ID) || qe_id_none(base.MsgId, 24);
+    MQLONG r = MQRC_NONE;
+    for (size_t off = 0; off < data.size() && r == MQRC_NONE; off += (size_t)limit) {
+        size_t n = data.size() - off < (size_t)limit ? data.size() - off : (size_t)limit;
+        int last = off + n == data.size();
+        MQMD one = base;
+        one.MsgFlags = (base.MsgFlags & ~(MQMF_SEGMENT | MQMF_LAST_SEGMENT)) |
+                       (last && endsMessage ? MQMF_LAST_SEGMENT : MQMF_SEGMENT);
+        one.Offset = offset0 + (MQLONG)off;
+        if (ownIds) qe_new_id(mgr, one.MsgId);
+        r = deliver(conn, h->dest, one, data.subspan(off, n), off == 0 ? props : nullptr, 1, warn);
+        if (r == MQRC_NONE) *msgMd = one;
+    }
+    if (!sp) {
+        MQLONG e = qe_uow_end(conn, r == MQRC_NONE);
+        if (r == MQRC_NONE && e != MQRC_NONE) r = e;
+    }
+    return r;
+}
+
 // The put to the one destination of a queue handle.
 static void put_single(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, MQMD* msgMd,
                        std::span<const uint8_t> data, const WireProps* props, int logical, MQLONG* cc,
@@ -465,9 +518,12 @@ static void put_single(QeConn* conn, QeHandle* h, MQMD* md, MQPMO* pmo, MQMD* ms
 {
     MQLONG warn = MQRC_NONE;
     if ((pmo->Options & MQPMO_NEW_MSG_ID) || qe_id_none(msgMd->MsgId, 24)) qe_new_id(conn->mgr, msgMd->MsgId);
-    MQLONG r = deliver(conn, h->dest, *msgMd, data, props, (pmo->Options & MQPMO_SYNCPOINT) != 0, &warn);
+    MQMD whole = *msgMd;
+    MQLONG limit = segment_limit(conn->mgr, h, msgMd, data.size());
+    MQLONG r = limit ? deliver_segments(conn, h, pmo, msgMd, data, props, limit, &warn)
+                     : deliver(conn, h->dest, *msgMd, data, props, (pmo->Options & MQPMO_SYNCPOINT) != 0, &warn);
     if (r != MQRC_NONE) return qe_result(r, cc, rc);
-    if (logical) commit_logical(h, msgMd, data.size());
+    if (logical) commit_logical(h, &whole, data.size());
     // Output: identifiers, context and group fields as the message carries them; the rest of
     // the application's descriptor is left as it was.
     MQMD app = *md;
@@ -567,12 +623,29 @@ static void put_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQPMO* pmo,
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
         MQMD msgMd;
         int logical = 0;
+        int sp = (pmo->Options & MQPMO_SYNCPOINT) != 0;
+        MQLONG uowWarn = MQRC_NONE;
+        if ((h->putGroupOpen || h->putSegOpen) && sp != h->putSyncpoint) {
+            if ((pmo->Options & MQPMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2)
+                return qe_result(MQRC_INCONSISTENT_UOW, cc, rc);
+            if (h->putLastLogical) uowWarn = MQRC_INCONSISTENT_UOW;
+        }
         r = put_descriptor(conn, h, md, pmo, &data, &msgMd, &logical);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
         if (!h->isList)
             put_single(conn, h, md, pmo, &msgMd, data, props, logical, cc, rc);
         else
             put_list(conn, h, md, pmo, msgMd, data, props, putMsgRecs, responseRecs, logical, cc, rc);
+        if (*cc != MQCC_FAILED) {
+            h->putLastLogical = logical;
+            if (logical) h->putSyncpoint = sp;
+            if (*cc == MQCC_OK && uowWarn != MQRC_NONE) {
+                *cc = MQCC_WARNING;  // a warning here, a failure in logical order
+                *rc = uowWarn;
+            }
+        }
+        if (*rc == MQRC_PUT_INHIBITED) qe_qmgr_event(conn, *rc, h->objName, h->objQMgr);
+        qe_outbox_flush(conn->mgr);
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
     }

@@ -1,10 +1,11 @@
-// MQSC DISPLAY: object definitions (inquired through the command core) and live status rows
-// shown as KEYWORD(value) items, two to a line, behind one header line per object, as an administrator's MQSC console lays
+// MQSC DISPLAY: object definitions (inquired through the command core) and live status rows,
+// optionally filtered by WHERE(keyword operator value), shown as KEYWORD(value) items, two to a line, behind one header line per object, as an administrator's MQSC console lays
 // them out: three blanks, the left item padded to 40 columns, the right item.
 #include "qmgr/engine/cmd.h"
 #include "qmgr/engine/mqsc_internal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -18,15 +19,133 @@ int selectable(const std::string& kw, unsigned kinds)
     return mqsc_find_attr(kw.c_str(), kinds) != nullptr;
 }
 
-// Parses the parameters of a DISPLAY after the object: ALL, a TYPE or CHLTYPE filter, and
-// attribute keywords to show. Returns 0, or 1 after appending the error line.
+// A WHERE filter: an attribute keyword, an operator and the value it is compared with.
+struct DisplayWhere {
+    std::string keyword;
+    std::string op;
+    std::string value;
+    int given = 0;
+};
+
+// The operators of WHERE: numbers and texts by order, texts also generically (LK, NL), and
+// lists of names by membership (CT, EX, and generically CTG, EXG).
+enum { OP_ORDER = 1, OP_GENERIC = 2, OP_LIST = 4 };
+struct WhereOp {
+    const char* word;
+    unsigned forms;
+};
+const WhereOp WHERE_OPS[] = {{"LT", OP_ORDER}, {"GT", OP_ORDER},   {"EQ", OP_ORDER},   {"NE", OP_ORDER},
+                             {"LE", OP_ORDER}, {"GE", OP_ORDER},   {"LK", OP_GENERIC}, {"NL", OP_GENERIC},
+                             {"CT", OP_LIST},  {"EX", OP_LIST},    {"CTG", OP_LIST},   {"EXG", OP_LIST},
+                             {nullptr, 0}};
+
+// Splits "KEYWORD OP VALUE" (a quoted value may follow the operator without a blank, as the
+// tokenizer joins the parts of a value). Returns 0, or 1 when it is not a filter.
+int parse_where(const MqscToken& t, unsigned kinds, DisplayWhere* w)
+{
+    const std::string& v = t.value;
+    size_t a = v.find_first_not_of(' ');
+    if (a == std::string::npos) return 1;
+    size_t b = v.find(' ', a);
+    if (b == std::string::npos) return 1;
+    size_t c = v.find_first_not_of(' ', b);
+    if (c == std::string::npos) return 1;
+    w->keyword = v.substr(a, b - a);
+    if (!mqsc_find_attr(w->keyword.c_str(), kinds)) return 1;
+    // The longest operator the rest starts with.
+    const WhereOp* best = nullptr;
+    for (const WhereOp* op = WHERE_OPS; op->word; op++)
+        if (v.compare(c, strlen(op->word), op->word) == 0 && (!best || strlen(op->word) > strlen(best->word)))
+            best = op;
+    if (!best) return 1;
+    size_t e = c + strlen(best->word);
+    // An unquoted value is a word of its own: "EQX" is no operator.
+    if (e < v.size() && v[e] != ' ' && !t.quoted) return 1;
+    e = v.find_first_not_of(' ', e);
+    if (e == std::string::npos) return 1;
+    w->op = best->word;
+    w->value = v.substr(e);
+    while (!w->value.empty() && w->value.back() == ' ') w->value.pop_back();
+    w->given = 1;
+    return 0;
+}
+
+// Matches text against a value that may end in '*' (any rest).
+int where_like(const std::string& pattern, const std::string& text)
+{
+    if (!pattern.empty() && pattern.back() == '*')
+        return text.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    return text == pattern;
+}
+
+template <typename T> int where_order(const std::string& op, const T& a, const T& b)
+{
+    if (op == "LT") return a < b;
+    if (op == "GT") return a > b;
+    if (op == "EQ") return a == b;
+    if (op == "NE") return a != b;
+    if (op == "LE") return a <= b;
+    if (op == "GE") return a >= b;
+    return 0;
+}
+
+// Whether an object (or status row) of these kinds passes the filter. An attribute the object
+// does not have fails it.
+int where_pass(const DisplayWhere& w, const QmObject& o, unsigned kind)
+{
+    if (!w.given) return 1;
+    const MqscAttr* a = mqsc_find_attr(w.keyword.c_str(), kind);
+    if (!a) return 0;
+    if (a->vkind == V_NAMES) {
+        int has = 0;
+        for (const std::string& n : o.names)
+            has |= (w.op == "CTG" || w.op == "EXG") ? where_like(w.value, n) : n == w.value;
+        if (w.op == "CT" || w.op == "CTG") return has;
+        if (w.op == "EX" || w.op == "EXG") return !has;
+        return 0;
+    }
+    if (a->vkind == V_STR) {
+        auto it = o.strs.find(a->selector);
+        if (it == o.strs.end()) return 0;
+        std::string text = it->second;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (w.op == "LK") return where_like(w.value, text);
+        if (w.op == "NL") return !where_like(w.value, text);
+        if ((w.op == "EQ" || w.op == "NE") && !w.value.empty() && w.value.back() == '*')
+            return where_like(w.value, text) == (w.op == "EQ");
+        return where_order(w.op, text, w.value);
+    }
+    auto it = o.ints.find(a->selector);
+    if (it == o.ints.end()) return 0;
+    MQLONG want = 0;
+    if (a->vkind == V_ENUM && mqsc_enum_value(a->words, w.value, &want) == 0) {
+    } else {
+        char* end = nullptr;
+        long v = strtol(w.value.c_str(), &end, 10);
+        if (w.value.empty() || *end) return 0;
+        want = (MQLONG)v;
+    }
+    return where_order(w.op, it->second, want);
+}
+
+// Parses the parameters of a DISPLAY after the object: ALL, a TYPE or CHLTYPE filter, a WHERE
+// filter, and attribute keywords to show. Returns 0, or 1 after appending the error line.
 int parse_display_params(const MqscCommand& cmd, const MqscObjWord* w, int* all,
                          std::vector<std::string>* selected, MQLONG* typeFilter,
-                         std::string* out)
+                         std::string* out, DisplayWhere* where)
 {
     *typeFilter = -1;
     for (size_t i = 2; i < cmd.tokens.size(); i++) {
         const MqscToken& t = cmd.tokens[i];
+        if (t.keyword == "WHERE" && t.hasValue) {
+            if (where->given || parse_where(t, w->kinds, where)) {
+                mqsc_msg(out, MSG_BAD_VALUE, t.value.c_str(), "WHERE");
+                return 1;
+            }
+            // The attribute filtered on is shown with the others.
+            selected->push_back(where->keyword);
+            continue;
+        }
         if (t.keyword == "ALL" && !t.hasValue) {
             *all = 1;
             continue;
@@ -223,7 +342,8 @@ int mqsc_cmd_display(MqscSession* s, const MqscCommand& cmd, std::string* out)
     } else if (mqsc_check_name(w, obj.value, 1, out)) {
         return 1;
     }
-    if (parse_display_params(cmd, w, &all, &selected, &typeFilter, out)) return 1;
+    DisplayWhere where;
+    if (parse_display_params(cmd, w, &all, &selected, &typeFilter, out, &where)) return 1;
 
     // The definitions come from the command core's inquiry, in name order.
     const InquiryRow* q = INQUIRIES;
@@ -244,12 +364,13 @@ int mqsc_cmd_display(MqscSession* s, const MqscCommand& cmd, std::string* out)
         QmObject o = object_of(w->type, q->nameId, r.params);
         unsigned kind = mqsc_kind_of(o);
         if (!(kind & w->kinds)) continue;
+        shown++;
+        if (!where_pass(where, o, kind)) continue;  // found, but filtered out
         display_header(out, w->noun);
         // The queue manager shows everything unless attributes were named.
         int showAll = w->type == MQOT_Q_MGR && selected.empty() ? 1 : all;
         mqsc_display_object(out, o, kind, std::string(name_keyword_of(o)) + "(" + o.name + ")", {}, showAll,
                             selected);
-        shown++;
     }
     if (!shown) {
         mqsc_msg(out, MSG_NOT_FOUND, w->noun, obj.value.c_str());
@@ -279,7 +400,8 @@ int mqsc_cmd_display_status(MqscSession* s, const MqscCommand& cmd, std::string*
     int all = 0;
     std::vector<std::string> selected;
     MQLONG typeFilter = -1;
-    if (parse_display_params(cmd, w, &all, &selected, &typeFilter, out)) return 1;
+    DisplayWhere where;
+    if (parse_display_params(cmd, w, &all, &selected, &typeFilter, out, &where)) return 1;
     MqscStatusKind kind = w->status;
     if (kind == MQSC_STATUS_QUEUE && typeFilter == MQSC_STATUS_HANDLE) kind = MQSC_STATUS_HANDLE;
 
@@ -343,10 +465,13 @@ int mqsc_cmd_display_status(MqscSession* s, const MqscCommand& cmd, std::string*
     for (QmObject r : rows) {
         if (kind == MQSC_STATUS_QUEUE) r.ints[MQIACF_Q_STATUS_TYPE] = MQIACF_Q_STATUS;
         if (kind == MQSC_STATUS_HANDLE) r.ints[MQIACF_Q_STATUS_TYPE] = MQIACF_Q_HANDLE;
+        if (!where_pass(where, r, k->bit)) continue;
         display_header(out, k->noun);
-        // Status rows show every attribute they carry unless attributes were named.
-        mqsc_display_object(out, r, k->bit, std::string(k->nameKeyword) + "(" + r.name + ")", {},
-                            selected.empty() ? 1 : all, selected);
+        // Status rows show every attribute they carry unless attributes were named (the
+        // attribute of a WHERE filter alone does not narrow them).
+        int showAll = selected.empty() || (where.given && selected.size() == 1) ? 1 : all;
+        mqsc_display_object(out, r, k->bit, std::string(k->nameKeyword) + "(" + r.name + ")", {}, showAll,
+                            selected);
     }
     return 0;
 }

@@ -63,6 +63,10 @@ const MqscEnum W_APPLTYPE[] = {{"UNIX", MQAT_UNIX},       {"CICS", MQAT_CICS},
                                {"WINDOWSNT", MQAT_WINDOWS_NT}, {"NSK", MQAT_NSK},
                                {"NOTESAGENT", MQAT_NOTES_AGENT}, {"DEF", MQAT_DEFAULT},
                                {nullptr, 0}};
+// The application types of connection and handle status, as DISPLAY CONN and QSTATUS show them.
+const MqscEnum W_STATUS_APPLTYPE[] = {{"USER", MQAT_USER}, {"QMGR", MQAT_QMGR},
+                                      {"SYSTEM", MQAT_SYSTEM_EXTENSION}, {"CHINIT", MQAT_CHANNEL_INITIATOR},
+                                      {nullptr, 0}};
 const MqscEnum W_TRPTYPE[] = {{"TCP", MQXPT_TCP}, {"LU62", MQXPT_LU62}, {"NETBIOS", MQXPT_NETBIOS},
                               {"SPX", MQXPT_SPX}, {nullptr, 0}};
 const MqscEnum W_TCPONLY[] = {{"TCP", MQXPT_TCP}, {nullptr, 0}};
@@ -162,7 +166,7 @@ const MqscAttr ATTRS[] = {
     A_STR("APPLICID", PRO, MQCA_APPL_ID, MQ_PROCESS_APPL_ID_LENGTH),
     R_STR("APPLTAG", SH | SC, MQCACF_APPL_TAG),
     A_ENUMI("APPLTYPE", PRO, MQIA_APPL_TYPE, W_APPLTYPE, 0, 65535),
-    R_INT("APPLTYPE", SH | SC, MQIA_APPL_TYPE),
+    R_ENUM("APPLTYPE", SH | SC, MQIA_APPL_TYPE, W_STATUS_APPLTYPE),
     R_ENUM("ASTATE", SH | SC, MQIACF_ASYNC_STATE, W_ASTATE),
     A_ENUM("AUTHOREV", QMG, MQIA_AUTHORITY_EVENT, W_EVENT),
     A_INT("BACKLOG", LSN | SL, MQIACH_BACKLOG, 0, MAXI),

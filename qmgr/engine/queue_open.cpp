@@ -101,6 +101,29 @@ static MQLONG resolve_queue(QeConn* conn, const std::string& name, const std::st
     if (!is_local_qmgr(mgr, qmgr)) {
         if (options & (MQOO_INPUT_ANY | MQOO_BROWSE | MQOO_INQUIRE | MQOO_SET))
             return MQRC_OPTION_NOT_VALID_FOR_TYPE;
+        // A queue-manager alias: a remote-queue definition of that name with no remote queue
+        // name says which queue manager (blank: this one) and which transmission queue.
+        QmObject alias;
+        auto text = [&alias](MQLONG sel) {
+            auto it = alias.strs.find(sel);
+            return it == alias.strs.end() ? std::string() : qe_str(it->second.data(), it->second.size());
+        };
+        if (qmobj_find(mgr->store, MQOT_Q, qmgr, &alias) == 0 && alias.ints.count(MQIA_Q_TYPE) &&
+            alias.ints[MQIA_Q_TYPE] == MQQT_REMOTE && text(MQCA_REMOTE_Q_NAME).empty()) {
+            std::string rqm = text(MQCA_REMOTE_Q_MGR_NAME);
+            std::string xq = text(MQCA_XMIT_Q_NAME);
+            if (is_local_qmgr(mgr, rqm) && xq.empty())
+                return resolve_queue(conn, name, "", options, dynamicQName, 0, d, dynName, isTemp);
+            if (rqm.empty()) rqm = mgr->name;
+            MQLONG r = resolve_xmitq(mgr, xq, rqm, d);
+            if (r != MQRC_NONE) return r;
+            d->remote = 1;
+            d->remoteQ = name;
+            d->remoteQMgr = rqm;
+            d->resolvedQ = name;
+            d->resolvedQMgr = rqm;
+            return MQRC_NONE;
+        }
         MQLONG r = resolve_xmitq(mgr, "", qmgr, d);
         if (r != MQRC_NONE) return r == MQRC_UNKNOWN_XMIT_Q ? MQRC_UNKNOWN_REMOTE_Q_MGR : r;
         d->remote = 1;
@@ -132,10 +155,14 @@ static MQLONG resolve_queue(QeConn* conn, const std::string& name, const std::st
     if (qt == MQQT_REMOTE) {
         if (options & (MQOO_INPUT_ANY | MQOO_BROWSE))
             return MQRC_OPTION_NOT_VALID_FOR_TYPE;
-        std::string rq = obj.strs.count(MQCA_REMOTE_Q_NAME) ? obj.strs[MQCA_REMOTE_Q_NAME] : "";
-        std::string rqm =
-            obj.strs.count(MQCA_REMOTE_Q_MGR_NAME) ? obj.strs[MQCA_REMOTE_Q_MGR_NAME] : "";
-        std::string xq = obj.strs.count(MQCA_XMIT_Q_NAME) ? obj.strs[MQCA_XMIT_Q_NAME] : "";
+        // Names as stored may carry the blanks they were given with.
+        auto text = [&obj](MQLONG sel) {
+            auto it = obj.strs.find(sel);
+            return it == obj.strs.end() ? std::string() : qe_str(it->second.data(), it->second.size());
+        };
+        std::string rq = text(MQCA_REMOTE_Q_NAME);
+        std::string rqm = text(MQCA_REMOTE_Q_MGR_NAME);
+        std::string xq = text(MQCA_XMIT_Q_NAME);
         d->resolvedQ = rq;
         d->resolvedQMgr = rqm;
         d->remoteQ = rq;
@@ -145,7 +172,8 @@ static MQLONG resolve_queue(QeConn* conn, const std::string& name, const std::st
             d->q = nullptr;
             return MQRC_NONE;
         }
-        if (rq.empty()) return MQRC_UNKNOWN_OBJECT_NAME;
+        // A queue-manager alias is no queue to put to.
+        if (rq.empty()) return MQRC_REMOTE_Q_NAME_ERROR;
         if (is_local_qmgr(mgr, rqm) && xq.empty()) {
             // A remote definition pointing back at this queue manager: a local queue.
             d->remote = 0;
@@ -214,6 +242,7 @@ static MQLONG register_open(QeQueue* q, MQLONG options, MQLONG* inputMode)
             return MQRC_OBJECT_IN_USE;
         if (mode == MQOO_INPUT_EXCLUSIVE) q->exclusive = 1;
         q->openInput++;
+        q->inputOpeners++;
         *inputMode = mode;
     }
     if (options & MQOO_OUTPUT) q->openOutput++;
@@ -228,6 +257,7 @@ static void unregister_open(QeQueue* q, MQLONG options, MQLONG inputMode)
     std::lock_guard<std::mutex> lock(q->mu);
     if (inputMode) {
         q->openInput--;
+        q->inputOpeners--;
         if (inputMode == MQOO_INPUT_EXCLUSIVE) q->exclusive = 0;
     }
     if (options & MQOO_OUTPUT) q->openOutput--;
@@ -320,8 +350,22 @@ static void open_list(QeConn* conn, MQOD* od, MQLONG options, const std::vector<
     *rc = MQRC_MULTIPLE_REASONS;
 }
 
+static void open_impl(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* objectRecs,
+                      std::vector<MQRR>* responseRecs, MQHOBJ* hobj, MQLONG* cc, MQLONG* rc);
+
 void qe_open(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* objectRecs,
              std::vector<MQRR>* responseRecs, MQHOBJ* hobj, MQLONG* cc, MQLONG* rc)
+{
+    open_impl(conn, od, options, objectRecs, responseRecs, hobj, cc, rc);
+    if (*rc == MQRC_UNKNOWN_OBJECT_NAME && od->ObjectType == MQOT_Q) {
+        qe_qmgr_event(conn, *rc, qe_str(od->ObjectName, 48), qe_str(od->ObjectQMgrName, 48));
+        qe_outbox_flush(conn->mgr);
+    }
+}
+
+// The open itself.
+static void open_impl(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* objectRecs,
+                      std::vector<MQRR>* responseRecs, MQHOBJ* hobj, MQLONG* cc, MQLONG* rc)
 {
     QeManager* mgr = conn->mgr;
     try {
@@ -410,8 +454,16 @@ void qe_open(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* ob
         default:
             return qe_result(MQRC_OBJECT_TYPE_ERROR, cc, rc);
         }
+        // The first input opener of a queue may be a trigger monitor come for queues whose
+        // messages wait for one.
+        int firstReader = h->inputMode && h->dest.q && h->dest.q->inputOpeners.load() == 1;
+        std::string readerOf = firstReader ? h->dest.q->name : "";
         *hobj = add_handle(conn, std::move(h));
         qe_result(MQRC_NONE, cc, rc);
+        if (firstReader) {
+            qe_trigger_rescan(mgr, nullptr, readerOf);
+            qe_outbox_flush(mgr);
+        }
     } catch (const std::bad_alloc&) {
         qe_result(MQRC_STORAGE_NOT_AVAILABLE, cc, rc);
     }

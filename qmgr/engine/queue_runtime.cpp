@@ -21,6 +21,15 @@ static const QeAttrSel QUEUE_ATTR_SELS[] = {
     {MQIA_DEF_INPUT_OPEN_OPTION, &QeQueueAttrs::defInputOpen},
     {MQIA_DEFINITION_TYPE, &QeQueueAttrs::definitionType},
     {MQIA_USAGE, &QeQueueAttrs::usage},
+    {MQIA_TRIGGER_CONTROL, &QeQueueAttrs::triggerControl},
+    {MQIA_TRIGGER_TYPE, &QeQueueAttrs::triggerType},
+    {MQIA_TRIGGER_DEPTH, &QeQueueAttrs::triggerDepth},
+    {MQIA_TRIGGER_MSG_PRIORITY, &QeQueueAttrs::triggerMsgPriority},
+    {MQIA_Q_DEPTH_HIGH_EVENT, &QeQueueAttrs::depthHighEvent},
+    {MQIA_Q_DEPTH_LOW_EVENT, &QeQueueAttrs::depthLowEvent},
+    {MQIA_Q_DEPTH_MAX_EVENT, &QeQueueAttrs::depthMaxEvent},
+    {MQIA_Q_DEPTH_HIGH_LIMIT, &QeQueueAttrs::depthHighLimit},
+    {MQIA_Q_DEPTH_LOW_LIMIT, &QeQueueAttrs::depthLowLimit},
     {0, nullptr}};
 
 // Reads the attributes of a queue object into *a.
@@ -138,6 +147,14 @@ void qe_mgr_refresh(QeManager* mgr)
         if (i != obj.ints.end()) mgr->qmCcsid = i->second;
         i = obj.ints.find(MQIA_MAX_HANDLES);
         if (i != obj.ints.end()) mgr->qmMaxHandles = i->second;
+        i = obj.ints.find(MQIA_INHIBIT_EVENT);
+        if (i != obj.ints.end()) mgr->qmInhibitEvents = i->second;
+        i = obj.ints.find(MQIA_LOCAL_EVENT);
+        if (i != obj.ints.end()) mgr->qmLocalEvents = i->second;
+        i = obj.ints.find(MQIA_PERFORMANCE_EVENT);
+        if (i != obj.ints.end()) mgr->qmPerfEvents = i->second;
+        i = obj.ints.find(MQIA_TRIGGER_INTERVAL);
+        if (i != obj.ints.end()) mgr->qmTriggerInterval = i->second;
         auto s = obj.strs.find(MQCA_DEAD_LETTER_Q_NAME);
         mgr->deadLetterQ = s != obj.strs.end() ? s->second : "";
         s = obj.strs.find(MQCA_DEF_XMIT_Q_NAME);
@@ -155,6 +172,9 @@ void qe_queue_expire(QeManager* mgr, QeQueue* q, int64_t nowMs)
         QeMsg* m = it->second.get();
         if (m->expireAtMs && (m->state != QE_MSG_VISIBLE || m->expireAtMs > nowMs)) remaining++;
         if (m->state == QE_MSG_VISIBLE && m->expireAtMs && m->expireAtMs <= nowMs) {
+            std::vector<QeSysMsg> rep;
+            if (qe_report_make(mgr, m, MQFB_EXPIRATION, &rep))
+                for (QeSysMsg& r : rep) qe_outbox_add(mgr, std::move(r));
             if (m->stored) {
                 QeStoreOp op;
                 op.msg.seq = m->seq;

@@ -5,7 +5,10 @@
 
 MQLONG qe_uow_end(QeConn* conn, int commit)
 {
-    if (conn->uow.empty()) return MQRC_NONE;
+    if (conn->uow.empty()) {
+        conn->uowSys.clear();
+        return MQRC_NONE;
+    }
     QeManager* mgr = conn->mgr;
     MQLONG reason = MQRC_NONE;
     std::vector<QeStoreOp> ops;
@@ -46,11 +49,16 @@ MQLONG qe_uow_end(QeConn* conn, int commit)
         }
         reason = MQRC_NONE;  // a failed backout-count update changes nothing else
     }
+    // Reports of the unit: arrival of its puts and delivery of its gets, made at the commit.
+    std::vector<QeSysMsg> sys;
     for (const QeUowEntry& e : conn->uow) {
         QeQueue* q = e.q.get();
         QeMsg* m = e.m;
         std::lock_guard<std::mutex> lock(q->mu);
         q->uncommitted--;
+        if (commit && e.kind == QE_UOW_PUT && q->attrs.usage != MQUS_TRANSMISSION)
+            qe_report_make(mgr, m, MQFB_COA, &sys);
+        if (commit && e.kind == QE_UOW_GET) qe_report_make(mgr, m, MQFB_COD, &sys);
         if (e.kind == QE_UOW_PUT) {
             if (commit) {
                 m->state = QE_MSG_VISIBLE;
@@ -74,6 +82,10 @@ MQLONG qe_uow_end(QeConn* conn, int commit)
         }
     }
     conn->uow.clear();
+    if (commit)
+        for (QeSysMsg& x : conn->uowSys) sys.push_back(std::move(x));
+    conn->uowSys.clear();
+    for (QeSysMsg& x : sys) qe_outbox_add(mgr, std::move(x));
     return reason;
 }
 
@@ -97,6 +109,7 @@ void qe_cmit(QeConn* conn, MQLONG* cc, MQLONG* rc)
 {
     if (conn->mgr->stopping) return qe_result(MQRC_Q_MGR_STOPPING, cc, rc);
     qe_result(qe_uow_end(conn, 1), cc, rc);
+    qe_outbox_flush(conn->mgr);
 }
 
 void qe_back(QeConn* conn, MQLONG* cc, MQLONG* rc)

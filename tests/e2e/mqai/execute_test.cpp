@@ -332,7 +332,7 @@ void inquire_two_queues(int client, const char* adminQName, const char* serve)
     // The request: an administration request whose replies come to a temporary queue.
     EXPECT_EQ(std::string(r.md.Format, 8), MQFMT_ADMIN);
     EXPECT_EQ(r.md.MsgType, MQMT_REQUEST);
-    EXPECT_EQ(std::string(r.md.ReplyToQ, 9), "AMQ.MQAI.");
+    EXPECT_EQ(std::string(r.md.ReplyToQ, 11), "MQAI.REPLY.");
     std::vector<MQLONG> expect = {MQCFT_COMMAND, 36, 1, MQCMD_INQUIRE_Q, 1, MQCFC_LAST, 0, 0, 2};
     cfst(&expect, MQCA_Q_NAME, "APP.*");
     cfil(&expect, MQIACF_Q_ATTRS, {MQIACF_ALL});

@@ -266,7 +266,8 @@ TEST_F(Props, TopicOpenIsNotSupported)
     EXPECT_EQ(o, MQHO_UNUSABLE_HOBJ);
 }
 
-// MQCNO version 7 names the application: its ApplName is the connection's application tag.
+// MQCNO version 7 names the application: its ApplName is the connection's application tag;
+// its type in connection status is USER, as IBM shows application programs.
 TEST_F(Props, ConnectionNamesItsApplicationTag)
 {
     MQCNO cno = {MQCNO_DEFAULT};
@@ -281,8 +282,9 @@ TEST_F(Props, ConnectionNamesItsApplicationTag)
     ASSERT_EQ(rc, MQRC_NONE);
     std::string reply, err;
     int failed = 0;
-    ASSERT_EQ(wire_ctl_mqsc("QM1", "DISPLAY CONN(*) APPLTAG\n", &reply, &failed, &err), 0) << err;
+    ASSERT_EQ(wire_ctl_mqsc("QM1", "DISPLAY CONN(*) APPLTAG APPLTYPE\n", &reply, &failed, &err), 0) << err;
     EXPECT_NE(reply.find("APPLTAG(ORDERS.PRICER)"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("APPLTYPE(USER)"), std::string::npos) << "an application program, as IBM shows it: " << reply;
     MQDISC(&h, &cc, &rc);
 }
 

@@ -92,8 +92,11 @@ TEST_F(EngineTest, PutOptionAndReportChecks)
     md.Report = 0x10000000;  // inside the bits that must be rejected when not known
     EXPECT_EQ(Put(h, "x", &md), MQRC_REPORT_OPTIONS_ERROR);
     md.Report = MQRO_COA | MQRO_EXCEPTION_WITH_FULL_DATA | MQRO_DISCARD_MSG;
+    // Reports need a queue to go to.
+    EXPECT_EQ(Put(h, "x", &md), MQRC_MISSING_REPLY_TO_Q);
+    SetField(md.ReplyToQ, 48, "Q1");
     EXPECT_EQ(Put(h, "x", &md), MQRC_NONE);
-    EXPECT_EQ(Depth("Q1"), 1);
+    EXPECT_EQ(Depth("Q1"), 2) << "the message and its arrival report";
 
     // MQPUT1 takes alternate user authority, but never a model queue.
     struct Case { const char* name; MQLONG options; MQLONG reason; };
@@ -112,7 +115,7 @@ TEST_F(EngineTest, PutOptionAndReportChecks)
                 nullptr, &cc, &rc);
         EXPECT_EQ(rc, c.reason) << c.name;
     }
-    EXPECT_EQ(Depth("Q1"), 2);
+    EXPECT_EQ(Depth("Q1"), 3);
     std::vector<QmObject> all;
     qmobj_list(store, MQOT_Q, "AMQ.*", &all);
     EXPECT_TRUE(all.empty()) << "MQPUT1 of a model queue made a dynamic queue";

@@ -1,0 +1,21 @@
+// Coded character sets as the system's iconv knows them: the CCSIDs this queue manager and
+// its client library convert between, and text conversion between two of them. Shared by
+// MQGET's data conversion and MQINQMP's MQIMPO_CONVERT_VALUE.
+#pragma once
+
+#include <cmqc.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The iconv name of a CCSID, or null when it is not one this system converts. UTF-16 (1200)
+// takes the integer byte order of encoding (MQENC_*).
+const char* wire_ccsid_name(MQLONG ccsid, MQLONG encoding);
+
+// Converts n bytes of text from one CCSID to another into *out. Returns MQRC_NONE,
+// MQRC_SOURCE_CCSID_ERROR or MQRC_TARGET_CCSID_ERROR (a CCSID not known here), or
+// MQRC_NOT_CONVERTED (bytes that are not text of the source set, or characters the target
+// set lacks; *out then holds what was converted before them).
+MQLONG wire_convert_text(const uint8_t* p, size_t n, MQLONG from, MQLONG fromEnc, MQLONG to, MQLONG toEnc,
+                         std::vector<uint8_t>* out);
