@@ -307,6 +307,7 @@ void qca_map(QmObjectStore* store, const std::string& channel, const std::string
     v->checkClient = MQCHK_AS_Q_MGR;
     v->rule.clear();
     v->key.clear();
+    v->warned = 0;
     std::vector<QcaRecord> recs;
     qca_list(store, &recs);
     const QcaRecord* best = nullptr;
@@ -336,6 +337,7 @@ void qca_map(QmObjectStore* store, const std::string& channel, const std::string
     v->checkClient = best->checkClient;
     if (best->userSrc == MQUSRC_NOACCESS) {
         if (best->warn != MQWARN_YES) v->reason = MQRC_NOT_AUTHORIZED;
+        else v->warned = 1;
         return;
     }
     if (best->userSrc == MQUSRC_MAP) v->user = best->mcaUser;

@@ -52,7 +52,7 @@ int qca_privileged(const std::string& user);
 int qca_enabled(QmObjectStore* store, const std::string& qmName);
 
 // The BLOCKADDR check of the listener. Returns 1 when the address is blocked (*rule then
-// names the record for the log).
+// names the record for the log); a WARN(YES) record returns 0 with *rule set.
 int qca_address_blocked(QmObjectStore* store, const std::string& address, std::string* rule);
 
 // The outcome of the mapping records for one connection.
@@ -62,13 +62,15 @@ struct QcaVerdict {
     MQLONG checkClient = MQCHK_AS_Q_MGR;
     std::string rule;                  // the record that decided, for the log ("" none)
     std::string key;                   // its store key ("" none)
+    int warned = 0;                    // a WARN(YES) record would have refused: log only
 };
 
 // The mapping step: starting from user (the asserted id, or the channel's MCAUSER when set),
 // applies the best matching SSLPEERMAP/USERMAP/QMGRMAP/ADDRESSMAP record.
 void qca_map(QmObjectStore* store, const std::string& channel, const std::string& address,
              const std::string& assertedUser, const std::string& user, QcaVerdict* v);
-// The BLOCKUSER step against the final user id. Returns 1 when blocked (*rule names it).
+// The BLOCKUSER step against the final user id. Returns 1 when blocked (*rule names it); a
+// WARN(YES) record that matches returns 0 with *rule set (the caller logs the warning).
 int qca_user_blocked(QmObjectStore* store, const std::string& channel, const std::string& user,
                      std::string* rule, std::string* key = nullptr);
 

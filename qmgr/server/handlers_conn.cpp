@@ -219,6 +219,9 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
             qs_reply_codes(s, MQCC_FAILED, v.reason);
             return QS_END_AFTER_REPLY;
         }
+        if (v.warned)
+            qs_log("connection from %s on channel '%s' for user '%s' would be refused by %s (WARN(YES))",
+                   qs_peer_text(s).c_str(), q.channel.c_str(), q.clientUser.substr(0, 12).c_str(), v.rule.c_str());
         runAs = v.user;
         forceAuth = v.checkClient == MQCHK_REQUIRED ||
                     (v.checkClient == MQCHK_REQUIRED_ADMIN && qca_privileged(runAs));
@@ -242,6 +245,9 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
             qs_reply_codes(s, MQCC_FAILED, MQRC_NOT_AUTHORIZED);
             return QS_END_AFTER_REPLY;
         }
+        if (!rule.empty())
+            qs_log("connection from %s on channel '%s': user '%s' would be blocked by %s (WARN(YES))",
+                   qs_peer_text(s).c_str(), q.channel.c_str(), finalUser.c_str(), rule.c_str());
     }
     if (s->tcp) {
         QmObject chl;

@@ -161,6 +161,9 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from)
             close(fd);
             return;
         }
+        if (!rule.empty())
+            qs_log("connection from %s would be refused: address matches %s (WARN(YES))", s->peerAddress.c_str(),
+                   rule.c_str());
         // Until it has connected, a client may send only a small frame, and only soon.
         s->in.maxPayload = QS_PRECONN_MAX_PAYLOAD;
         qs_session_set_timeout(fd, QS_PRECONN_TIMEOUT);

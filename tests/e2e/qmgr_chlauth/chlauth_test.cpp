@@ -190,7 +190,7 @@ struct RuleCase {
     const char* user;      // asserted by the client
     int32_t reason;        // MQRC_NONE: connected
     const char* runsAs;    // the user id DISPLAY CONN shows when connected
-    const char* logged;    // a part of the log line of a refusal
+    const char* logged;    // a part of the log line of a refusal or a warning (null: none looked for)
 };
 
 const RuleCase RULE_CASES[] = {
@@ -237,6 +237,13 @@ const RuleCase RULE_CASES[] = {
     {"CHCKCLNT(REQUIRED) needs a password",
      "SET CHLAUTH('APP.SVRCONN') TYPE(ADDRESSMAP) ADDRESS('*') USERSRC(CHANNEL) CHCKCLNT(REQUIRED)\n",
      "APP.SVRCONN", "bob", MQRC_NOT_AUTHORIZED, nullptr, "no user id and password"},
+    {"BLOCKUSER WARN(YES) only logs", "SET CHLAUTH('*') TYPE(BLOCKUSER) USERLIST('eve') WARN(YES)\n",
+     "APP.SVRCONN", "eve", MQRC_NONE, "eve",
+     "user 'eve' would be blocked by BLOCKUSER record of profile '*' USERLIST entry 'eve' (WARN(YES))"},
+    {"NOACCESS WARN(YES) only logs",
+     "SET CHLAUTH('APP.SVRCONN') TYPE(ADDRESSMAP) ADDRESS('*') USERSRC(NOACCESS) WARN(YES)\n", "APP.SVRCONN",
+     "bob", MQRC_NONE, "bob",
+     "for user 'bob' would be refused by ADDRESSMAP record of profile 'APP.SVRCONN' ADDRESS('*') (WARN(YES))"},
     {"QMGRMAP does not apply to clients", "SET CHLAUTH('APP.SVRCONN') TYPE(QMGRMAP) QMNAME('*') USERSRC(NOACCESS)\n",
      "APP.SVRCONN", "bob", MQRC_NONE, "bob", nullptr},
 };
@@ -262,6 +269,9 @@ TEST_F(Chlauth, RulesAsAClientMeetsThem)
             EXPECT_EQ(conn.cc, MQCC_OK);
             EXPECT_EQ(conn.rc, MQRC_NONE);
             EXPECT_EQ(conn_user(), c.runsAs);
+            if (c.logged != nullptr) {
+                EXPECT_NE(qm.log().find(c.logged), std::string::npos) << qm.log();
+            }
         } else {
             EXPECT_EQ(conn.cc, MQCC_FAILED);
             EXPECT_EQ(conn.rc, c.reason);
@@ -296,6 +306,15 @@ TEST_F(Chlauth, BlockedAddressIsClosedAtTheListener)
     RawConn again;
     raw_connect(port, "SYSTEM.DEF.SVRCONN", "bob", &again);
     EXPECT_EQ(again.rc, MQRC_NONE);
+    // With WARN(YES) the record only logs what it would have refused.
+    mqsc("SET CHLAUTH('*') TYPE(BLOCKADDR) ADDRLIST('127.*') WARN(YES)\n");
+    RawConn warned;
+    raw_connect(port, "SYSTEM.DEF.SVRCONN", "bob", &warned);
+    EXPECT_EQ(warned.rc, MQRC_NONE);
+    EXPECT_NE(qm.log().find("connection from 127.0.0.1 would be refused: address matches BLOCKADDR record of "
+                            "profile '*' ADDRLIST entry '127.*' (WARN(YES))"),
+              std::string::npos)
+        << qm.log();
 }
 
 // A new queue manager lets clients in on SYSTEM.DEF.SVRCONN; with IBM's default rules they
