@@ -5,11 +5,14 @@
 #   bench/run.sh --quick    the same figures with small counts, to try the harness
 #   BENCH_BUILD=DIR bench/run.sh ...   measure the programs of an existing build in DIR
 #                                      instead of building the release configuration
+#   BENCH_CHART=FILE bench/run.sh ...  where the SVG chart of the scaling figures goes
+#                                      (default bench/scaling.svg)
 # It builds the release configuration (build-release/), creates and starts a queue manager in
 # a temporary QMGR_HOME, defines the benchmark queue, and always stops and removes it at the
 # end. A figure that cannot be measured yet is printed as "not available (<reason>)"; the run
 # goes on. Every msgprobe run is checked by the queue depth afterwards, so that failed calls
-# are never counted as work.
+# are never counted as work. With gnuplot installed it also draws the scaling figures as an
+# SVG chart (bench/chart.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -60,10 +63,16 @@ trap 'exit 130' INT TERM
 declare -A fig     # figure name -> value, for the ratios of later figures
 
 # figure NAME VALUE UNIT [REFERENCE]: prints one figure, with its ratio against REFERENCE
-# (a figure printed before) or marked as a reference itself.
+# (a figure printed before) or marked as a reference itself, and keeps its line for the chart.
 figure() {
   local name=$1 value=$2 unit=$3 ref=${4:-}
   fig[$name]=$value
+  figure_line "$name" "$value" "$unit" "$ref" | tee -a "$work/figures.txt"
+}
+
+# figure_line NAME VALUE UNIT REFERENCE: the line of one figure.
+figure_line() {
+  local name=$1 value=$2 unit=$3 ref=$4
   if [ -z "$ref" ]; then
     printf '%-46s %12.0f %-6s (reference)\n' "$name" "$value" "$unit"
   elif [ -n "${fig[$ref]:-}" ]; then
@@ -295,4 +304,8 @@ for n in "$memsmall" "$membig"; do
 done
 timed_print=1
 clear_queue
+
+# ---- the chart ---------------------------------------------------------------------------
+
+bench/chart.sh "$work/figures.txt" "${BENCH_CHART:-$root/bench/scaling.svg}"
 exit 0

@@ -33,6 +33,7 @@ void ctl_usage(FILE* to)
           "                          manager (it starts with the queue manager unless SCMDSERV is\n"
           "                          MANUAL)\n"
           "  help                    show this text\n"
+          "  --version               show the version\n"
           "\n"
           "Queue managers live in $QMGR_HOME (default ~/.local/share/qmgr).\n"
           "\n"

@@ -41,6 +41,44 @@ public:
     virtual MQLONG listener_rows(const std::string& generic, std::vector<QmObject>* rows) = 0;
     // The command server's state, MQSVC_STATUS_*.
     virtual MQLONG cmdserver_status() = 0;
+    // Message channels (SDR, SVR, RCVR, RQSTR) between queue managers. The defaults answer as
+    // a queue manager that runs none: a partner cannot be reached, nothing is in doubt.
+    // Saved status rows (as at the end of the last batch) of channels matching a generic name.
+    virtual MQLONG channel_saved_rows(const std::string& generic, std::vector<QmObject>* rows)
+    {
+        (void)generic;
+        (void)rows;
+        return 0;
+    }
+    // STOP CHANNEL with its MODE (MQMODE_QUIESCE ends after the current batch; FORCE and
+    // TERMINATE at once).
+    virtual MQLONG channel_stop_mode(const std::string& name, const std::string& connName,
+                                     const std::string& qmName, MQLONG mode, int inactive)
+    {
+        (void)mode;
+        return channel_stop(name, connName, qmName, inactive);
+    }
+    // PING CHANNEL of a sending channel: dataLength bytes exchanged with the partner.
+    virtual MQLONG channel_ping(const std::string& name, MQLONG dataLength)
+    {
+        (void)name;
+        (void)dataLength;
+        return MQRCCF_ALLOCATE_FAILED;
+    }
+    // RESET CHANNEL: the next message is numbered seq.
+    virtual MQLONG channel_reset(const std::string& name, MQLONG seq)
+    {
+        (void)name;
+        (void)seq;
+        return 0;
+    }
+    // RESOLVE CHANNEL: commit (non-zero) or back out the in-doubt batch of a sending channel.
+    virtual MQLONG channel_resolve(const std::string& name, int commit)
+    {
+        (void)name;
+        (void)commit;
+        return 0;
+    }
 };
 
 // A command: its code, and its parameters as they came (PCF structures, or built by a front

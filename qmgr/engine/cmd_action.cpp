@@ -105,9 +105,11 @@ MQLONG qc_ping_channel(QcEnv* env, QcArgs* a, QcResult* res)
     MQLONG t = channel_type(ch);
     if (t != MQCHT_SENDER && t != MQCHT_SERVER && t != MQCHT_CLUSSDR)
         return qc_fail(res, MQRCCF_CHANNEL_TYPE_ERROR, MQIACH_CHANNEL_TYPE);
-    // Channels to other queue managers are not run by this queue manager: the partner
-    // cannot be reached, as when IBM's channel cannot allocate its conversation.
-    return qc_fail(res, MQRCCF_ALLOCATE_FAILED);
+    // Without the server's channels the partner cannot be reached, as when IBM's channel
+    // cannot allocate its conversation.
+    MQLONG rc = env->services ? env->services->channel_ping(ch.name, count) : MQRCCF_ALLOCATE_FAILED;
+    if (rc) return qc_fail(res, rc);
+    return ok(res);
 }
 
 MQLONG qc_clear_q(QcEnv* env, QcArgs* a, QcResult* res)
@@ -120,6 +122,37 @@ MQLONG qc_clear_q(QcEnv* env, QcArgs* a, QcResult* res)
     return ok(res);
 }
 
+MQLONG qc_reset_q_stats(QcEnv* env, QcArgs* a, QcResult* res)
+{
+    // The name may be generic, as in the inquiries.
+    std::string name = qc_arg_str(a, MQCA_Q_NAME);
+    if (name.size() > MQ_Q_NAME_LENGTH) return qc_fail(res, MQRCCF_CFST_STRING_LENGTH_ERR, MQCA_Q_NAME);
+    if (!qc_name_valid(name, MQ_Q_NAME_LENGTH, 1)) return qc_fail(res, MQRC_UNKNOWN_OBJECT_NAME);
+    if (env->mgr == nullptr) return qc_fail(res, MQRC_Q_MGR_NOT_AVAILABLE);
+    std::vector<QmObject> objs;
+    qmobj_list(env->store, MQOT_Q, name, &objs);
+    std::vector<const QmObject*> locals;
+    for (const QmObject& o : objs)
+        if (int_attr(o, MQIA_Q_TYPE, MQQT_LOCAL) == MQQT_LOCAL) locals.push_back(&o);
+    if (locals.empty())
+        return qc_fail(res, name.back() != '*' && !objs.empty() ? MQRCCF_Q_WRONG_TYPE : MQRC_UNKNOWN_OBJECT_NAME);
+    res->objects.clear();
+    for (const QmObject* o : locals) {
+        QeQueueStats st;
+        if (qe_queue_reset_stats(env->mgr, o->name, &st) != MQRC_NONE) continue;
+        QcObject r;
+        r.params.push_back(pcf_str(MQCA_Q_NAME, o->name));
+        r.params.push_back(pcf_int(MQIA_TIME_SINCE_RESET, st.sinceResetSec));
+        r.params.push_back(pcf_int(MQIA_HIGH_Q_DEPTH, st.highDepth));
+        r.params.push_back(pcf_int(MQIA_MSG_ENQ_COUNT, st.enqCount));
+        r.params.push_back(pcf_int(MQIA_MSG_DEQ_COUNT, st.deqCount));
+        res->objects.push_back(std::move(r));
+    }
+    if (res->objects.empty()) return qc_fail(res, MQRC_UNKNOWN_OBJECT_NAME);
+    res->reason = MQRC_NONE;
+    return MQRC_NONE;
+}
+
 MQLONG qc_reset_channel(QcEnv* env, QcArgs* a, QcResult* res)
 {
     QmObject ch;
@@ -129,7 +162,8 @@ MQLONG qc_reset_channel(QcEnv* env, QcArgs* a, QcResult* res)
     MQLONG seq = qc_arg_int(a, MQIACH_MSG_SEQUENCE_NUMBER, 1);
     if (seq < 0 || seq > 999999999) return qc_fail(res, MQRCCF_MSG_SEQ_NUMBER_ERROR, MQIACH_MSG_SEQUENCE_NUMBER);
     if (!is_message_channel(channel_type(ch))) return qc_fail(res, MQRCCF_CHANNEL_TYPE_ERROR, MQIACH_CHANNEL_TYPE);
-    // No batch of this channel was ever sent here, so there is no sequence number to move.
+    if (env->services)
+        if (MQLONG rc = env->services->channel_reset(ch.name, seq)) return qc_fail(res, rc);
     return ok(res);
 }
 
@@ -144,7 +178,8 @@ MQLONG qc_resolve_channel(QcEnv* env, QcArgs* a, QcResult* res)
     MQLONG t = channel_type(ch);
     if (t != MQCHT_SENDER && t != MQCHT_SERVER && t != MQCHT_CLUSSDR)
         return qc_fail(res, MQRCCF_CHANNEL_TYPE_ERROR, MQIACH_CHANNEL_TYPE);
-    // A channel that never sent a batch is never in doubt: nothing to resolve.
+    if (env->services)
+        if (MQLONG rc = env->services->channel_resolve(ch.name, how == MQIDO_COMMIT)) return qc_fail(res, rc);
     return ok(res);
 }
 
@@ -156,8 +191,10 @@ MQLONG qc_start_channel(QcEnv* env, QcArgs* a, QcResult* res)
         return res->reason;
     MQLONG t = channel_type(ch);
     if (t == MQCHT_CLNTCONN) return qc_fail(res, MQRCCF_CHANNEL_TYPE_ERROR, MQIACH_CHANNEL_TYPE);
-    // Sending channels would have to reach their partner, which this queue manager does not do.
-    if (t == MQCHT_SENDER || t == MQCHT_SERVER || t == MQCHT_REQUESTER || t == MQCHT_CLUSSDR)
+    // Requesters and cluster senders are not run by this queue manager: their partner cannot be
+    // reached; without the server's channels, neither can a sender's.
+    if (t == MQCHT_REQUESTER || t == MQCHT_CLUSSDR ||
+        (!env->services && (t == MQCHT_SENDER || t == MQCHT_SERVER)))
         return qc_fail(res, MQRCCF_ALLOCATE_FAILED);
     if (MQLONG rc = qc_control(env, MQCMD_START_CHANNEL, ch.name, "", "", 0)) return qc_fail(res, rc);
     return ok(res);
@@ -178,6 +215,11 @@ MQLONG qc_stop_channel(QcEnv* env, QcArgs* a, QcResult* res)
     std::string connName = qc_arg_str(a, MQCACH_CONNECTION_NAME);
     std::string qmName = qc_arg_str(a, MQCA_Q_MGR_NAME);
     if (channel_type(ch) == MQCHT_CLNTCONN) return qc_fail(res, MQRCCF_CHANNEL_TYPE_ERROR, MQIACH_CHANNEL_TYPE);
+    if (env->services) {
+        if (MQLONG rc = env->services->channel_stop_mode(ch.name, connName, qmName, mode, status == MQCHS_INACTIVE))
+            return qc_fail(res, rc);
+        return ok(res);
+    }
     if (MQLONG rc = qc_control(env, MQCMD_STOP_CHANNEL, ch.name, connName, qmName, status == MQCHS_INACTIVE))
         return qc_fail(res, rc);
     return ok(res);

@@ -145,6 +145,7 @@ const QcCommandRow COMMANDS[] = {
     {MQCMD_DELETE_PROCESS, R_DELETE_PRO, 0, qc_delete},
     {MQCMD_CHANGE_Q_MGR, R_CHANGE_QMGR, QC_ATTRS, qc_change},
     {MQCMD_CLEAR_Q, R_CLEAR_Q, 0, qc_clear_q},
+    {MQCMD_RESET_Q_STATS, R_CLEAR_Q, 0, qc_reset_q_stats},
     {MQCMD_RESET_CHANNEL, R_RESET_CHL, 0, qc_reset_channel},
     {MQCMD_RESOLVE_CHANNEL, R_RESOLVE_CHL, 0, qc_resolve_channel},
     {MQCMD_START_CHANNEL, R_START_CHL, 0, qc_start_channel},

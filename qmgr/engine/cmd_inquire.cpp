@@ -324,22 +324,24 @@ MQLONG qc_inquire_channel_status(QcEnv* env, QcArgs* a, QcResult* res)
         return qc_fail(res, MQRCCF_PARM_VALUE_ERROR, MQIACH_CHANNEL_INSTANCE_TYPE);
     std::string connName = qc_arg_str(a, MQCACH_CONNECTION_NAME);
     std::string xmitq = qc_arg_str(a, MQCACH_XMIT_Q_NAME);
-    // Saved status belongs to message channels, which keep it at the end of each batch; the
-    // instances here are SVRCONN channels, which have none.
+    // Saved status belongs to message channels, which keep it at the end of each batch;
+    // SVRCONN instances have none.
     std::vector<QmObject> rows;
     if (itype != MQOT_SAVED_CHANNEL && env->services)
         if (MQLONG rc = env->services->channel_rows(name, &rows)) return qc_fail(res, rc);
+    if (itype == MQOT_SAVED_CHANNEL && env->services)
+        if (MQLONG rc = env->services->channel_saved_rows(name, &rows)) return qc_fail(res, rc);
     const PcfParam* attrs = qc_arg(a, MQIACH_CHANNEL_INSTANCE_ATTRS);
     int found = 0;
     for (const QmObject& r : rows) {
         auto cn = r.strs.find(MQCACH_CONNECTION_NAME);
         if (!connName.empty() && (cn == r.strs.end() || cn->second != connName)) continue;
-        if (!xmitq.empty()) continue;  // SVRCONN instances have no transmission queue
+        auto xq = r.strs.find(MQCACH_XMIT_Q_NAME);
+        if (!xmitq.empty() && (xq == r.strs.end() || xq->second != xmitq)) continue;
         found++;
         std::vector<PcfParam> p;
         qc_object_params(r, MQCACH_CHANNEL_NAME, &p);
-        set_param(&p, pcf_int(MQIACH_CHANNEL_INSTANCE_TYPE, itype == MQOT_SHORT_CHANNEL ? MQOT_SHORT_CHANNEL
-                                                                                          : MQOT_CURRENT_CHANNEL));
+        set_param(&p, pcf_int(MQIACH_CHANNEL_INSTANCE_TYPE, itype));
         for (PcfParam d : {pcf_str(MQCACH_XMIT_Q_NAME, ""), pcf_str(MQCA_REMOTE_Q_MGR_NAME, ""),
                            pcf_int(MQIACH_STOP_REQUESTED, MQCHSR_STOP_NOT_REQUESTED),
                            pcf_int(MQIACH_MCA_STATUS, MQMCAS_RUNNING), pcf_int(MQIACH_INDOUBT_STATUS, MQCHIDS_NOT_INDOUBT),

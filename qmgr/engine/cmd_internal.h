@@ -120,6 +120,7 @@ MQLONG qc_ping_q_mgr(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_ping_channel(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_change_q(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_clear_q(QcEnv* env, QcArgs* a, QcResult* res);
+MQLONG qc_reset_q_stats(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_reset_channel(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_resolve_channel(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_start_channel(QcEnv* env, QcArgs* a, QcResult* res);

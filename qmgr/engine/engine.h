@@ -107,6 +107,18 @@ QmObjectStore* qe_store(QeManager* mgr);
 // good (from then on every persistent put, get and commit fails with MQRC_RESOURCE_PROBLEM or
 // MQRC_BACKED_OUT instead of being acknowledged).
 int qe_store_health(QeManager* mgr, std::string* why);
+
+// A local queue's statistics since they were last reset (by RESET QUEUE STATISTICS or by a
+// queue depth event): the seconds since, the highest depth, the messages put and got.
+struct QeQueueStats {
+    MQLONG sinceResetSec = 0;
+    MQLONG highDepth = 0;
+    MQLONG enqCount = 0;
+    MQLONG deqCount = 0;
+};
+// Returns the statistics of local queue qName and resets them. Returns MQRC_NONE, or
+// MQRC_UNKNOWN_OBJECT_NAME when no such queue runs.
+MQLONG qe_queue_reset_stats(QeManager* mgr, const std::string& qName, QeQueueStats* out);
 // Runs SQLite's quick integrity check on a queue manager's database file before it is
 // started. Returns 0 when it is sound, or 1 with what was found in *why.
 int qe_store_check_integrity(const std::string& dbPath, std::string* why);

@@ -40,7 +40,8 @@ const MqscObjWord OBJECT_WORDS[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, nullptr, 0, (MqscStatusKind)0},
 };
 
-enum MqscVerb { VERB_DEFINE = 1, VERB_ALTER, VERB_DELETE, VERB_DISPLAY, VERB_CLEAR, VERB_START, VERB_STOP, VERB_PING, VERB_SET };
+enum MqscVerb { VERB_DEFINE = 1, VERB_ALTER, VERB_DELETE, VERB_DISPLAY, VERB_CLEAR, VERB_START, VERB_STOP, VERB_PING,
+                 VERB_RESET, VERB_RESOLVE, VERB_SET };
 
 struct VerbWord {
     const char* word;
@@ -51,7 +52,8 @@ struct VerbWord {
 const VerbWord VERBS[] = {
     {"DEFINE", "DEF", VERB_DEFINE},  {"ALTER", "ALT", VERB_ALTER}, {"DELETE", "DEL", VERB_DELETE},
     {"DISPLAY", "DIS", VERB_DISPLAY}, {"CLEAR", nullptr, VERB_CLEAR}, {"START", "STA", VERB_START},
-    {"STOP", nullptr, VERB_STOP},    {"PING", nullptr, VERB_PING},  {"SET", nullptr, VERB_SET}, {nullptr, nullptr, (MqscVerb)0},
+    {"STOP", nullptr, VERB_STOP},    {"PING", nullptr, VERB_PING},  {"RESET", nullptr, VERB_RESET},
+    {"RESOLVE", nullptr, VERB_RESOLVE}, {"SET", nullptr, VERB_SET}, {nullptr, nullptr, (MqscVerb)0},
 };
 
 typedef int (*MqscHandler)(MqscSession* s, const MqscCommand& cmd, std::string* out);
@@ -66,6 +68,7 @@ int cmd_stop_listener(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_stop_channel(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_start_channel(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_ping(MqscSession* s, const MqscCommand& cmd, std::string* out);
+int cmd_channel_value(MqscSession* s, const MqscCommand& cmd, std::string* out);
 
 struct CommandRow {
     MqscVerb verb;
@@ -103,6 +106,9 @@ const CommandRow COMMANDS[] = {
     {VERB_STOP, "CHANNEL", cmd_stop_channel},
     {VERB_START, "CHANNEL", cmd_start_channel},
     {VERB_PING, "QMGR", cmd_ping},
+    {VERB_PING, "CHANNEL", cmd_channel_value},
+    {VERB_RESET, "CHANNEL", cmd_channel_value},
+    {VERB_RESOLVE, "CHANNEL", cmd_channel_value},
     {VERB_SET, "CHLAUTH", mqsc_cmd_set_chlauth},
     {VERB_DISPLAY, "CHLAUTH", mqsc_cmd_display_chlauth},
     {(MqscVerb)0, nullptr, nullptr},
@@ -623,6 +629,73 @@ int cmd_stop_channel(MqscSession* s, const MqscCommand& cmd, std::string* out)
 int cmd_start_channel(MqscSession* s, const MqscCommand& cmd, std::string* out)
 {
     return simple_core(s, cmd, MQCMD_START_CHANNEL, MQCACH_CHANNEL_NAME, MSG_CHANNEL_STARTED, out);
+}
+
+// PING CHANNEL(name) [DATALEN(n)], RESET CHANNEL(name) [SEQNUM(n)] and RESOLVE CHANNEL(name)
+// ACTION(COMMIT|BACKOUT) of message channels: one keyword each, handed to the running queue
+// manager's channels.
+struct ChannelValueCommand {
+    const char* verb;
+    MQLONG command;
+    const char* keyword;
+    int required;
+    MQLONG dflt;
+    MqscMsgId done;
+};
+const ChannelValueCommand CHANNEL_VALUE_COMMANDS[] = {
+    {"PING", MQCMD_PING_CHANNEL, "DATALEN", 0, 64, MSG_CHANNEL_PINGED},
+    {"RESET", MQCMD_RESET_CHANNEL, "SEQNUM", 0, 1, MSG_CHANNEL_RESET},
+    {"RESOLVE", MQCMD_RESOLVE_CHANNEL, "ACTION", 1, 0, MSG_CHANNEL_RESOLVED},
+    {nullptr, 0, nullptr, 0, 0, MSG_CHANNEL_PINGED},
+};
+
+int cmd_channel_value(MqscSession* s, const MqscCommand& cmd, std::string* out)
+{
+    const ChannelValueCommand* c = CHANNEL_VALUE_COMMANDS;
+    while (c->verb != nullptr && cmd.tokens[0].keyword != c->verb)
+        c++;
+    if (c->verb == nullptr) return 1;
+    MQLONG value = c->dflt;
+    int given = 0;
+    for (size_t i = 2; i < cmd.tokens.size(); i++) {
+        const MqscToken& t = cmd.tokens[i];
+        if (t.keyword != c->keyword) {
+            mqsc_msg(out, MSG_BAD_KEYWORD, t.keyword.c_str());
+            return 1;
+        }
+        if (!t.hasValue) {
+            mqsc_msg(out, MSG_NEEDS_VALUE, t.keyword.c_str());
+            return 1;
+        }
+        if (c->command == MQCMD_RESOLVE_CHANNEL) {
+            if (t.value != "COMMIT" && t.value != "BACKOUT") {
+                mqsc_msg(out, MSG_BAD_VALUE, t.value.c_str(), t.keyword.c_str());
+                return 1;
+            }
+            value = t.value == "COMMIT";
+        } else {
+            char* end = nullptr;
+            long v = strtol(t.value.c_str(), &end, 10);
+            if (t.value.empty() || *end != '\0' || v < 0 || v > 999999999) {
+                mqsc_msg(out, MSG_BAD_VALUE, t.value.c_str(), t.keyword.c_str());
+                return 1;
+            }
+            value = (MQLONG)v;
+        }
+        given = 1;
+    }
+    if (c->required && !given) {
+        mqsc_msg(out, MSG_MISSING, c->keyword);
+        return 1;
+    }
+    MqscCommand target;
+    target.tokens.assign(cmd.tokens.begin(), cmd.tokens.begin() + 2);
+    std::vector<PcfParam> extra;
+    if (c->command == MQCMD_PING_CHANNEL) extra.push_back(pcf_int(MQIACH_DATA_COUNT, value));
+    if (c->command == MQCMD_RESET_CHANNEL) extra.push_back(pcf_int(MQIACH_MSG_SEQUENCE_NUMBER, value));
+    if (c->command == MQCMD_RESOLVE_CHANNEL)
+        extra.push_back(pcf_int(MQIACH_IN_DOUBT, value ? MQIDO_COMMIT : MQIDO_BACKOUT));
+    return simple_core(s, target, c->command, MQCACH_CHANNEL_NAME, c->done, out, extra);
 }
 
 int cmd_ping(MqscSession* s, const MqscCommand& cmd, std::string* out)

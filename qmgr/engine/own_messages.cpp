@@ -303,6 +303,23 @@ static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64
     if (qmobj_put(mgr->store, qo, &err) == 0) qe_queue_refresh(mgr, q);
 }
 
+MQLONG qe_queue_reset_stats(QeManager* mgr, const std::string& qName, QeQueueStats* out)
+{
+    std::shared_ptr<QeQueue> q = qe_queue_get(mgr, qName);
+    if (!q) return MQRC_UNKNOWN_OBJECT_NAME;
+    std::lock_guard<std::mutex> lock(q->mu);
+    int64_t now = qe_now_ms();
+    if (!q->statsResetMs) q->statsResetMs = mgr->startTimeMs;
+    out->sinceResetSec = static_cast<MQLONG>((now - q->statsResetMs) / 1000);
+    out->highDepth = q->highDepth > q->depth ? q->highDepth : q->depth;
+    out->enqCount = q->enqCount;
+    out->deqCount = q->deqCount;
+    q->statsResetMs = now;
+    q->highDepth = q->depth;
+    q->enqCount = q->deqCount = 0;
+    return MQRC_NONE;
+}
+
 void qe_depth_events(QeManager* mgr, QeQueue* q, int added, int taken, int full)
 {
     q->enqCount += added;

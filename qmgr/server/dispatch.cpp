@@ -1,5 +1,6 @@
 // The one table from request code to handler, and the reply helpers every handler uses.
 #include "qmgr/server/log.h"
+#include "qmgr/server/mca.h"
 #include "qmgr/server/server.h"
 #include "qmgr/wire/requests.h"
 
@@ -20,6 +21,7 @@ static const QsHandlerRow QS_HANDLERS[] = {
     {WIRE_SET, qs_handle_set, 1, 0},       {WIRE_CMIT, qs_handle_cmit, 1, 0},
     {WIRE_BACK, qs_handle_back, 1, 0},     {WIRE_EVENTS, qs_handle_events, 0, 0},
     {WIRE_CTL_PING, qs_handle_ping, 0, 1}, {WIRE_CTL_MQSC, qs_handle_mqsc, 0, 1},
+    {WIRE_MCA_BIND, qs_handle_mca_bind, 0, 0},
     {WIRE_CTL_CMDSERV, qs_handle_cmdserver, 0, 1},
     {0, nullptr, 0, 0},
 };

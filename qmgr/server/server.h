@@ -81,6 +81,7 @@ struct QsSession {
     // Client-session limits (session_limits.cpp), under the server's lock.
     int64_t acceptedAtMs = 0;        // steady clock, for the connect deadline
     int deadlinePassed = 0;          // 1 once the deadline ended it
+    int isChannelAgent = 0;          // 1: a message channel's partner bound on it (mca.h)
 };
 
 // One running TCP listener.
@@ -198,7 +199,9 @@ int qs_generic_match(const std::string& generic, const std::string& name);
 // begun with the request's code and sequence number). Returns QS_CONTINUE, QS_END_AFTER_REPLY,
 // QS_PROTOCOL_ERROR (malformed request: the connection ends without a reply) or QS_REFUSED
 // (a request this session may not make, logged already: the connection ends without a reply).
-enum QsHandlerStatus { QS_CONTINUE = 0, QS_END_AFTER_REPLY = 1, QS_PROTOCOL_ERROR = 2, QS_REFUSED = 3 };
+// QS_STREAM_ENDED: the handler took the stream over and has run it to its end (a message
+// channel's receiving end); nothing more is written.
+enum QsHandlerStatus { QS_CONTINUE = 0, QS_END_AFTER_REPLY = 1, QS_PROTOCOL_ERROR = 2, QS_REFUSED = 3, QS_STREAM_ENDED = 4 };
 int qs_dispatch(QsSession* s, uint32_t code, WireReader* r);
 
 // The handlers, one per request code (dispatch.cpp holds the table).

@@ -7,6 +7,7 @@
 // with STATUS(INACTIVE) the channel accepts the next client at once. As on IBM MQ, stopping a
 // channel without instances is refused (not active). The stopped state lasts while qmgrd runs.
 #include "qmgr/server/log.h"
+#include "qmgr/server/mca.h"
 #include "qmgr/server/server.h"
 
 #include <cmqcfc.h>
@@ -60,6 +61,8 @@ MQLONG qs_channel_stop(QsServer* srv, const std::string& channel, const std::str
 
 MQLONG qs_channel_start(QsServer* srv, const std::string& channel)
 {
+    if (mca_is_message_channel(srv, channel))
+        return mca_start(srv, channel);
     MQLONG type = 0;
     if (qmobj_get_int(srv->store, MQOT_CHANNEL, channel, MQIACH_CHANNEL_TYPE, &type) != 0)
         return MQRCCF_CHANNEL_NOT_FOUND;
@@ -110,6 +113,8 @@ public:
     MQLONG channel_stop(const std::string& name, const std::string& connName, const std::string& qmName,
                         int inactive) override
     {
+        if (mca_is_message_channel(srv_, name))
+            return guarded([&] { return mca_stop(srv_, name, MQMODE_QUIESCE, inactive); });
         // SVRCONN instances have no remote queue manager: one named matches none of them.
         if (!qmName.empty())
             return MQRCCF_CHANNEL_NOT_ACTIVE;
@@ -127,8 +132,35 @@ public:
     {
         return guarded([&] {
             qs_channel_rows(srv_, generic, rows);
+            mca_status_rows(srv_, generic, 0, rows);
             return MQLONG(0);
         });
+    }
+    MQLONG channel_saved_rows(const std::string& generic, std::vector<QmObject>* rows) override
+    {
+        return guarded([&] {
+            mca_status_rows(srv_, generic, 1, rows);
+            return MQLONG(0);
+        });
+    }
+    MQLONG channel_stop_mode(const std::string& name, const std::string& connName, const std::string& qmName,
+                             MQLONG mode, int inactive) override
+    {
+        if (!mca_is_message_channel(srv_, name))
+            return channel_stop(name, connName, qmName, inactive);
+        return guarded([&] { return mca_stop(srv_, name, mode, inactive); });
+    }
+    MQLONG channel_ping(const std::string& name, MQLONG dataLength) override
+    {
+        return guarded([&] { return mca_ping(srv_, name, dataLength); });
+    }
+    MQLONG channel_reset(const std::string& name, MQLONG seq) override
+    {
+        return guarded([&] { return mca_reset(srv_, name, seq); });
+    }
+    MQLONG channel_resolve(const std::string& name, int commit) override
+    {
+        return guarded([&] { return mca_resolve(srv_, name, commit); });
     }
     MQLONG listener_rows(const std::string& generic, std::vector<QmObject>* rows) override
     {

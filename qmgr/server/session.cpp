@@ -66,6 +66,10 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
         wire_reader_init(&r, payload);
         wire_begin(&s->out, h.code, h.seq);
         int hs = qs_dispatch(s.get(), h.code, &r);
+        if (hs == QS_STREAM_ENDED) {
+            endReason = "message channel ended";
+            break;
+        }
         if (hs == QS_REFUSED) {
             endReason = "request refused";
             break;

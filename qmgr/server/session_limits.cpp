@@ -38,7 +38,7 @@ int64_t now_ms()
 }
 
 // A TCP session that is neither an MQI connection nor an event channel yet.
-int unconnected(const QsSession& s) { return s.tcp && s.conn == nullptr && !s.isEventChannel; }
+int unconnected(const QsSession& s) { return s.tcp && s.conn == nullptr && !s.isEventChannel && !s.isChannelAgent; }
 
 // Logs a refusal at most once every ten seconds per kind, counting the ones not logged.
 void log_limited(int kind, const char* fmt, const std::string& detail)

@@ -35,6 +35,8 @@
 //                 manager sends WIRE_EVENT frames (seq 0) on it: i32 cc, i32 reason. The end of
 //                 that socket means the connection to the queue manager is broken.
 //   WIRE_CTL_PING req: -                              rep: cc, rc
+//   WIRE_MCA_BIND first request of a message channel's sending end on a TCP listener (the
+//                 frames after it, WIRE_MCA_*, are the channel's own: see qmgr/server/mca.h)
 //   WIRE_CTL_MQSC req: block script                   rep: cc, rc, i32 failed, block replyText
 //   WIRE_CTL_CMDSERV req: i32 action (0 show, 1 start, 2 stop)
 //                 rep: cc, rc (the action's reason), i32 status (MQSVC_STATUS_* after it)
@@ -59,6 +61,12 @@ enum WireCode : uint32_t {
     WIRE_BACK = 11,
     WIRE_EVENTS = 12,
     WIRE_EVENT = 13,
+    WIRE_MCA_BIND = 20,
+    WIRE_MCA_MSG = 21,
+    WIRE_MCA_COMMIT = 22,
+    WIRE_MCA_PING = 23,
+    WIRE_MCA_HEARTBEAT = 24,
+    WIRE_MCA_CLOSE = 25,
     WIRE_CTL_PING = 100,
     WIRE_CTL_MQSC = 101,
     WIRE_CTL_CMDSERV = 102,

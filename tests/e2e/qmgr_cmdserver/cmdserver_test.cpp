@@ -373,6 +373,39 @@ TEST_F(CmdServer, ChangeAndClearQueueChangeTheRealQueue)
     MQCLOSE(c.h, &o, MQCO_NONE, &cc, &rc);
 }
 
+// RESET_Q_STATS answers each matching local queue's statistics since the last reset and
+// starts them again: the second reset sees only what happened after the first.
+TEST_F(CmdServer, ResetQueueStatisticsCountsSinceTheLastReset)
+{
+    ask(cmd(MQCMD_RESET_Q_STATS).string(MQCA_Q_NAME, "APP.*"));  // from a known start
+    ASSERT_EQ(put_text(c.h, "APP.IN", "a"), MQRC_NONE);
+    ASSERT_EQ(put_text(c.h, "APP.IN", "b"), MQRC_NONE);
+    ASSERT_EQ(put_text(c.h, "APP.IN", "c"), MQRC_NONE);
+    std::vector<PcfResponse> r = ask(cmd(MQCMD_CLEAR_Q).string(MQCA_Q_NAME, "APP.OUT"));
+    r = ask(cmd(MQCMD_RESET_Q_STATS).string(MQCA_Q_NAME, "APP.IN"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.CompCode, MQCC_OK);
+    EXPECT_EQ(r[0].hdr.Command, MQCMD_RESET_Q_STATS);
+    EXPECT_EQ(r[0].string(MQCA_Q_NAME), "APP.IN");
+    EXPECT_EQ(r[0].integer(MQIA_MSG_ENQ_COUNT), 3);
+    EXPECT_EQ(r[0].integer(MQIA_MSG_DEQ_COUNT), 0);
+    EXPECT_EQ(r[0].integer(MQIA_HIGH_Q_DEPTH), 3);
+    EXPECT_GE(r[0].integer(MQIA_TIME_SINCE_RESET), 0);
+    r = ask(cmd(MQCMD_RESET_Q_STATS).string(MQCA_Q_NAME, "APP.IN"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].integer(MQIA_MSG_ENQ_COUNT), 0);
+    EXPECT_EQ(r[0].integer(MQIA_HIGH_Q_DEPTH), 3) << "the depth now is the high mark of the new period";
+    // A generic name answers every local queue it matches (the alias is not one).
+    r = ask(cmd(MQCMD_RESET_Q_STATS).string(MQCA_Q_NAME, "APP.*"));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].hdr.Control, MQCFC_NOT_LAST);
+    EXPECT_EQ(r[1].hdr.Control, MQCFC_LAST);
+    expect_error(cmd(MQCMD_RESET_Q_STATS).string(MQCA_Q_NAME, "APP.ALIAS"), MQRCCF_Q_WRONG_TYPE, 0, "reset an alias");
+    expect_error(cmd(MQCMD_RESET_Q_STATS).string(MQCA_Q_NAME, "NO.SUCH.Q"), MQRC_UNKNOWN_OBJECT_NAME, 0,
+                 "reset an unknown queue");
+    ASSERT_EQ(ask(cmd(MQCMD_CLEAR_Q).string(MQCA_Q_NAME, "APP.IN")).size(), 1u);
+}
+
 TEST_F(CmdServer, DefinitionsAreCreatedCopiedChangedAndDeleted)
 {
     struct Step {

@@ -120,7 +120,7 @@ TEST_F(Cmd, ChannelCommandsReachTheServicesOrFailAsIbmDoes)
     const Case cases[] = {
         {make(MQCMD_START_CHANNEL, {pcf_str(MQCACH_CHANNEL_NAME, "SYSTEM.DEF.SVRCONN")}), 0, 0,
          "start SYSTEM.DEF.SVRCONN"},
-        {make(MQCMD_START_CHANNEL, {pcf_str(MQCACH_CHANNEL_NAME, "TO.QM2")}), MQRCCF_ALLOCATE_FAILED, 0, ""},
+        {make(MQCMD_START_CHANNEL, {pcf_str(MQCACH_CHANNEL_NAME, "TO.QM2")}), 0, 0, "start TO.QM2"},
         {make(MQCMD_STOP_CHANNEL, {pcf_str(MQCACH_CHANNEL_NAME, "SYSTEM.DEF.SVRCONN"),
                                    pcf_int(MQIACH_CHANNEL_STATUS, MQCHS_INACTIVE),
                                    pcf_str(MQCACH_CONNECTION_NAME, "10.0.0.2")}),
@@ -287,12 +287,12 @@ TEST_F(Cmd, MqscThroughTheServicesKeepsItsReplies)
     EXPECT_EQ(mqsc_run_command(&s, "STOP CHANNEL(SYSTEM.DEF.SVRCONN) STATUS(INACTIVE)", &out), 0) << out;
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"stop SYSTEM.DEF.SVRCONN conn= qm= inactive=1"}));
     EXPECT_EQ(out, "QMS1009I: Channel SYSTEM.DEF.SVRCONN stop requested.\n");
-    // A sender cannot be started here: the console says so instead of "start requested".
+    // A sender is started by the services, which run the message channels.
     out.clear();
     fake.calls.clear();
-    EXPECT_EQ(mqsc_run_command(&s, "START CHANNEL(TO.QM2)", &out), 1);
-    EXPECT_EQ(out, "QMS9018E: The request failed with reason " + std::to_string(MQRCCF_ALLOCATE_FAILED) + ".\n");
-    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(mqsc_run_command(&s, "START CHANNEL(TO.QM2)", &out), 0) << out;
+    EXPECT_EQ(out, "QMS1010I: Channel TO.QM2 start requested.\n");
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"start TO.QM2"}));
     out.clear();
     EXPECT_EQ(mqsc_run_command(&s, "DISPLAY CHSTATUS(*)", &out), 0) << out;
     EXPECT_NE(out.find("CONNAME(10.0.0.2)"), std::string::npos) << out;

@@ -1,0 +1,424 @@
+// The message channels of this queue manager as commands see them: START, STOP, PING, RESET
+// and RESOLVE CHANNEL, and DISPLAY CHSTATUS rows, over a table of the channel ends that run
+// or ran since qmgrd started.
+#include "qmgr/server/log.h"
+#include "qmgr/server/mca_internal.h"
+
+#include <cmqcfc.h>
+
+#include <chrono>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+static McaTable g_table;
+
+McaTable* mca_table()
+{
+    return &g_table;
+}
+
+std::shared_ptr<McaChannel> mca_entry(const std::string& name)
+{
+    std::shared_ptr<McaChannel>& ch = g_table.chans[name];
+    if (!ch) {
+        ch = std::make_shared<McaChannel>();
+        ch->st.name = name;
+    }
+    return ch;
+}
+
+static const char* state_name(MQLONG state)
+{
+    switch (state) {
+    case MQCHS_INACTIVE: return "INACTIVE";
+    case MQCHS_BINDING: return "BINDING";
+    case MQCHS_STARTING: return "STARTING";
+    case MQCHS_RUNNING: return "RUNNING";
+    case MQCHS_STOPPING: return "STOPPING";
+    case MQCHS_RETRYING: return "RETRYING";
+    case MQCHS_STOPPED: return "STOPPED";
+    case MQCHS_PAUSED: return "PAUSED";
+    default: return "?";
+    }
+}
+
+void mca_set_state(McaChannel* ch, MQLONG state, MQLONG substate)
+{
+    std::lock_guard<std::mutex> lock(g_table.lock);
+    // Message retry goes between PAUSED and RUNNING for each attempt: the log says it once.
+    int retryStep = (ch->st.state == MQCHS_PAUSED && state == MQCHS_RUNNING) || state == MQCHS_PAUSED;
+    if (ch->st.state != state && !retryStep &&
+        (state == MQCHS_RUNNING || state == MQCHS_STOPPED || state == MQCHS_RETRYING))
+        qs_log("channel %s is %s", ch->st.name.c_str(), state_name(state));
+    ch->st.state = state;
+    ch->st.substate = substate;
+    if (state == MQCHS_RUNNING && ch->st.startedAt == 0)
+        ch->st.startedAt = time(nullptr);
+    g_table.changed.notify_all();
+}
+
+int mca_stop_requested(McaChannel* ch, int forceOnly)
+{
+    std::lock_guard<std::mutex> lock(g_table.lock);
+    if (g_table.ending)
+        return 1;
+    if (!ch->stopReq)
+        return 0;
+    return forceOnly ? ch->stopMode != MQMODE_QUIESCE : 1;
+}
+
+int mca_wait_stop(McaChannel* ch, int64_t ms)
+{
+    std::unique_lock<std::mutex> lock(g_table.lock);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    g_table.changed.wait_until(lock, until, [&] { return g_table.ending || ch->stopReq != 0; });
+    return g_table.ending || ch->stopReq != 0;
+}
+
+MQLONG mca_int(const QmObject& o, MQLONG sel, MQLONG dflt)
+{
+    auto it = o.ints.find(sel);
+    return it == o.ints.end() ? dflt : it->second;
+}
+
+std::string mca_str(const QmObject& o, MQLONG sel)
+{
+    auto it = o.strs.find(sel);
+    if (it == o.strs.end())
+        return "";
+    std::string s = it->second;
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+QeConn* mca_connect(QsServer* srv, const std::string& channel, MQLONG* rc)
+{
+    QeConnInfo info;
+    info.applName = "qmgrd channel " + channel;
+    info.userId = "qmgrd";
+    info.applType = MQAT_QMGR;
+    info.pid = static_cast<MQLONG>(getpid());
+    info.channel = channel;
+    MQLONG cc = 0;
+    return qe_connect(srv->mgr, info, &cc, rc);
+}
+
+int mca_send(int fd, WireWriter* w, McaChannel* ch)
+{
+    std::span<const uint8_t> frame = wire_finish(w);
+    if (wire_write_all(fd, frame) != WIRE_OK)
+        return 1;
+    if (ch != nullptr) {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        ch->st.bytesSent += static_cast<int64_t>(frame.size());
+        ch->st.bufsSent++;
+    }
+    return 0;
+}
+
+int mca_read(WireInput* in, uint32_t* code, WireReader* r, McaChannel* ch)
+{
+    WireHeader h;
+    std::span<const uint8_t> payload;
+    if (wire_read_frame(in, &h, &payload) != WIRE_OK)
+        return 1;
+    *code = h.code;
+    wire_reader_init(r, payload);
+    if (ch != nullptr) {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        ch->st.bytesRcvd += static_cast<int64_t>(WIRE_HEADER_SIZE + h.length);
+        ch->st.bufsRcvd++;
+    }
+    return 0;
+}
+
+int mca_secure_socket(QsServer* srv, int fd, const QmObject& channel, int isSender, std::string* err)
+{
+    (void)srv;
+    (void)fd;
+    (void)isSender;
+    // Channels with a CipherSpec are not served over plain TCP: refuse rather than send in clear.
+    if (!mca_str(channel, MQCACH_SSL_CIPHER_SPEC).empty()) {
+        *err = "channel has SSLCIPH set and TLS is not available for message channels";
+        return 1;
+    }
+    return 0;
+}
+
+int mca_is_message_channel(QsServer* srv, const std::string& name)
+{
+    MQLONG type = 0;
+    if (qmobj_get_int(srv->store, MQOT_CHANNEL, name, MQIACH_CHANNEL_TYPE, &type) != 0)
+        return 0;
+    return type == MQCHT_SENDER || type == MQCHT_SERVER || type == MQCHT_RECEIVER || type == MQCHT_REQUESTER;
+}
+
+void mca_init(QsServer* srv)
+{
+    std::lock_guard<std::mutex> lock(g_table.lock);
+    g_table.srv = srv;
+    g_table.ending = 0;
+}
+
+void mca_shutdown(QsServer* srv)
+{
+    (void)srv;
+    std::vector<std::thread> threads;
+    {
+        std::unique_lock<std::mutex> lock(g_table.lock);
+        g_table.ending = 1;
+        for (auto& [name, ch] : g_table.chans) {
+            if (ch->fd >= 0)
+                shutdown(ch->fd, SHUT_RDWR);
+            if (ch->thread.joinable())
+                threads.push_back(std::move(ch->thread));
+        }
+        g_table.changed.notify_all();
+    }
+    for (std::thread& t : threads)
+        t.join();
+}
+
+MQLONG mca_start(QsServer* srv, const std::string& name)
+{
+    QmObject def;
+    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0)
+        return MQRCCF_CHANNEL_NOT_FOUND;
+    MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+    std::lock_guard<std::mutex> lock(g_table.lock);
+    if (g_table.ending)
+        return MQRC_Q_MGR_STOPPING;
+    std::shared_ptr<McaChannel> ch = mca_entry(name);
+    if (type == MQCHT_RECEIVER || type == MQCHT_REQUESTER) {
+        // A receiving end runs when its partner binds; START only lifts a stop.
+        ch->stopped = 0;
+        if (!ch->agentRunning)
+            ch->st.state = MQCHS_INACTIVE;
+        return 0;
+    }
+    if (type != MQCHT_SENDER && type != MQCHT_SERVER)
+        return MQRCCF_CHANNEL_TYPE_ERROR;
+    if (ch->agentRunning)
+        return MQRCCF_CHANNEL_IN_USE;
+    if (ch->thread.joinable())
+        ch->thread.join();  // the previous agent has ended (agentRunning is 0)
+    ch->stopped = 0;
+    ch->stopReq = 0;
+    ch->stopMode = MQMODE_QUIESCE;
+    ch->stopInactive = 0;
+    ch->agentRunning = 1;
+    ch->st = McaStatus();
+    ch->st.name = name;
+    ch->st.type = type;
+    ch->st.state = MQCHS_STARTING;
+    ch->st.connName = mca_str(def, MQCACH_CONNECTION_NAME);
+    ch->st.xmitq = mca_str(def, MQCACH_XMIT_Q_NAME);
+    try {
+        ch->thread = std::thread(mca_sender_run, ch);
+    } catch (const std::exception&) {
+        ch->agentRunning = 0;
+        ch->st.state = MQCHS_INACTIVE;
+        return MQRC_RESOURCE_PROBLEM;
+    }
+    qs_log("channel %s starting (to %s, transmission queue %s)", name.c_str(), ch->st.connName.c_str(),
+           ch->st.xmitq.c_str());
+    return 0;
+}
+
+MQLONG mca_stop(QsServer* srv, const std::string& name, MQLONG mode, int inactive)
+{
+    if (!mca_is_message_channel(srv, name))
+        return MQRCCF_CHANNEL_NOT_FOUND;
+    std::lock_guard<std::mutex> lock(g_table.lock);
+    auto it = g_table.chans.find(name);
+    if (it == g_table.chans.end() || (!it->second->agentRunning && it->second->st.state != MQCHS_STOPPED))
+        return MQRCCF_CHANNEL_NOT_ACTIVE;
+    McaChannel* ch = it->second.get();
+    if (!ch->agentRunning) {
+        // Already stopped: STATUS(INACTIVE) turns the stop into inactive.
+        if (inactive) {
+            ch->stopped = 0;
+            ch->st.state = MQCHS_INACTIVE;
+        }
+        return 0;
+    }
+    ch->stopReq = 1;
+    ch->stopMode = mode;
+    ch->stopInactive = inactive;
+    ch->stopped = !inactive;
+    ch->st.stopRequested = 1;
+    ch->st.state = MQCHS_STOPPING;
+    if ((ch->stopMode != MQMODE_QUIESCE || ch->st.type == MQCHT_RECEIVER ||
+         ch->st.type == MQCHT_REQUESTER) &&
+        ch->fd >= 0)
+        shutdown(ch->fd, SHUT_RDWR);
+    g_table.changed.notify_all();
+    qs_log("channel %s stop requested (%s)", name.c_str(),
+           ch->stopMode == MQMODE_QUIESCE ? "quiesce" : ch->stopMode == MQMODE_FORCE ? "force" : "terminate");
+    return 0;
+}
+
+static void fill_row(const McaStatus& st, MQLONG instType, QmObject* row)
+{
+    row->type = MQOT_CHANNEL;
+    row->name = st.name;
+    row->strs[MQCACH_CHANNEL_NAME] = st.name;
+    row->ints[MQIACH_CHANNEL_TYPE] = st.type;
+    row->strs[MQCACH_CONNECTION_NAME] = st.connName;
+    row->ints[MQIACH_CHANNEL_INSTANCE_TYPE] = instType;
+    if (st.type == MQCHT_SENDER || st.type == MQCHT_SERVER)
+        row->strs[MQCACH_XMIT_Q_NAME] = st.xmitq;
+    row->strs[MQCA_REMOTE_Q_MGR_NAME] = st.remoteQm;
+    row->ints[MQIACH_CURRENT_SEQ_NUMBER] = static_cast<MQLONG>(st.curSeq);
+    row->ints[MQIACH_LAST_SEQ_NUMBER] = static_cast<MQLONG>(st.lastSeq);
+    row->strs[MQCACH_CURRENT_LUWID] = mca_luwid_text(st.curLuwid);
+    row->strs[MQCACH_LAST_LUWID] = mca_luwid_text(st.lastLuwid);
+    row->ints[MQIACH_INDOUBT_STATUS] = st.indoubt ? 1 : 0;
+    if (instType == MQOT_SAVED_CHANNEL)
+        return;
+    row->ints[MQIACH_CHANNEL_STATUS] = st.state;
+    row->ints[MQIACH_CHANNEL_SUBSTATE] = st.substate;
+    row->ints[MQIACH_MSGS] = static_cast<MQLONG>(st.msgs);
+    row->ints[MQIACH_BATCHES] = static_cast<MQLONG>(st.batches);
+    row->ints[MQIACH_BYTES_SENT] = static_cast<MQLONG>(st.bytesSent);
+    row->ints[MQIACH_BYTES_RECEIVED] = static_cast<MQLONG>(st.bytesRcvd);
+    row->ints[MQIACH_BUFFERS_SENT] = static_cast<MQLONG>(st.bufsSent);
+    row->ints[MQIACH_BUFFERS_RECEIVED] = static_cast<MQLONG>(st.bufsRcvd);
+    row->ints[MQIACH_MCA_STATUS] = st.state == MQCHS_STOPPED || st.state == MQCHS_INACTIVE ? MQMCAS_STOPPED
+                                                                                              : MQMCAS_RUNNING;
+    row->ints[MQIACH_STOP_REQUESTED] = st.stopRequested ? 1 : 0;
+    if (st.type == MQCHT_SENDER || st.type == MQCHT_SERVER) {
+        row->ints[MQIACH_SHORT_RETRIES_LEFT] = st.shortRetriesLeft;
+        row->ints[MQIACH_LONG_RETRIES_LEFT] = st.longRetriesLeft;
+    }
+    row->strs[MQCACH_LAST_MSG_DATE] = st.lastMsgDate;
+    row->strs[MQCACH_LAST_MSG_TIME] = st.lastMsgTime;
+    if (st.startedAt != 0) {
+        struct tm tmv;
+        localtime_r(&st.startedAt, &tmv);
+        char buf[32];
+        strftime(buf, sizeof buf, "%Y-%m-%d", &tmv);
+        row->strs[MQCACH_CHANNEL_START_DATE] = buf;
+        strftime(buf, sizeof buf, "%H.%M.%S", &tmv);
+        row->strs[MQCACH_CHANNEL_START_TIME] = buf;
+    }
+}
+
+void mca_status_rows(QsServer* srv, const std::string& generic, int saved, std::vector<QmObject>* rows)
+{
+    (void)srv;
+    std::lock_guard<std::mutex> lock(g_table.lock);
+    for (auto& [name, ch] : g_table.chans) {
+        if (!qs_generic_match(generic, name))
+            continue;
+        if (saved) {
+            if (!ch->hasSaved)
+                continue;
+            QmObject row;
+            fill_row(ch->saved, MQOT_SAVED_CHANNEL, &row);
+            rows->push_back(std::move(row));
+            continue;
+        }
+        // An end that never ran since the start, or went back to INACTIVE, has no current status.
+        if (ch->st.state == MQCHS_INACTIVE && !ch->agentRunning)
+            continue;
+        QmObject row;
+        fill_row(ch->st, MQOT_CURRENT_CHANNEL, &row);
+        rows->push_back(std::move(row));
+    }
+}
+
+MQLONG mca_ping(QsServer* srv, const std::string& name, MQLONG dataLength)
+{
+    QmObject def;
+    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0)
+        return MQRCCF_CHANNEL_NOT_FOUND;
+    MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+    if (type != MQCHT_SENDER && type != MQCHT_SERVER)
+        return MQRCCF_CHANNEL_TYPE_ERROR;
+    if (dataLength < 16 || dataLength > static_cast<MQLONG>(MCA_MAX_PING_DATA))
+        return MQRCCF_PING_DATA_COUNT_ERROR;
+    {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        auto it = g_table.chans.find(name);
+        if (it != g_table.chans.end() && it->second->agentRunning)
+            return MQRCCF_CHANNEL_IN_USE;
+    }
+    return mca_sender_ping(srv, def, dataLength);
+}
+
+MQLONG mca_reset(QsServer* srv, const std::string& name, int64_t seq)
+{
+    QmObject def;
+    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0)
+        return MQRCCF_CHANNEL_NOT_FOUND;
+    MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+    if (!mca_is_message_channel(srv, name))
+        return MQRCCF_CHANNEL_TYPE_ERROR;
+    if (seq < 0 || seq > mca_int(def, MQIACH_SEQUENCE_NUMBER_WRAP, 999999999))
+        return MQRCCF_SEQ_NUMBER_WRAP_ERROR;
+    {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        auto it = g_table.chans.find(name);
+        if (it != g_table.chans.end() && it->second->agentRunning)
+            return MQRCCF_CHANNEL_IN_USE;
+    }
+    MQLONG rc = 0;
+    QeConn* conn = mca_connect(srv, name, &rc);
+    if (conn == nullptr)
+        return rc;
+    MQHOBJ syncq = MQHO_NONE;
+    char side = type == MQCHT_SENDER || type == MQCHT_SERVER ? 'S' : 'R';
+    McaSync rec;
+    rc = mca_syncq_open(srv, conn, &syncq);
+    if (rc == 0)
+        rc = mca_sync_read(conn, syncq, side, name, &rec);
+    if (rc == 0 && rec.indoubt)
+        rc = MQRCCF_CHANNEL_INDOUBT;
+    if (rc == 0) {
+        // The next message gets number seq: the last one is seq - 1.
+        rec.lastSeq = seq > 0 ? seq - 1 : 0;
+        rec.resetPending = side == 'S';
+        rc = mca_sync_write(conn, syncq, side, name, rec);
+    }
+    MQLONG cc = 0, crc = 0;
+    if (rc == 0) {
+        qe_cmit(conn, &cc, &crc);
+        rc = cc == MQCC_FAILED ? crc : 0;
+    }
+    qe_disconnect(conn, 0);
+    if (rc == 0) {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        std::shared_ptr<McaChannel> ch = mca_entry(name);
+        ch->st.lastSeq = rec.lastSeq;
+        qs_log("channel %s reset: next message sequence number %lld", name.c_str(), static_cast<long long>(seq));
+    }
+    return rc;
+}
+
+MQLONG mca_resolve(QsServer* srv, const std::string& name, int commit)
+{
+    QmObject def;
+    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0)
+        return MQRCCF_CHANNEL_NOT_FOUND;
+    MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+    if (type != MQCHT_SENDER && type != MQCHT_SERVER)
+        return MQRCCF_CHANNEL_TYPE_ERROR;
+    {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        auto it = g_table.chans.find(name);
+        if (it != g_table.chans.end() && it->second->agentRunning)
+            return MQRCCF_CHANNEL_IN_USE;
+    }
+    int64_t lastSeq = 0;
+    MQLONG rc = mca_sender_resolve(srv, name, commit, &lastSeq);
+    if (rc == 0) {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        std::shared_ptr<McaChannel> ch = mca_entry(name);
+        ch->st.indoubt = 0;
+        ch->st.lastSeq = lastSeq;
+    }
+    return rc;
+}

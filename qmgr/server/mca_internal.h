@@ -1,0 +1,62 @@
+// What the message channel agents share among their files: the table of channel ends
+// that run or ran, and the frame helpers of the channel protocol (mca.h describes it).
+#pragma once
+
+#include "qmgr/server/mca.h"
+#include "qmgr/wire/frame.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// One channel end known to this queue manager. st and saved are guarded by the table's lock;
+// so are fd and the stop request.
+struct McaChannel {
+    McaStatus st;
+    McaStatus saved;             // as at the end of the last batch (DISPLAY CHSTATUS SAVED)
+    int hasSaved = 0;
+    int agentRunning = 0;        // a thread serves this end now
+    int stopReq = 0;             // a STOP CHANNEL asks this end to end
+    MQLONG stopMode = MQMODE_QUIESCE;  // ... how: MQMODE_QUIESCE, MQMODE_FORCE, MQMODE_TERMINATE
+    int stopInactive = 0;        // the stop leaves it INACTIVE, not STOPPED
+    int stopped = 0;             // STOPPED: not started again until START CHANNEL
+    int fd = -1;                 // its socket while connected
+    std::thread thread;          // sender agent
+};
+
+struct McaTable {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<std::string, std::shared_ptr<McaChannel>> chans;
+    QsServer* srv = nullptr;
+    int ending = 0;
+};
+
+McaTable* mca_table();
+// The record of a channel end, made when missing. Caller holds the table's lock.
+std::shared_ptr<McaChannel> mca_entry(const std::string& name);
+// Sets the state of a channel end (and logs a change of note).
+void mca_set_state(McaChannel* ch, MQLONG state, MQLONG substate);
+// Waits up to ms milliseconds, or less when a stop is requested or the queue manager ends.
+// Returns 1 when a stop ended the wait.
+int mca_wait_stop(McaChannel* ch, int64_t ms);
+// Whether a stop (of any mode, or the queue manager's end) is requested.
+int mca_stop_requested(McaChannel* ch, int forceOnly);
+
+// The sender's agent thread (mca_sender.cpp).
+void mca_sender_run(std::shared_ptr<McaChannel> ch);
+// Pings over a fresh connection (mca_sender.cpp).
+MQLONG mca_sender_ping(QsServer* srv, const QmObject& def, MQLONG dataLength);
+// Resolves a sender's in-doubt batch with its own connections (mca_sender.cpp).
+MQLONG mca_sender_resolve(QsServer* srv, const std::string& name, int commit, int64_t* lastSeq);
+
+// Frame helpers: send a built frame (counting it), read one frame into a reader.
+int mca_send(int fd, WireWriter* w, McaChannel* ch);
+int mca_read(WireInput* in, uint32_t* code, WireReader* r, McaChannel* ch);
+// Attributes of a channel definition, with a fallback.
+MQLONG mca_int(const QmObject& o, MQLONG sel, MQLONG dflt);
+std::string mca_str(const QmObject& o, MQLONG sel);
+// A connection of the channel agent to its own queue manager.
+QeConn* mca_connect(QsServer* srv, const std::string& channel, MQLONG* rc);

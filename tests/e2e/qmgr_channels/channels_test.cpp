@@ -1,0 +1,671 @@
+// Message channels between real queue managers (each its own qmgrd in its own home, talking
+// over TCP only): delivery and order, batches, chains of three, dead letters with their MQDLH,
+// a partner that is missing or killed, stop modes, and bytes that are no channel at all.
+#include "tests/e2e/qmgr_cmdserver/pcf_exchange.h"
+#include "tests/support/qm_fixture.h"
+#include "tests/support/run_program.h"
+
+#include <cmqc.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A queue manager of a test with the port of its listener.
+struct Qm {
+    QmFixture f;
+    std::string name;
+    int port = 0;
+};
+
+void create_and_start(Qm* qm, const std::string& name)
+{
+    qm->name = name;
+    qm->port = QmFixture::free_port();
+    ASSERT_EQ(qm->f.create(name, 0, qm->port), 0) << qm->f.error();
+    ASSERT_EQ(qm->f.start(), 0) << qm->f.error();
+}
+
+std::string mqsc(Qm& qm, const std::string& script)
+{
+    RunOptions o = qm.f.run_options();
+    o.input = script;
+    RunResult r;
+    run_program(qm.f.bin("qmgrctl"), {"mqsc", qm.name}, o, &r);
+    return r.out;
+}
+
+RunResult probe(Qm& qm, const std::vector<std::string>& args)
+{
+    RunResult r;
+    std::vector<std::string> all = {"-qm", qm.name};
+    all.insert(all.end(), args.begin(), args.end());
+    run_program(qm.f.bin("msgprobe"), all, qm.f.run_options(), &r);
+    return r;
+}
+
+// Waits (polling) until cond holds; fails the test after a minute.
+bool eventually(const std::function<bool()>& cond)
+{
+    for (int i = 0; i < 300; i++) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The value of one attribute in a DISPLAY reply ("" when absent).
+std::string attr(const std::string& text, const std::string& keyword)
+{
+    std::smatch m;
+    if (std::regex_search(text, m, std::regex("\\b" + keyword + "\\(([^)]*)\\)")))
+        return m[1];
+    return "";
+}
+
+std::string chstatus(Qm& qm, const std::string& channel)
+{
+    return mqsc(qm, "DISPLAY CHSTATUS(" + channel + ") ALL\n");
+}
+
+// Whether a channel has no current status (it is not running and not stopped).
+bool no_status(Qm& qm, const std::string& channel)
+{
+    return chstatus(qm, channel).find("No channel status matches " + channel + ".") != std::string::npos;
+}
+
+int depth(Qm& qm, const std::string& q)
+{
+    std::string v = attr(mqsc(qm, "DISPLAY QLOCAL(" + q + ") CURDEPTH\n"), "CURDEPTH");
+    return v.empty() ? -1 : std::stoi(v);
+}
+
+// Whether q holds n messages and nothing uncommitted: what a channel moved there is committed.
+bool settled(Qm& qm, const std::string& q, int n)
+{
+    std::string st = mqsc(qm, "DISPLAY QSTATUS(" + q + ") CURDEPTH UNCOM\n");
+    return attr(st, "CURDEPTH") == std::to_string(n) && attr(st, "UNCOM") == "0";
+}
+
+// Puts count messages with distinct bodies ("<tag>-<n>") to q; returns the bodies in the
+// order they were put.
+std::vector<std::string> put_many(Qm& qm, const std::string& q, const std::string& tag, int count,
+                                  const std::vector<std::string>& extra = {"MQPER_PERSISTENT"})
+{
+    std::filesystem::path dir = std::filesystem::path(qm.f.home()) / ("out-" + tag);
+    std::filesystem::create_directories(dir);
+    for (int i = 1; i <= count; i++) {
+        FILE* f = fopen((dir / (tag + "-" + std::to_string(i))).c_str(), "w");
+        fprintf(f, "%s-%d", tag.c_str(), i);
+        fclose(f);
+    }
+    std::vector<std::string> args = {"-q", q, "-d", dir.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = probe(qm, args);
+    std::vector<std::string> order;
+    std::regex put("put from: .*/([^/\\n]+)\\n");
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), put); it != std::sregex_iterator(); ++it)
+        order.push_back((*it)[1]);
+    std::filesystem::remove_all(dir);
+    return order;
+}
+
+// Gets every message of q; returns their bodies in order.
+std::vector<std::string> get_all(Qm& qm, const std::string& q)
+{
+    RunResult r = probe(qm, {"-q", q, "-r"});
+    std::vector<std::string> got;
+    std::regex line("get message : ([^\\n]*)\\n");
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), line); it != std::sregex_iterator(); ++it)
+        got.push_back((*it)[1]);
+    return got;
+}
+
+// Defines a sender from `from` to `to` over transmission queue <to.name> and its receiver.
+void link(Qm& from, Qm& to, const std::string& chl, const std::string& sdrExtra = "",
+          const std::string& rcvrExtra = "")
+{
+    mqsc(from, "DEFINE QLOCAL(" + to.name + ") USAGE(XMITQ)\n"
+               "DEFINE CHANNEL(" + chl + ") CHLTYPE(SDR) CONNAME('127.0.0.1(" + std::to_string(to.port) + ")') XMITQ(" +
+                   to.name + ") SHORTRTY(100) SHORTTMR(1) " + sdrExtra + "\n");
+    mqsc(to, "DEFINE CHANNEL(" + chl + ") CHLTYPE(RCVR) " + rcvrExtra + "\n");
+}
+
+class Channels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        create_and_start(&qa, "QA");
+        create_and_start(&qb, "QB");
+        mqsc(qb, "DEFINE QLOCAL(APP.Q)\n");
+        mqsc(qa, "DEFINE QREMOTE(TO.B) RNAME(APP.Q) RQMNAME(QB) XMITQ(QB)\n");
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            fprintf(stderr, "--- QA log ---\n%s--- QB log ---\n%s", qa.f.log().c_str(), qb.f.log().c_str());
+    }
+    Qm qa, qb;
+};
+
+TEST_F(Channels, PersistentMessagesArriveOnceInOrderWithStatusOnBothEnds)
+{
+    link(qa, qb, "QA.QB");
+    std::vector<std::string> sent = put_many(qa, "TO.B", "p", 7);
+    ASSERT_EQ(sent.size(), 7u);
+    EXPECT_NE(mqsc(qa, "START CHANNEL(QA.QB)\n").find("QMS1010I"), std::string::npos);
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 7); }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "BATCHES") == "1"; }));
+    std::string s = chstatus(qa, "QA.QB");
+    EXPECT_EQ(attr(s, "LSTSEQNO"), "7");
+    EXPECT_EQ(attr(s, "STATUS"), "RUNNING");
+    EXPECT_EQ(attr(s, "CHLTYPE"), "SDR");
+    EXPECT_EQ(attr(s, "MSGS"), "7");
+    EXPECT_EQ(attr(s, "BATCHES"), "1");
+    EXPECT_EQ(attr(s, "XMITQ"), "QB");
+    EXPECT_EQ(attr(s, "RQMNAME"), "QB");
+    EXPECT_EQ(attr(s, "INDOUBT"), "NO");
+    std::string r = chstatus(qb, "QA.QB");
+    EXPECT_EQ(attr(r, "CHLTYPE"), "RCVR");
+    EXPECT_EQ(attr(r, "RQMNAME"), "QA");
+    EXPECT_EQ(attr(r, "MSGS"), "7");
+    EXPECT_EQ(attr(r, "LSTSEQNO"), "7");
+    EXPECT_EQ(attr(r, "LSTLUWID"), attr(s, "LSTLUWID"));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    EXPECT_EQ(depth(qa, "QB"), 0);
+    // The sequence numbers go on from where they were after a stop and a start.
+    EXPECT_NE(mqsc(qa, "STOP CHANNEL(QA.QB)\n").find("QMS"), std::string::npos);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    sent = put_many(qa, "TO.B", "q", 3);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 3); }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "LSTSEQNO") == "10"; }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    EXPECT_NE(qa.f.log().find("channel QA.QB is RUNNING"), std::string::npos);
+    EXPECT_NE(qb.f.log().find("channel QA.QB started from 127.0.0.1 (queue manager QA)"), std::string::npos);
+}
+
+TEST_F(Channels, BatchSizeBoundsTheBatches)
+{
+    struct Case {
+        const char* batchsz;
+        int messages;
+        const char* batches;
+    } cases[] = {{"1", 5, "5"}, {"50", 50, "1"}, {"50", 60, "2"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string chl = "B" + std::to_string(n++);
+        mqsc(qa, "DELETE CHANNEL(QA.QB)\n");
+        link(qa, qb, chl, std::string("BATCHSZ(") + c.batchsz + ")");
+        std::vector<std::string> sent = put_many(qa, "TO.B", chl, c.messages);
+        mqsc(qa, "START CHANNEL(" + chl + ")\n");
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, chl), "MSGS") == std::to_string(c.messages); }));
+        ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", c.messages); }));
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, chl), "INDOUBT") == "NO"; }));
+        EXPECT_TRUE(eventually([&] { return attr(chstatus(qa, chl), "BATCHES") == c.batches; })) << chl;
+        EXPECT_EQ(get_all(qb, "APP.Q"), sent) << chl;
+        mqsc(qa, "STOP CHANNEL(" + chl + ")\n");
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, chl), "STATUS") == "STOPPED"; }));
+        mqsc(qa, "DELETE QLOCAL(QB)\n");
+    }
+}
+
+TEST_F(Channels, OrderIsKeptWithinEachPriority)
+{
+    link(qa, qb, "QA.QB");
+    std::vector<std::string> low = put_many(qa, "TO.B", "low", 4, {"MQPER_PERSISTENT", "-pr", "1"});
+    std::vector<std::string> high = put_many(qa, "TO.B", "high", 4, {"MQPER_PERSISTENT", "-pr", "8"});
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 8); }));
+    std::vector<std::string> want = high;
+    want.insert(want.end(), low.begin(), low.end());
+    EXPECT_EQ(get_all(qb, "APP.Q"), want);
+}
+
+TEST_F(Channels, ThroughAChainOfThreeQueueManagers)
+{
+    Qm qc;
+    create_and_start(&qc, "QC");
+    mqsc(qc, "DEFINE QLOCAL(END.Q)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.C) RNAME(END.Q) RQMNAME(QC) XMITQ(QB)\n");
+    link(qa, qb, "QA.QB");
+    link(qb, qc, "QB.QC");
+    std::vector<std::string> sent = put_many(qa, "TO.C", "c", 5);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    mqsc(qb, "START CHANNEL(QB.QC)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qc, "END.Q", 5); }));
+    EXPECT_EQ(get_all(qc, "END.Q"), sent);
+    EXPECT_EQ(depth(qb, "QC"), 0);
+    EXPECT_EQ(attr(chstatus(qc, "QB.QC"), "RQMNAME"), "QB");
+}
+
+TEST_F(Channels, UndeliverableMessagesGoToTheDeadLetterQueueBehindAnMqdlh)
+{
+    mqsc(qa, "DEFINE QREMOTE(TO.NOWHERE) RNAME(NO.SUCH.Q) RQMNAME(QB) XMITQ(QB)\n");
+    mqsc(qb, "ALTER QMGR DEADQ(SYSTEM.DEAD.LETTER.QUEUE)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(2) MRTMR(10)");
+    put_many(qa, "TO.NOWHERE", "dead", 1);
+    std::vector<std::string> ok = put_many(qa, "TO.B", "ok", 2);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); }));
+    EXPECT_EQ(depth(qb, "SYSTEM.DEAD.LETTER.QUEUE"), 1);
+    RunResult r = probe(qb, {"-q", "SYSTEM.DEAD.LETTER.QUEUE", "-dpv"});
+    // The descriptor says a dead-letter header follows; the header names the reason and the
+    // destination, the channel agent of QB as the one that put it there, and the body follows.
+    EXPECT_NE(r.out.find("Format[MQDEAD  ]"), std::string::npos) << r.out;
+    std::string pad48(48 - 9, ' ');
+    EXPECT_NE(r.out.find("*StrucId[DLH ] Version[1] Reason[2085] DestQName[NO.SUCH.Q" + pad48 +
+                         "] DestQMgrName[QB" + std::string(46, ' ') + "] Encoding[546] CodedCharSetId[1208] "
+                         "Format[        ] PutApplType[7] PutApplName[QB" + std::string(26, ' ') + "]"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("'dead-1          '"), std::string::npos) << r.out;
+    EXPECT_EQ(get_all(qb, "APP.Q"), ok);
+    EXPECT_NE(qb.f.log().find("put on the dead-letter queue (reason 2085)"), std::string::npos);
+}
+
+TEST_F(Channels, WithoutADeadLetterQueueTheBatchStaysAndTheChannelStops)
+{
+    mqsc(qa, "DEFINE QREMOTE(TO.NOWHERE) RNAME(NO.SUCH.Q) RQMNAME(QB) XMITQ(QB)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(0) USEDLQ(NO)");
+    put_many(qa, "TO.B", "ok", 2);
+    put_many(qa, "TO.NOWHERE", "dead", 1);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    EXPECT_EQ(depth(qa, "QB"), 3);       // the whole batch is still to be sent
+    EXPECT_EQ(depth(qb, "APP.Q"), 0);    // and nothing of it was delivered
+    EXPECT_EQ(depth(qb, "SYSTEM.DEAD.LETTER.QUEUE"), 0);
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "INDOUBT"), "NO");
+}
+
+TEST_F(Channels, AMissingReceiverChannelMakesTheSenderRetry)
+{
+    mqsc(qa, "DEFINE QLOCAL(QB) USAGE(XMITQ)\n"
+             "DEFINE CHANNEL(QA.QB) CHLTYPE(SDR) CONNAME('127.0.0.1(" + std::to_string(qb.port) +
+                 ")') XMITQ(QB) SHORTRTY(100) SHORTTMR(1)\n");
+    std::vector<std::string> sent = put_many(qa, "TO.B", "late", 3);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    EXPECT_NE(qa.f.log().find("channel QA.QB refused by the remote queue manager: the channel is not defined there"),
+              std::string::npos);
+    EXPECT_NE(qb.f.log().find("channel QA.QB: bind from 127.0.0.1 (queue manager QA) refused: no such channel here"),
+              std::string::npos);
+    // Once it exists the retry succeeds by itself.
+    mqsc(qb, "DEFINE CHANNEL(QA.QB) CHLTYPE(RCVR)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 3); }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    // A channel of the wrong type there is refused too.
+    mqsc(qb, "DELETE CHANNEL(QA.QB)\nDEFINE CHANNEL(QA.QB) CHLTYPE(SDR) CONNAME('x') XMITQ(APP.Q)\n");
+    mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    EXPECT_NE(qa.f.log().find("its channel there is not of a matching type"), std::string::npos);
+}
+
+TEST_F(Channels, AReceiverThatIsKilledInsideABatchLosesAndDuplicatesNothing)
+{
+    // A queue that refuses puts holds the receiver inside the batch (message retry) while part
+    // of the batch is already put: the receiving queue manager is killed there.
+    mqsc(qb, "DEFINE QLOCAL(HOLD.Q) PUT(DISABLED)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.HOLD) RNAME(HOLD.Q) RQMNAME(QB) XMITQ(QB)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(100000) MRTMR(50)");
+    std::vector<std::string> first = put_many(qa, "TO.B", "a", 10);
+    put_many(qa, "TO.HOLD", "h", 1);
+    std::vector<std::string> second = put_many(qa, "TO.B", "b", 10);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "PAUSED"; }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "YES"; }));
+    ASSERT_EQ(qb.f.kill9(), 0);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "INDOUBT"), "YES");
+    ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
+    EXPECT_EQ(depth(qb, "APP.Q"), 0);
+    mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 20); }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "NO"; }));
+    std::vector<std::string> want = first;
+    want.insert(want.end(), second.begin(), second.end());
+    EXPECT_EQ(get_all(qb, "APP.Q"), want);
+    EXPECT_EQ(get_all(qb, "HOLD.Q"), std::vector<std::string>{"h-1"});
+    EXPECT_EQ(depth(qa, "QB"), 0);
+    EXPECT_NE(qa.f.log().find("backed out"), std::string::npos);
+}
+
+TEST_F(Channels, ASenderKilledWhileInDoubtSendsTheBatchAgainOnceOnly)
+{
+    mqsc(qb, "DEFINE QLOCAL(HOLD.Q) PUT(DISABLED)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.HOLD) RNAME(HOLD.Q) RQMNAME(QB) XMITQ(QB)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(100000) MRTMR(50)");
+    std::vector<std::string> first = put_many(qa, "TO.B", "a", 5);
+    put_many(qa, "TO.HOLD", "h", 1);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "YES"; }));
+    ASSERT_EQ(qa.f.kill9(), 0);
+    // The receiver notices its partner is gone and backs its part of the batch out.
+    ASSERT_TRUE(eventually([&] { return no_status(qb, "QA.QB"); }));
+    EXPECT_EQ(depth(qb, "APP.Q"), 0);
+    mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
+    ASSERT_EQ(qa.f.start(), 0) << qa.f.error();
+    EXPECT_EQ(depth(qa, "QB"), 6);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 5) && settled(qb, "HOLD.Q", 1); }));
+    ASSERT_TRUE(eventually([&] { return settled(qa, "QB", 0); }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), first);
+    EXPECT_NE(qa.f.log().find("in-doubt batch"), std::string::npos);
+}
+
+TEST_F(Channels, StopModesEndTheSender)
+{
+    struct Case {
+        const char* command;
+        const char* state;   // what DISPLAY CHSTATUS shows afterwards ("" none)
+    } cases[] = {{"STOP CHANNEL(QA.QB)", "STOPPED"},
+                 {"STOP CHANNEL(QA.QB) MODE(FORCE)", "STOPPED"},
+                 {"STOP CHANNEL(QA.QB) MODE(TERMINATE)", "STOPPED"}};
+    link(qa, qb, "QA.QB");
+    for (const Case& c : cases) {
+        mqsc(qa, "START CHANNEL(QA.QB)\n");
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RUNNING"; })) << c.command;
+        mqsc(qa, std::string(c.command) + "\n");
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == c.state; })) << c.command;
+        ASSERT_TRUE(eventually([&] { return no_status(qb, "QA.QB"); }));
+    }
+    // Stopped means stopped: messages wait on the transmission queue until START.
+    put_many(qa, "TO.B", "w", 2);
+    EXPECT_EQ(depth(qa, "QB"), 2);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); }));
+    EXPECT_EQ(get_all(qb, "APP.Q").size(), 2u);
+    // A quiescing stop waits for the batch to end; a forced one does not.
+    mqsc(qb, "DEFINE QLOCAL(HOLD.Q) PUT(DISABLED)\nALTER CHANNEL(QA.QB) CHLTYPE(RCVR) MRRTY(100000) MRTMR(50)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.HOLD) RNAME(HOLD.Q) RQMNAME(QB) XMITQ(QB)\n");
+    mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    std::vector<std::string> sent = put_many(qa, "TO.B", "x", 2);
+    put_many(qa, "TO.HOLD", "h", 1);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "PAUSED"; }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "YES"; }));
+    mqsc(qa, "STOP CHANNEL(QA.QB) MODE(QUIESCE)\n");
+    std::string st = chstatus(qa, "QA.QB");
+    EXPECT_EQ(attr(st, "STATUS"), "STOPPING");
+    EXPECT_EQ(attr(st, "STOPREQ"), "YES");
+    EXPECT_EQ(attr(st, "INDOUBT"), "YES");
+    mqsc(qa, "STOP CHANNEL(QA.QB) MODE(FORCE)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    ASSERT_TRUE(eventually([&] { return no_status(qb, "QA.QB"); }));
+    EXPECT_EQ(depth(qb, "APP.Q"), 0);
+    mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2) && settled(qb, "HOLD.Q", 1); }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    // STATUS(INACTIVE) leaves no status behind.
+    mqsc(qa, "STOP CHANNEL(QA.QB) STATUS(INACTIVE)\n");
+    ASSERT_TRUE(eventually([&] { return no_status(qa, "QA.QB"); }));
+}
+
+TEST_F(Channels, DiscIntEndsAnIdleChannel)
+{
+    link(qa, qb, "QA.QB", "DISCINT(1)");
+    put_many(qa, "TO.B", "d", 1);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 1); }));
+    ASSERT_TRUE(eventually([&] { return no_status(qa, "QA.QB"); }));
+    EXPECT_NE(qa.f.log().find("no messages for 1 seconds (DISCINT): ending"), std::string::npos);
+    EXPECT_NE(qa.f.log().find("channel QA.QB ended (INACTIVE)"), std::string::npos);
+}
+
+TEST_F(Channels, PingExchangesDataWithThePartner)
+{
+    link(qa, qb, "QA.QB");
+    struct Case {
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {"PING CHANNEL(QA.QB)", "QMS1011I: Channel QA.QB answered the ping."},
+        {"PING CHANNEL(QA.QB) DATALEN(32768)", "QMS1011I: Channel QA.QB answered the ping."},
+        {"PING CHANNEL(QA.QB) DATALEN(15)", "reason 3031"},
+        {"PING CHANNEL(QA.QB) DATALEN(32769)", "reason 3031"},
+        {"PING CHANNEL(SYSTEM.DEF.SVRCONN)", "reason 3034"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(mqsc(qa, std::string(c.command) + "\n").find(c.reply), std::string::npos) << c.command;
+    // A ping neither starts the channel nor counts on the receiving end.
+    EXPECT_TRUE(no_status(qa, "QA.QB"));
+    EXPECT_TRUE(no_status(qb, "QA.QB"));
+    // No receiver there: the ping fails.
+    mqsc(qb, "DELETE CHANNEL(QA.QB)\n");
+    EXPECT_NE(mqsc(qa, "PING CHANNEL(QA.QB)\n").find("reason 4064"), std::string::npos);
+}
+
+// A sender in doubt that is resolved by hand; the sequence numbers that then disagree are
+// refused until RESET CHANNEL makes them agree.
+TEST_F(Channels, ResolveByHandAndResetTheSequenceNumbers)
+{
+    mqsc(qb, "DEFINE QLOCAL(HOLD.Q) PUT(DISABLED)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.HOLD) RNAME(HOLD.Q) RQMNAME(QB) XMITQ(QB)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(100000) MRTMR(50)");
+    put_many(qa, "TO.B", "a", 3);
+    put_many(qa, "TO.HOLD", "h", 1);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "YES"; }));
+    ASSERT_EQ(qb.f.kill9(), 0);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    std::string st = chstatus(qa, "QA.QB");
+    EXPECT_EQ(attr(st, "INDOUBT"), "YES");
+    EXPECT_EQ(attr(st, "CURSEQNO"), "4");
+    EXPECT_EQ(attr(st, "LSTSEQNO"), "0");
+    EXPECT_NE(mqsc(qa, "RESET CHANNEL(QA.QB) SEQNUM(1)\n").find("reason 4025"), std::string::npos);
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB)\n").find("ACTION"), std::string::npos);
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB) ACTION(MAYBE)\n").find("MAYBE"), std::string::npos);
+    // Backout: the batch stays to be sent again.
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB) ACTION(BACKOUT)\n").find("QMS1013I: Channel QA.QB resolved."),
+              std::string::npos);
+    EXPECT_EQ(depth(qa, "QB"), 4);
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "INDOUBT"), "NO");
+    // Resolving again finds nothing in doubt and changes nothing.
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB) ACTION(COMMIT)\n").find("QMS1013I"), std::string::npos);
+    EXPECT_EQ(depth(qa, "QB"), 4);
+    ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "INDOUBT") == "YES"; }));
+    ASSERT_EQ(qb.f.kill9(), 0);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    // Commit: the operator says the partner has the batch; it leaves the transmission queue.
+    EXPECT_NE(mqsc(qa, "RESOLVE CHANNEL(QA.QB) ACTION(COMMIT)\n").find("QMS1013I"), std::string::npos);
+    EXPECT_EQ(depth(qa, "QB"), 0);
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "LSTSEQNO"), "4");
+    // The partner never committed it: the numbers disagree, and the channel is refused.
+    ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
+    mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
+    std::vector<std::string> sent = put_many(qa, "TO.B", "n", 2);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    EXPECT_NE(qa.f.log().find("channel QA.QB: message sequence number error: this end last sent 4, the partner last "
+                              "received 0"),
+              std::string::npos);
+    EXPECT_EQ(depth(qa, "QB"), 2);
+    EXPECT_NE(mqsc(qa, "RESET CHANNEL(QA.QB) SEQNUM(100)\n").find("QMS1012I: Channel QA.QB reset."),
+              std::string::npos);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "LSTSEQNO") == "101"; }));
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "LSTSEQNO"), "101");
+    EXPECT_NE(qb.f.log().find("channel QA.QB: sequence number reset to 99 by the partner"), std::string::npos);
+}
+
+TEST_F(Channels, AStoppedReceiverRefusesItsPartnerUntilStarted)
+{
+    link(qa, qb, "QA.QB");
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "RUNNING"; }));
+    EXPECT_NE(mqsc(qb, "STOP CHANNEL(QA.QB)\n").find("QMS1009I"), std::string::npos);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "STOPPED"; }));
+    // The sender hears of it when it next sends.
+    std::vector<std::string> sent = put_many(qa, "TO.B", "r", 3);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    ASSERT_TRUE(eventually([&] { return qa.f.log().find("its channel there is stopped") != std::string::npos; }));
+    EXPECT_EQ(depth(qa, "QB"), 3);
+    mqsc(qb, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 3); }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+}
+
+// A receiving queue manager stopped in an orderly way in the middle of a batch, and started
+// again: the sender retries by itself and the batch arrives once.
+TEST_F(Channels, AReceiverStoppedAndRestartedMidStream)
+{
+    mqsc(qb, "DEFINE QLOCAL(HOLD.Q) PUT(DISABLED)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.HOLD) RNAME(HOLD.Q) RQMNAME(QB) XMITQ(QB)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(100000) MRTMR(50)");
+    std::vector<std::string> first = put_many(qa, "TO.B", "a", 4);
+    put_many(qa, "TO.HOLD", "h", 1);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "PAUSED"; }));
+    ASSERT_EQ(qb.f.stop(), 0);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+    ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
+    mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
+    std::vector<std::string> second = put_many(qa, "TO.B", "b", 4);
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 8) && settled(qa, "QB", 0); }));
+    std::vector<std::string> want = first;
+    want.insert(want.end(), second.begin(), second.end());
+    EXPECT_EQ(get_all(qb, "APP.Q"), want);
+    EXPECT_EQ(depth(qb, "HOLD.Q"), 1);
+}
+
+TEST_F(Channels, AnIdleChannelSendsHeartbeats)
+{
+    link(qa, qb, "QA.QB", "HBINT(1) DISCINT(0)");
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RUNNING"; }));
+    // Only the bind and heartbeats pass while no message is sent.
+    ASSERT_TRUE(eventually([&] { return std::stoi("0" + attr(chstatus(qb, "QA.QB"), "BUFSRCVD")) >= 3; }));
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "MSGS"), "0");
+    EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "STATUS"), "RUNNING");
+}
+
+// The same channel driven with PCF through QA's command server: start, status current and
+// saved, ping, forced stop.
+TEST_F(Channels, PcfCommandsDriveTheChannelAndReportItsStatus)
+{
+    link(qa, qb, "QA.QB");
+    mqsc(qa, "DEFINE QLOCAL(REPLY.Q)\n");
+    std::vector<std::string> sent = put_many(qa, "TO.B", "pcf", 4);
+    qa.f.export_home();
+    char name[MQ_Q_MGR_NAME_LENGTH] = "QA";
+    MQCNO cno = {MQCNO_DEFAULT};
+    cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQLONG cc = 0, rc = 0;
+    MQCONNX(name, &cno, &h, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    auto run = [&](const PcfRequest& req) {
+        std::vector<PcfResponse> out;
+        EXPECT_EQ(pcf_exchange(h, req.build(), "REPLY.Q", &out), MQRC_NONE);
+        return out;
+    };
+    PcfRequest start;
+    start.command = MQCMD_START_CHANNEL;
+    start.string(MQCACH_CHANNEL_NAME, "QA.QB");
+    std::vector<PcfResponse> r = run(start);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.Reason, MQRC_NONE);
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 4); }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "BATCHES") == "1"; }));
+    PcfRequest inq;
+    inq.command = MQCMD_INQUIRE_CHANNEL_STATUS;
+    inq.string(MQCACH_CHANNEL_NAME, "QA.*");
+    r = run(inq);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].string(MQCACH_CHANNEL_NAME), "QA.QB");
+    EXPECT_EQ(r[0].integer(MQIACH_CHANNEL_TYPE), MQCHT_SENDER);
+    EXPECT_EQ(r[0].integer(MQIACH_CHANNEL_STATUS), MQCHS_RUNNING);
+    EXPECT_EQ(r[0].integer(MQIACH_MSGS), 4);
+    EXPECT_EQ(r[0].integer(MQIACH_LAST_SEQ_NUMBER), 4);
+    EXPECT_EQ(r[0].integer(MQIACH_INDOUBT_STATUS), 0);
+    EXPECT_EQ(r[0].string(MQCACH_XMIT_Q_NAME), "QB");
+    EXPECT_EQ(r[0].string(MQCA_REMOTE_Q_MGR_NAME), "QB");
+    EXPECT_EQ(r[0].string(MQCACH_LAST_LUWID).size(), 16u);
+    PcfRequest saved = inq;
+    saved.integer(MQIACH_CHANNEL_INSTANCE_TYPE, MQOT_SAVED_CHANNEL);
+    r = run(saved);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].integer(MQIACH_CHANNEL_INSTANCE_TYPE), MQOT_SAVED_CHANNEL);
+    EXPECT_EQ(r[0].integer(MQIACH_LAST_SEQ_NUMBER), 4);
+    PcfRequest byXmitq = inq;
+    byXmitq.string(MQCACH_XMIT_Q_NAME, "OTHER");
+    r = run(byXmitq);
+    ASSERT_FALSE(r.empty());
+    EXPECT_NE(r.back().hdr.Reason, MQRC_NONE);  // none on that transmission queue
+    PcfRequest ping;
+    ping.command = MQCMD_PING_CHANNEL;
+    ping.string(MQCACH_CHANNEL_NAME, "QA.QB");
+    r = run(ping);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.Reason, MQRCCF_CHANNEL_IN_USE);  // a running channel is not pinged
+    PcfRequest stop;
+    stop.command = MQCMD_STOP_CHANNEL;
+    stop.string(MQCACH_CHANNEL_NAME, "QA.QB");
+    stop.integer(MQIACF_MODE, MQMODE_FORCE);
+    r = run(stop);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.Reason, MQRC_NONE);
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    r = run(ping);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].hdr.Reason, MQRC_NONE);
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    MQDISC(&h, &cc, &rc);
+}
+
+// Bytes that are no channel protocol end their own connection only.
+TEST_F(Channels, GarbageOnTheListenerEndsThatConnectionOnly)
+{
+    link(qa, qb, "QA.QB");
+    const std::vector<std::string> attacks = {
+        std::string("GET / HTTP/1.0\r\n\r\n"),
+        std::string("QMW1\x14\0\0\0\1\0\0\0\x08\0\0\0garbage!", 24),       // a bind frame with junk items
+        std::string("QMW1\x15\0\0\0\1\0\0\0\x04\0\0\0abcd", 20),           // a message frame before any bind
+        std::string("QMW1\x14\0\0\0\1\0\0\0\xff\xff\xff\x7f", 16),         // an oversized length
+    };
+    for (const std::string& bytes : attacks) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(qb.port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+        char buf[256];
+        EXPECT_LE(recv(fd, buf, sizeof buf, 0), 0);  // ended unanswered
+        close(fd);
+    }
+    std::vector<std::string> sent = put_many(qa, "TO.B", "after", 2);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+}
+
+}  // namespace
