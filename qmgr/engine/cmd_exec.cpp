@@ -50,6 +50,8 @@ const QcParamRule R_INQ_NL[] = {REQ(MQCA_NAMELIST_NAME, S), OPT(MQIACF_NAMELIST_
 const QcParamRule R_INQ_NL_NAMES[] = {REQ(MQCA_NAMELIST_NAME, S), RULES_END};
 const QcParamRule R_INQ_PRO[] = {REQ(MQCA_PROCESS_NAME, S), OPT(MQIACF_PROCESS_ATTRS, L), RULES_END};
 const QcParamRule R_INQ_PRO_NAMES[] = {REQ(MQCA_PROCESS_NAME, S), RULES_END};
+const QcParamRule R_REFRESH_SEC[] = {OPT(MQIACF_SECURITY_ITEM, I),
+                                     OPT(MQIACF_SECURITY_TYPE, I), RULES_END};
 const QcParamRule R_PING_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_DATA_COUNT, I), RULES_END};
 const QcParamRule R_CREATE_Q[] = {REQ(MQCA_Q_NAME, S), REQ(MQIA_Q_TYPE, I), OPT(MQIACF_REPLACE, I), RULES_END};
 const QcParamRule R_COPY_Q[] = {REQ(MQCACF_FROM_Q_NAME, S), REQ(MQCACF_TO_Q_NAME, S), REQ(MQIA_Q_TYPE, I),
@@ -122,6 +124,7 @@ const QcCommandRow COMMANDS[] = {
     {MQCMD_INQUIRE_PROCESS, R_INQ_PRO, QC_FILTER, qc_inquire_named},
     {MQCMD_INQUIRE_PROCESS_NAMES, R_INQ_PRO_NAMES, 0, qc_inquire_named_names},
     {MQCMD_PING_Q_MGR, R_NONE, 0, qc_ping_q_mgr},
+    {MQCMD_REFRESH_SECURITY, R_REFRESH_SEC, 0, qc_refresh_security},
     {MQCMD_PING_CHANNEL, R_PING_CHL, 0, qc_ping_channel},
     {MQCMD_CREATE_Q, R_CREATE_Q, QC_ATTRS, qc_define},
     {MQCMD_COPY_Q, R_COPY_Q, QC_ATTRS, qc_define},
@@ -530,6 +533,7 @@ MQLONG qc_control(QcEnv* env, MQLONG command, const std::string& name, const std
         case MQCMD_STOP_CHANNEL: return sv->channel_stop(name, connName, qmName, inactive);
         case MQCMD_START_CHANNEL_LISTENER: return sv->listener_start(name);
         case MQCMD_STOP_CHANNEL_LISTENER: return sv->listener_stop(name);
+        case MQCMD_REFRESH_SECURITY: return sv->security_refresh(MQSECTYPE_SSL);
         default: return MQRCCF_COMMAND_FAILED;
         }
     }

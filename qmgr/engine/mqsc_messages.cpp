@@ -31,6 +31,7 @@ const MqscMessage MESSAGES[] = {
     {MSG_CHANNEL_PINGED, "QMS1011I", "Channel %s answered the ping."},
     {MSG_CHANNEL_RESET, "QMS1012I", "Channel %s reset."},
     {MSG_CHANNEL_RESOLVED, "QMS1013I", "Channel %s resolved."},
+    {MSG_SECURITY_REFRESHED, "QMS1014I", "Security of type %s refreshed."},
     {MSG_CHLAUTH_SET, "QMS1031I", "Channel authentication record set."},
     {MSG_DISPLAY_HEADER, "QMS2001I", "%s details."},
     {MSG_NO_STATUS, "QMS2002I", "No %s matches %s."},

@@ -3,6 +3,7 @@
 #include "qmgr/server/server.h"
 #include "qmgr/wire/paths.h"
 #include "qmgr/wire/requests.h"
+#include "qmgr/wire/tls.h"
 
 #include "qmgr/engine/auth.h"
 #include "qmgr/engine/chlauth.h"
@@ -199,6 +200,11 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
             qs_reply_codes(s, MQCC_FAILED, rc);
             return QS_END_AFTER_REPLY;
         }
+        rc = qs_tls_channel_check(s, q.channel);
+        if (rc != MQRC_NONE) {
+            qs_reply_codes(s, MQCC_FAILED, rc);
+            return QS_END_AFTER_REPLY;
+        }
     }
     // The user id a client connection runs as: the one it asserts, or the channel's MCAUSER
     // when set, then as the channel authentication records map it.
@@ -301,6 +307,8 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
     if (s->tcp)
         s->maxMsgLength = qs_negotiated_max_msg_length(srv, q.channel, q.maxMsgLength);
     qs_session_set_timeout(s->fd, 0);
+    if (s->tls != nullptr)
+        wire_tls_set_timeout(s->tls, 0);
     s->eventKey = qs_random_key();
     {
         std::lock_guard<std::mutex> lock(srv->lock);
@@ -364,12 +372,14 @@ int qs_handle_events(QsSession* s, WireReader* r)
         return QS_END_AFTER_REPLY;
     }
     qs_session_set_timeout(s->fd, 0);
+    if (s->tls != nullptr)
+        wire_tls_set_timeout(s->tls, 0);
     qs_reply_codes(s, MQCC_OK, MQRC_NONE);
     // A controlled stop that began before the channel existed is reported at once.
     if (srv->state.load() == QS_QUIESCING) {
         wire_finish(&s->out);
         std::lock_guard<std::mutex> lock(s->writeLock);
-        wire_write_all(s->fd, std::span<const uint8_t>(s->out.buf.data(), s->out.buf.size()));
+        qs_session_write(s, std::span<const uint8_t>(s->out.buf.data(), s->out.buf.size()));
         wire_begin(&s->out, WIRE_EVENT, 0);
         qs_reply_codes(s, MQCC_WARNING, MQRC_Q_MGR_QUIESCING);
     }

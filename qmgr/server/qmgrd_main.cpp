@@ -182,6 +182,7 @@ int main(int argc, char** argv)
     qs_log("queue manager %s started", srv.qmName.c_str());
     std::thread acceptor(qs_accept_loop, &srv);
     mca_init(&srv);
+    qs_chinit_start(&srv);
     qs_listeners_autostart(&srv);
     // The command server starts with the queue manager unless SCMDSERV is MANUAL.
     MQLONG scmdserv = MQSVC_CONTROL_Q_MGR;
@@ -193,6 +194,7 @@ int main(int argc, char** argv)
     }
     qs_signals_run(&srv);
     acceptor.join();
+    qs_chinit_stop();
     mca_shutdown(&srv);
     qs_cmdserver_stop(&srv);
     qs_limits_stop();
