@@ -129,3 +129,6 @@ MQLONG qc_stop_channel(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_start_listener(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_stop_listener(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_escape(QcEnv* env, QcArgs* a, QcResult* res);
+// Channel authentication records (cmd_chlauth.cpp).
+MQLONG qc_set_chlauth(QcEnv* env, QcArgs* a, QcResult* res);
+MQLONG qc_inquire_chlauth(QcEnv* env, QcArgs* a, QcResult* res);

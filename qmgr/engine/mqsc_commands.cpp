@@ -35,13 +35,14 @@ const MqscObjWord OBJECT_WORDS[] = {
     {"CONN", nullptr, 0, 0, K_S_CONN, "Connection", "CONN", 48, MQSC_STATUS_CONN},
     {"CHSTATUS", "CHS", 0, 0, K_S_CHANNEL, "Channel", "CHANNEL", MQ_CHANNEL_NAME_LENGTH, MQSC_STATUS_CHANNEL},
     {"LSSTATUS", nullptr, 0, 0, K_S_LISTENER, "Listener", "LISTENER", MQ_LISTENER_NAME_LENGTH, MQSC_STATUS_LISTENER},
+    {"CHLAUTH", nullptr, MQOT_CHLAUTH, 0, 0, "Channel authentication record", "CHLAUTH", MQ_CHANNEL_NAME_LENGTH, (MqscStatusKind)0},
     {"QMSTATUS", nullptr, 0, 0, K_S_QMGR, "Queue manager", "QMNAME", MQ_Q_MGR_NAME_LENGTH, MQSC_STATUS_QMGR},
     {nullptr, nullptr, 0, 0, 0, nullptr, nullptr, 0, (MqscStatusKind)0},
 };
 
 enum MqscVerb {
     VERB_DEFINE = 1, VERB_ALTER, VERB_DELETE, VERB_DISPLAY, VERB_CLEAR, VERB_START, VERB_STOP, VERB_PING,
-    VERB_RESET, VERB_RESOLVE, VERB_REFRESH
+    VERB_RESET, VERB_RESOLVE, VERB_REFRESH, VERB_SET
 };
 
 struct VerbWord {
@@ -54,7 +55,8 @@ const VerbWord VERBS[] = {
     {"DEFINE", "DEF", VERB_DEFINE},  {"ALTER", "ALT", VERB_ALTER}, {"DELETE", "DEL", VERB_DELETE},
     {"DISPLAY", "DIS", VERB_DISPLAY}, {"CLEAR", nullptr, VERB_CLEAR}, {"START", "STA", VERB_START},
     {"STOP", nullptr, VERB_STOP},    {"PING", nullptr, VERB_PING},  {"RESET", nullptr, VERB_RESET},
-    {"RESOLVE", nullptr, VERB_RESOLVE}, {"REFRESH", "REF", VERB_REFRESH}, {nullptr, nullptr, (MqscVerb)0},
+    {"RESOLVE", nullptr, VERB_RESOLVE}, {"REFRESH", "REF", VERB_REFRESH},
+    {"SET", nullptr, VERB_SET}, {nullptr, nullptr, (MqscVerb)0},
 };
 
 typedef int (*MqscHandler)(MqscSession* s, const MqscCommand& cmd, std::string* out);
@@ -112,6 +114,8 @@ const CommandRow COMMANDS[] = {
     {VERB_RESET, "CHANNEL", cmd_channel_value},
     {VERB_RESOLVE, "CHANNEL", cmd_channel_value},
     {VERB_REFRESH, "SECURITY", cmd_refresh_security},
+    {VERB_SET, "CHLAUTH", mqsc_cmd_set_chlauth},
+    {VERB_DISPLAY, "CHLAUTH", mqsc_cmd_display_chlauth},
     {(MqscVerb)0, nullptr, nullptr},
 };
 

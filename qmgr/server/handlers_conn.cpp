@@ -6,6 +6,7 @@
 #include "qmgr/wire/tls.h"
 
 #include "qmgr/engine/auth.h"
+#include "qmgr/engine/chlauth.h"
 
 #include <ctime>
 #include <pwd.h>
@@ -53,12 +54,14 @@ static std::string qs_peer_text(const QsSession* s)
 // connection must present a user id and a password that match; local bindings may present
 // none, but what they present must match. Logs every failure with the user id and the peer
 // (never the password) and how many failed in a row. Returns MQRC_NONE or MQRC_NOT_AUTHORIZED;
-// *adopted is the user id the connection then runs as (empty: none adopted).
-static MQLONG qs_authenticate(QsSession* s, const QsConnRequest& q, std::string* adopted)
+// *adopted is the user id the connection then runs as (empty: none adopted). With force set
+// (a channel authentication record's CHCKCLNT) the check is made even when the queue manager
+// does not require it.
+static MQLONG qs_authenticate(QsSession* s, const QsConnRequest& q, int force, std::string* adopted)
 {
     QsServer* srv = s->server;
     adopted->clear();
-    if (!auth_required(srv->store, srv->qmName))
+    if (!force && !auth_required(srv->store, srv->qmName))
         return MQRC_NONE;
     int presented = q.authType == MQCSP_AUTH_USER_ID_AND_PWD;
     if (!presented && !s->tcp)
@@ -203,14 +206,54 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
             return QS_END_AFTER_REPLY;
         }
     }
+    // The user id a client connection runs as: the one it asserts, or the channel's MCAUSER
+    // when set, then as the channel authentication records map it.
+    std::string runAs = q.clientUser.substr(0, 12);
+    int chlauth = s->tcp && qca_enabled(srv->store, srv->qmName);
+    int forceAuth = 0;
+    if (s->tcp) {
+        std::string mca;
+        if (qmobj_get_str(srv->store, MQOT_CHANNEL, q.channel, MQCACH_MCA_USER_ID, &mca) == 0 && !mca.empty())
+            runAs = mca.substr(0, 12);
+    }
+    if (chlauth) {
+        QcaVerdict v;
+        qca_map(srv->store, q.channel, s->peerAddress, q.clientUser.substr(0, 12), runAs, &v);
+        if (v.reason != MQRC_NONE) {
+            qs_log("connection refused from %s on channel '%s' for user '%s': %s has USERSRC(NOACCESS)",
+                   qs_peer_text(s).c_str(), q.channel.c_str(), q.clientUser.substr(0, 12).c_str(), v.rule.c_str());
+            qs_reply_codes(s, MQCC_FAILED, v.reason);
+            return QS_END_AFTER_REPLY;
+        }
+        if (v.warned)
+            qs_log("connection from %s on channel '%s' for user '%s' would be refused by %s (WARN(YES))",
+                   qs_peer_text(s).c_str(), q.channel.c_str(), q.clientUser.substr(0, 12).c_str(), v.rule.c_str());
+        runAs = v.user;
+        forceAuth = v.checkClient == MQCHK_REQUIRED ||
+                    (v.checkClient == MQCHK_REQUIRED_ADMIN && qca_privileged(runAs));
+    }
     std::string adopted;
-    MQLONG arc = qs_authenticate(s, q, &adopted);
+    MQLONG arc = qs_authenticate(s, q, forceAuth, &adopted);
     if (arc != MQRC_NONE) {
         // IBM's failure delay: a guess costs the guesser time, not the queue manager work.
         if (!qs_limits_failure_delay(s))
             return QS_REFUSED;
         qs_reply_codes(s, MQCC_FAILED, arc);
         return QS_END_AFTER_REPLY;
+    }
+    if (chlauth) {
+        // Blocked users are checked against the user id the connection would run as.
+        std::string rule;
+        const std::string& finalUser = adopted.empty() ? runAs : adopted;
+        if (qca_user_blocked(srv->store, q.channel, finalUser, &rule)) {
+            qs_log("connection refused from %s on channel '%s': user '%s' is blocked by %s", qs_peer_text(s).c_str(),
+                   q.channel.c_str(), finalUser.c_str(), rule.c_str());
+            qs_reply_codes(s, MQCC_FAILED, MQRC_NOT_AUTHORIZED);
+            return QS_END_AFTER_REPLY;
+        }
+        if (!rule.empty())
+            qs_log("connection from %s on channel '%s': user '%s' would be blocked by %s (WARN(YES))",
+                   qs_peer_text(s).c_str(), q.channel.c_str(), finalUser.c_str(), rule.c_str());
     }
     if (s->tcp) {
         QmObject chl;
@@ -237,7 +280,7 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
         info.authenticated = 1;
     }
     else if (s->tcp)
-        info.userId = q.clientUser.substr(0, 12);
+        info.userId = runAs;
     else
         info.userId = qs_user_name(s->peerUid);
     info.pid = q.pid != 0 || s->tcp ? q.pid : static_cast<MQLONG>(s->peerPid);

@@ -6,11 +6,14 @@
 // handshake runs it before any frame (tls_server.cpp) and then reads and writes through it.
 #include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
+#include "qmgr/engine/chlauth.h"
 #include "qmgr/wire/requests.h"
 #include "qmgr/wire/tcp.h"
 #include "qmgr/wire/tls.h"
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
@@ -147,6 +150,30 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from)
         s->tcp = 1;
         s->listener = from->name;
         s->peerAddress = wire_peer_address(fd, &s->peerPort);
+        // BLOCKADDR applies before anything is read: the stream is closed unanswered.
+        std::string rule;
+        if (qca_enabled(srv->store, srv->qmName) && qca_address_blocked(srv->store, s->peerAddress, &rule)) {
+            // A blocked client that keeps trying must not fill the log: one line a second,
+            // with the number of refusals that were not logged.
+            static std::atomic<time_t> lastLogged{0};
+            static std::atomic<long> unlogged{0};
+            time_t now = time(nullptr), last = lastLogged.load();
+            if (now != last && lastLogged.compare_exchange_strong(last, now)) {
+                long more = unlogged.exchange(0);
+                if (more > 0)
+                    qs_log("connection from %s refused: address blocked by %s (and %ld more refused since the "
+                           "last such line)", s->peerAddress.c_str(), rule.c_str(), more);
+                else
+                    qs_log("connection from %s refused: address blocked by %s", s->peerAddress.c_str(), rule.c_str());
+            } else {
+                unlogged++;
+            }
+            close(fd);
+            return;
+        }
+        if (!rule.empty())
+            qs_log("connection from %s would be refused: address matches %s (WARN(YES))", s->peerAddress.c_str(),
+                   rule.c_str());
         // Until it has connected, a client may send only a small frame, and only soon.
         s->in.maxPayload = QS_PRECONN_MAX_PAYLOAD;
         qs_session_set_timeout(fd, QS_PRECONN_TIMEOUT);
