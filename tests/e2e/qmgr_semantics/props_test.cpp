@@ -274,11 +274,11 @@ TEST_F(Props, ConnectionNamesItsApplicationTag)
     cno.Version = MQCNO_VERSION_7;
     cno.Options = MQCNO_HANDLE_SHARE_BLOCK;
     sem_field(cno.ApplName, sizeof cno.ApplName, "ORDERS.PRICER");
-    MQCHAR48 qm;
-    sem_field(qm, sizeof qm, "QM1");
+    MQCHAR48 qmName;
+    sem_field(qmName, sizeof qmName, "QM1");
     MQHCONN h = MQHC_UNUSABLE_HCONN;
     MQLONG cc, rc;
-    MQCONNX(qm, &cno, &h, &cc, &rc);
+    MQCONNX(qmName, &cno, &h, &cc, &rc);
     ASSERT_EQ(rc, MQRC_NONE);
     std::string reply, err;
     int failed = 0;

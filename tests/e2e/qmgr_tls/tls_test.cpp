@@ -599,13 +599,13 @@ TEST_F(Tls, TheCertificatesOwnResponderUnlessOcspCheckExtensionsIsNo)
     // A queue manager certificate that names its responder, which knows it as revoked.
     const std::string caCert = dir + "/ca.crt", caKey = dir + "/ca.key";
     ASSERT_EQ(pki_write_ca(pkis().ca, caCert, caKey), 0);
-    int port = QmFixture::free_port();
-    ASSERT_EQ(pki_issue(pkis().ca, "qm.aia", "O=Stand-in,CN=QM1", "http://127.0.0.1:" + std::to_string(port) + "/"),
+    int ocspPort = QmFixture::free_port();
+    ASSERT_EQ(pki_issue(pkis().ca, "qm.aia", "O=Stand-in,CN=QM1", "http://127.0.0.1:" + std::to_string(ocspPort) + "/"),
               0);
     std::ofstream(dir + "/index.txt") << "R\t301231235959Z\t240101000000Z\t" << pki_serial(pkis().ca, "qm.aia")
                                       << "\tunknown\t" << pki_subject(pkis().ca, "qm.aia") << "\n";
     pid_t responder = spawn_program("/usr/bin/openssl",
-                                    {"ocsp", "-index", dir + "/index.txt", "-port", std::to_string(port), "-rsigner",
+                                    {"ocsp", "-index", dir + "/index.txt", "-ocspPort", std::to_string(ocspPort), "-rsigner",
                                      caCert, "-rkey", caKey, "-CA", caCert, "-nmin", "5"},
                                     qm.run_options(), dir + "/responder.log");
     ASSERT_GT(responder, 0);
