@@ -2,6 +2,7 @@
 // the checks every command shares (known ids, types, order of the required ones, duplicates,
 // one filter) before its handler runs; plus the helpers the handlers share.
 #include "qmgr/engine/cmd_internal.h"
+#include "qmgr/engine/engine_internal.h"
 #include "qmgr/engine/mqsc_internal.h"
 #include "qmgr/wire/paths.h"
 
@@ -413,6 +414,11 @@ MQLONG qc_execute(QcEnv* env, const QcCommand& cmd, QcResult* res)
         if (check_params(row, cmd, &a, res)) return res->reason;
         MQLONG rc = row->handler(env, &a, res);
         res->reason = rc;
+        if (rc == MQRC_NONE && env->origin && env->origin->mgr) {
+            const QcOrigin* o = env->origin;
+            qe_command_event(o->mgr, o->reason, o->origin, o->md, cmd.command, cmd.params);
+            qe_outbox_flush(o->mgr);
+        }
         return rc;
     } catch (const std::bad_alloc&) {
         return qc_fail(res, MQRC_STORAGE_NOT_AVAILABLE);

@@ -215,6 +215,7 @@ struct QeManager {
     std::atomic<MQLONG> qmTriggerInterval{999999999};
     std::atomic<MQLONG> qmPerfEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmInhibitEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmCommandEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmLocalEvents{MQEVR_DISABLED};
     std::string deadLetterQ, defXmitQ;
     std::mutex omu;  // outbox (leaf lock)
@@ -321,6 +322,13 @@ void qe_depth_events(QeManager* mgr, QeQueue* q, int added, int taken, int full)
 // manager's INHIBTEV or LOCALEV asks for it: PCF on SYSTEM.ADMIN.QMGR.EVENT naming the queue
 // as the application gave it. Calls of the queue manager's own make none.
 void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const std::string& objQMgr);
+// Makes the command event of a command that succeeded when the queue manager's CMDEV asks for
+// it (NODISPLAY: not for inquiries): PCF on SYSTEM.ADMIN.COMMAND.EVENT, the CommandContext group
+// (who, from where, which command; the command message's context when origin is MQEVO_MSG) and
+// the CommandData group (the command's parameters, in PCF also for MQSC).
+struct PcfParam;
+void qe_command_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, MQLONG command,
+                      const std::vector<PcfParam>& params);
 // Looks at the trigger conditions of one queue (only), or of every queue served by the
 // initiation queue initq (only null), again, queueing the trigger messages in the outbox.
 // Call with no queue locked.

@@ -276,6 +276,67 @@ void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const 
     queue_event(mgr, "SYSTEM.ADMIN.QMGR.EVENT", ev);
 }
 
+// Commands that only read: CMDEV(NODISPLAY) makes no event of them.
+static const MQLONG INQUIRY_COMMANDS[] = {
+    MQCMD_INQUIRE_Q_MGR, MQCMD_INQUIRE_Q_MGR_STATUS, MQCMD_INQUIRE_Q, MQCMD_INQUIRE_Q_NAMES,
+    MQCMD_INQUIRE_Q_STATUS, MQCMD_INQUIRE_CHANNEL, MQCMD_INQUIRE_CHANNEL_NAMES,
+    MQCMD_INQUIRE_CHANNEL_STATUS, MQCMD_INQUIRE_LISTENER, MQCMD_INQUIRE_LISTENER_STATUS,
+    MQCMD_INQUIRE_CONNECTION, MQCMD_INQUIRE_CLUSTER_Q_MGR, MQCMD_INQUIRE_NAMELIST,
+    MQCMD_INQUIRE_NAMELIST_NAMES, MQCMD_INQUIRE_PROCESS, MQCMD_INQUIRE_PROCESS_NAMES,
+    MQCMD_INQUIRE_CHLAUTH_RECS, MQCMD_INQUIRE_AUTH_INFO, MQCMD_INQUIRE_AUTH_INFO_NAMES,
+    MQCMD_INQUIRE_AUTH_RECS, MQCMD_INQUIRE_ENTITY_AUTH, MQCMD_INQUIRE_SERVICE,
+    MQCMD_INQUIRE_SERVICE_STATUS, MQCMD_INQUIRE_CMD_SERVER, MQCMD_INQUIRE_TOPIC,
+    MQCMD_INQUIRE_TOPIC_NAMES, MQCMD_INQUIRE_SUBSCRIPTION, MQCMD_INQUIRE_SUB_STATUS,
+    MQCMD_INQUIRE_TOPIC_STATUS, MQCMD_INQUIRE_PUBSUB_STATUS, MQCMD_INQUIRE_COMM_INFO,
+    MQCMD_INQUIRE_APPL_STATUS, MQCMD_INQUIRE_SECURITY, MQCMD_INQUIRE_LOG, MQCMD_INQUIRE_ARCHIVE,
+    MQCMD_INQUIRE_USAGE, MQCMD_INQUIRE_SYSTEM, MQCMD_INQUIRE_ERROR_LOG, 0};
+
+// A descriptor field as the event carries it: all of its bytes up to the first NUL.
+static std::string md_field(const char* f, size_t n)
+{
+    size_t len = 0;
+    while (len < n && f[len]) len++;
+    return std::string(f, len);
+}
+
+void qe_command_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, MQLONG command,
+                      const std::vector<PcfParam>& params)
+{
+    qe_mgr_refresh(mgr);
+    MQLONG want = mgr->qmCommandEvents;
+    if (want != MQEVR_ENABLED && want != MQEVR_NO_DISPLAY) return;
+    if (want == MQEVR_NO_DISPLAY)
+        for (const MQLONG* c = INQUIRY_COMMANDS; *c; c++)
+            if (*c == command) return;
+    PcfMessage ev;
+    event_header(&ev, MQCMD_COMMAND_EVENT, reason);
+    std::vector<PcfParam> ctx;
+    int fromMsg = origin == MQEVO_MSG && md;
+    ctx.push_back(pcf_str(MQCACF_EVENT_USER_ID,
+                          fromMsg ? md_field(md->UserIdentifier, sizeof(md->UserIdentifier)) : qmgr_user()));
+    ctx.push_back(pcf_int(MQIACF_EVENT_ORIGIN, origin));
+    ctx.push_back(pcf_str(MQCACF_EVENT_Q_MGR,
+                          fromMsg ? md_field(md->ReplyToQMgr, sizeof(md->ReplyToQMgr)) : mgr->name));
+    if (fromMsg) {
+        const uint8_t* tok = reinterpret_cast<const uint8_t*>(md->AccountingToken);
+        ctx.push_back(pcf_bytes(MQBACF_EVENT_ACCOUNTING_TOKEN, std::span(tok, sizeof(md->AccountingToken))));
+        ctx.push_back(pcf_str(MQCACF_EVENT_APPL_IDENTITY, md_field(md->ApplIdentityData, sizeof(md->ApplIdentityData))));
+        ctx.push_back(pcf_int(MQIACF_EVENT_APPL_TYPE, md->PutApplType));
+        ctx.push_back(pcf_str(MQCACF_EVENT_APPL_NAME, md_field(md->PutApplName, sizeof(md->PutApplName))));
+        ctx.push_back(pcf_str(MQCACF_EVENT_APPL_ORIGIN, md_field(md->ApplOriginData, sizeof(md->ApplOriginData))));
+    }
+    ctx.push_back(pcf_int(MQIACF_COMMAND, command));
+    ev.params.push_back(pcf_group(MQGACF_COMMAND_CONTEXT, ctx.size()));
+    ev.params.insert(ev.params.end(), ctx.begin(), ctx.end());
+    // The command's own parameters, groups left out (a request carries none).
+    std::vector<PcfParam> data;
+    for (const PcfParam& p : params)
+        if (p.type != MQCFT_GROUP) data.push_back(p);
+    ev.params.push_back(pcf_group(MQGACF_COMMAND_DATA, data.size()));
+    ev.params.insert(ev.params.end(), data.begin(), data.end());
+    queue_event(mgr, "SYSTEM.ADMIN.COMMAND.EVENT", ev);
+}
+
 // Makes one performance event of q (q->mu held): the PCF message, the switched attributes,
 // the statistics reset.
 static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64_t now)
