@@ -216,6 +216,7 @@ struct QeManager {
     std::atomic<MQLONG> qmPerfEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmInhibitEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmCommandEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmConfigEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmLocalEvents{MQEVR_DISABLED};
     std::string deadLetterQ, defXmitQ;
     std::mutex omu;  // outbox (leaf lock)
@@ -327,6 +328,11 @@ void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const 
 // (who, from where, which command; the command message's context when origin is MQEVO_MSG) and
 // the CommandData group (the command's parameters, in PCF also for MQSC).
 struct PcfParam;
+struct QmObject;
+// Makes one configuration event (MQRC_CONFIG_CREATE_OBJECT, _CHANGE_OBJECT, _DELETE_OBJECT)
+// of obj as it is (or was) when the queue manager's CONFIGEV asks for it: PCF on
+// SYSTEM.ADMIN.CONFIG.EVENT with who changed it and every attribute of the object.
+void qe_config_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, const QmObject& obj);
 void qe_command_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, MQLONG command,
                       const std::vector<PcfParam>& params);
 // Looks at the trigger conditions of one queue (only), or of every queue served by the

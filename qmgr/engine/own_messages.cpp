@@ -5,6 +5,7 @@
 // likewise and put by qe_outbox_flush once no lock is held,
 // through a connection of the queue manager's own.
 #include "qmgr/engine/engine_internal.h"
+#include "qmgr/engine/objects.h"
 
 #include "qmgr/wire/pcf.h"
 
@@ -299,6 +300,60 @@ static std::string md_field(const char* f, size_t n)
     return std::string(f, len);
 }
 
+// Who issued a command, as command and configuration events begin their data.
+static void event_origin(QeManager* mgr, MQLONG origin, const MQMD* md, std::vector<PcfParam>* out)
+{
+    int fromMsg = origin == MQEVO_MSG && md;
+    out->push_back(pcf_str(MQCACF_EVENT_USER_ID,
+                           fromMsg ? md_field(md->UserIdentifier, sizeof(md->UserIdentifier)) : qmgr_user()));
+    out->push_back(pcf_int(MQIACF_EVENT_ORIGIN, origin));
+    out->push_back(pcf_str(MQCACF_EVENT_Q_MGR,
+                           fromMsg ? md_field(md->ReplyToQMgr, sizeof(md->ReplyToQMgr)) : mgr->name));
+    if (!fromMsg) return;
+    const uint8_t* tok = reinterpret_cast<const uint8_t*>(md->AccountingToken);
+    out->push_back(pcf_bytes(MQBACF_EVENT_ACCOUNTING_TOKEN, std::span(tok, sizeof(md->AccountingToken))));
+    out->push_back(pcf_str(MQCACF_EVENT_APPL_IDENTITY, md_field(md->ApplIdentityData, sizeof(md->ApplIdentityData))));
+    out->push_back(pcf_int(MQIACF_EVENT_APPL_TYPE, md->PutApplType));
+    out->push_back(pcf_str(MQCACF_EVENT_APPL_NAME, md_field(md->PutApplName, sizeof(md->PutApplName))));
+    out->push_back(pcf_str(MQCACF_EVENT_APPL_ORIGIN, md_field(md->ApplOriginData, sizeof(md->ApplOriginData))));
+}
+
+// The parameter that names an object of each type in event data.
+struct QeObjectName {
+    MQLONG type, nameId;
+};
+static const QeObjectName OBJECT_NAMES[] = {
+    {MQOT_Q, MQCA_Q_NAME},           {MQOT_PROCESS, MQCA_PROCESS_NAME},
+    {MQOT_NAMELIST, MQCA_NAMELIST_NAME}, {MQOT_CHANNEL, MQCACH_CHANNEL_NAME},
+    {MQOT_LISTENER, MQCACH_LISTENER_NAME}, {MQOT_Q_MGR, MQCA_Q_MGR_NAME},
+    {0, 0}};
+
+void qe_config_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, const QmObject& obj)
+{
+    qe_mgr_refresh(mgr);
+    if (mgr->qmConfigEvents != MQEVR_ENABLED) return;
+    MQLONG nameId = 0;
+    for (const QeObjectName* n = OBJECT_NAMES; n->type; n++)
+        if (n->type == obj.type) nameId = n->nameId;
+    if (!nameId) return;
+    PcfMessage ev;
+    event_header(&ev, MQCMD_CONFIG_EVENT, reason);
+    event_origin(mgr, origin, md, &ev.params);
+    ev.params.push_back(pcf_int(MQIACF_OBJECT_TYPE, obj.type));
+    ev.params.push_back(pcf_str(nameId, obj.name));
+    for (const auto& [sel, v] : obj.ints) ev.params.push_back(pcf_int(sel, v));
+    for (const auto& [sel, v] : obj.strs)
+        if (sel != nameId) ev.params.push_back(pcf_str(sel, v));
+    if (obj.type == MQOT_NAMELIST) {
+        PcfParam p;
+        p.type = MQCFT_STRING_LIST;
+        p.id = MQCA_NAMES;
+        p.strs = obj.names;
+        ev.params.push_back(p);
+    }
+    queue_event(mgr, "SYSTEM.ADMIN.CONFIG.EVENT", ev);
+}
+
 void qe_command_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, MQLONG command,
                       const std::vector<PcfParam>& params)
 {
@@ -311,20 +366,7 @@ void qe_command_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* 
     PcfMessage ev;
     event_header(&ev, MQCMD_COMMAND_EVENT, reason);
     std::vector<PcfParam> ctx;
-    int fromMsg = origin == MQEVO_MSG && md;
-    ctx.push_back(pcf_str(MQCACF_EVENT_USER_ID,
-                          fromMsg ? md_field(md->UserIdentifier, sizeof(md->UserIdentifier)) : qmgr_user()));
-    ctx.push_back(pcf_int(MQIACF_EVENT_ORIGIN, origin));
-    ctx.push_back(pcf_str(MQCACF_EVENT_Q_MGR,
-                          fromMsg ? md_field(md->ReplyToQMgr, sizeof(md->ReplyToQMgr)) : mgr->name));
-    if (fromMsg) {
-        const uint8_t* tok = reinterpret_cast<const uint8_t*>(md->AccountingToken);
-        ctx.push_back(pcf_bytes(MQBACF_EVENT_ACCOUNTING_TOKEN, std::span(tok, sizeof(md->AccountingToken))));
-        ctx.push_back(pcf_str(MQCACF_EVENT_APPL_IDENTITY, md_field(md->ApplIdentityData, sizeof(md->ApplIdentityData))));
-        ctx.push_back(pcf_int(MQIACF_EVENT_APPL_TYPE, md->PutApplType));
-        ctx.push_back(pcf_str(MQCACF_EVENT_APPL_NAME, md_field(md->PutApplName, sizeof(md->PutApplName))));
-        ctx.push_back(pcf_str(MQCACF_EVENT_APPL_ORIGIN, md_field(md->ApplOriginData, sizeof(md->ApplOriginData))));
-    }
+    event_origin(mgr, origin, md, &ctx);
     ctx.push_back(pcf_int(MQIACF_COMMAND, command));
     ev.params.push_back(pcf_group(MQGACF_COMMAND_CONTEXT, ctx.size()));
     ev.params.insert(ev.params.end(), ctx.begin(), ctx.end());

@@ -2,7 +2,8 @@
 // command queue, makes an MQCMD_COMMAND_EVENT on SYSTEM.ADMIN.COMMAND.EVENT when the queue
 // manager's CMDEV asks for it, with the CommandContext group (who, from where, which command)
 // and the CommandData group (the command's parameters, in PCF for MQSC too); NODISPLAY leaves
-// out inquiries, and failed commands make none.
+// out inquiries, and failed commands make none. Configuration events on
+// SYSTEM.ADMIN.CONFIG.EVENT under CONFIGEV: create, change (before and after) and delete.
 #include "qmgr/wire/ctl_request.h"
 #include "tests/e2e/qmgr_cmdserver/pcf_exchange.h"
 #include "tests/support/qm_fixture.h"
@@ -136,11 +137,11 @@ protected:
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back().hdr.CompCode, MQCC_OK);
     }
-    std::vector<Event> take()
+    std::vector<Event> take(const char* queue = "SYSTEM.ADMIN.COMMAND.EVENT")
     {
         std::vector<Event> out;
         MQOD od = {MQOD_DEFAULT};
-        fill(od.ObjectName, sizeof od.ObjectName, "SYSTEM.ADMIN.COMMAND.EVENT");
+        fill(od.ObjectName, sizeof od.ObjectName, queue);
         MQHOBJ o = MQHO_UNUSABLE_HOBJ;
         MQLONG cc, rc;
         MQOPEN(h, &od, MQOO_INPUT_SHARED, &o, &cc, &rc);
@@ -237,6 +238,70 @@ TEST_F(CommandEvents, SucceededCommandsOfBothFrontEndsAreReportedAsCmdevAsks)
             EXPECT_EQ(e.integer(MQIACF_EVENT_APPL_TYPE), MQAT_UNIX) << i;
         }
     }
+}
+
+TEST_F(CommandEvents, ConfigurationEventsShowEachDefinitionBeforeAndAfter)
+{
+    ASSERT_EQ(mqsc_failed("DEFINE QLOCAL(SYSTEM.ADMIN.CONFIG.EVENT)\nDEFINE QLOCAL(CFG.Q) DESCR('one')\n"), 0);
+    EXPECT_TRUE(take("SYSTEM.ADMIN.CONFIG.EVENT").empty()) << "CONFIGEV is disabled";
+    ASSERT_EQ(mqsc_failed("ALTER QMGR CONFIGEV(ENABLED)\n"), 0);
+    EXPECT_EQ(mqsc_failed("DEFINE QLOCAL(NEW.Q) DESCR('new') MAXDEPTH(7)\n"
+                          "DEFINE QLOCAL(CFG.Q) DESCR('ignored')\n"  // fails: it exists
+                          "DEFINE QLOCAL(CFG.Q) DESCR('two') REPLACE\n"
+                          "DEFINE PROCESS(CFG.P) APPLICID('run')\n"),
+              1);
+    PcfRequest alter;
+    alter.command = MQCMD_CHANGE_Q;
+    alter.string(MQCA_Q_NAME, "CFG.Q").integer(MQIA_Q_TYPE, MQQT_LOCAL).string(MQCA_Q_DESC, "three");
+    pcf(alter);
+    ASSERT_EQ(mqsc_failed("DELETE QLOCAL(NEW.Q)\nALTER QMGR CONFIGEV(DISABLED)\nDELETE PROCESS(CFG.P)\n"), 0);
+
+    std::vector<Event> ev = take("SYSTEM.ADMIN.CONFIG.EVENT");
+    struct Want {
+        MQLONG reason, objType;
+        const char* name;
+        const char* descr;
+        MQLONG origin;
+    } want[] = {
+        {MQRC_CONFIG_CHANGE_OBJECT, MQOT_Q_MGR, "QM1", "<absent>", MQEVO_CONSOLE},  // ALTER QMGR: before
+        {MQRC_CONFIG_CHANGE_OBJECT, MQOT_Q_MGR, "QM1", "<absent>", MQEVO_CONSOLE},  // and after
+        {MQRC_CONFIG_CREATE_OBJECT, MQOT_Q, "NEW.Q", "new", MQEVO_CONSOLE},
+        {MQRC_CONFIG_CHANGE_OBJECT, MQOT_Q, "CFG.Q", "one", MQEVO_CONSOLE},
+        {MQRC_CONFIG_CHANGE_OBJECT, MQOT_Q, "CFG.Q", "two", MQEVO_CONSOLE},
+        {MQRC_CONFIG_CREATE_OBJECT, MQOT_PROCESS, "CFG.P", "<absent>", MQEVO_CONSOLE},
+        {MQRC_CONFIG_CHANGE_OBJECT, MQOT_Q, "CFG.Q", "two", MQEVO_MSG},
+        {MQRC_CONFIG_CHANGE_OBJECT, MQOT_Q, "CFG.Q", "three", MQEVO_MSG},
+        {MQRC_CONFIG_DELETE_OBJECT, MQOT_Q, "NEW.Q", "new", MQEVO_CONSOLE},
+        // The command that switches CONFIGEV off makes none: the switch as it is after a
+        // command decides.
+    };
+    ASSERT_EQ(ev.size(), std::size(want));
+    static const MQLONG NAME_IDS[] = {MQCA_Q_NAME, MQCA_PROCESS_NAME, MQCA_Q_MGR_NAME};
+    for (size_t i = 0; i < ev.size(); i++) {
+        const Event& e = ev[i];
+        ASSERT_EQ(e.malformed, 0) << i;
+        EXPECT_EQ(e.hdr.Type, MQCFT_EVENT) << i;
+        EXPECT_EQ(e.hdr.Command, MQCMD_CONFIG_EVENT) << i;
+        EXPECT_EQ(e.hdr.CompCode, MQCC_WARNING) << i;
+        EXPECT_EQ(e.hdr.Reason, want[i].reason) << i;
+        EXPECT_EQ(e.integer(MQIACF_OBJECT_TYPE), want[i].objType) << i;
+        EXPECT_EQ(e.integer(MQIACF_EVENT_ORIGIN), want[i].origin) << i;
+        EXPECT_NE(e.text(MQCACF_EVENT_USER_ID), "<absent>") << i;
+        EXPECT_EQ(e.text(MQCACF_EVENT_Q_MGR), want[i].origin == MQEVO_CONSOLE ? "QM1" : e.text(MQCACF_EVENT_Q_MGR)) << i;
+        MQLONG nameId = NAME_IDS[want[i].objType == MQOT_Q ? 0 : want[i].objType == MQOT_PROCESS ? 1 : 2];
+        EXPECT_EQ(e.text(nameId), want[i].name) << i;
+        // The name comes right after the object type, as IBM's event data orders them.
+        const Item* type = e.find(MQIACF_OBJECT_TYPE);
+        ASSERT_NE(type, nullptr) << i;
+        ASSERT_LT(static_cast<size_t>(type - e.items.data()) + 1, e.items.size()) << i;
+        EXPECT_EQ(type[1].id, nameId) << i;
+        EXPECT_EQ(e.text(MQCA_Q_DESC), want[i].descr) << i;
+    }
+    EXPECT_EQ(ev[2].integer(MQIA_MAX_Q_DEPTH), 7);
+    EXPECT_EQ(ev[5].text(MQCA_APPL_ID), "run");
+    // The queue manager's own: CONFIGEV as it was, then as it became.
+    EXPECT_EQ(ev[0].integer(MQIA_CONFIGURATION_EVENT), MQEVR_DISABLED);
+    EXPECT_EQ(ev[1].integer(MQIA_CONFIGURATION_EVENT), MQEVR_ENABLED);
 }
 
 }  // namespace
