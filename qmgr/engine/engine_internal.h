@@ -217,6 +217,7 @@ struct QeManager {
     std::atomic<MQLONG> qmInhibitEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmCommandEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmConfigEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmAuthorityEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmLocalEvents{MQEVR_DISABLED};
     std::string deadLetterQ, defXmitQ;
     std::mutex omu;  // outbox (leaf lock)

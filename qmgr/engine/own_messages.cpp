@@ -379,6 +379,27 @@ void qe_command_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* 
     queue_event(mgr, "SYSTEM.ADMIN.COMMAND.EVENT", ev);
 }
 
+void qe_auth_connect_event(QeManager* mgr, const std::string& userId, const std::string& cspUser,
+                           const std::string& applName, const std::string& connName, const std::string& channel)
+{
+    qe_mgr_refresh(mgr);
+    if (mgr->qmAuthorityEvents != MQEVR_ENABLED) return;
+    PcfMessage ev;
+    event_header(&ev, MQCMD_Q_MGR_EVENT, MQRC_NOT_AUTHORIZED);
+    ev.params.push_back(pcf_str(MQCA_Q_MGR_NAME, mgr->name));
+    ev.params.push_back(pcf_int(MQIACF_REASON_QUALIFIER, MQRQ_CONN_NOT_AUTHORIZED));
+    ev.params.push_back(pcf_str(MQCACF_USER_IDENTIFIER, userId.substr(0, MQ_USER_ID_LENGTH)));
+    if (!cspUser.empty()) ev.params.push_back(pcf_str(MQCACF_CSP_USER_IDENTIFIER, cspUser));
+    ev.params.push_back(pcf_int(MQIA_APPL_TYPE, MQAT_UNIX));
+    ev.params.push_back(pcf_str(MQCACF_APPL_NAME, applName.size() > 28 ? applName.substr(applName.size() - 28) : applName));
+    if (!channel.empty()) {
+        ev.params.push_back(pcf_str(MQCACH_CONNECTION_NAME, connName));
+        ev.params.push_back(pcf_str(MQCACH_CHANNEL_NAME, channel));
+    }
+    queue_event(mgr, "SYSTEM.ADMIN.QMGR.EVENT", ev);
+    qe_outbox_flush(mgr);
+}
+
 // Makes one performance event of q (q->mu held): the PCF message, the switched attributes,
 // the statistics reset.
 static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64_t now)
