@@ -5,11 +5,14 @@
 #   bench/run.sh --quick    the same figures with small counts, to try the harness
 #   BENCH_BUILD=DIR bench/run.sh ...   measure the programs of an existing build in DIR
 #                                      instead of building the release configuration
+#   BENCH_CHART=FILE bench/run.sh ...  where the SVG chart of the scaling figures goes
+#                                      (default bench/scaling.svg)
 # It builds the release configuration (build-release/), creates and starts a queue manager in
 # a temporary QMGR_HOME, defines the benchmark queue, and always stops and removes it at the
 # end. A figure that cannot be measured yet is printed as "not available (<reason>)"; the run
 # goes on. Every msgprobe run is checked by the queue depth afterwards, so that failed calls
-# are never counted as work.
+# are never counted as work. With gnuplot installed it also draws the scaling figures as an
+# SVG chart (bench/chart.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,9 +21,10 @@ count=100000      # messages of each timed non-persistent run
 pcount=2000       # messages of each persistent run
 memsmall=1000     # the two -n counts of the peak-memory figures
 membig=1000000
+deepn=100000      # depth of the queue of the matching-get figures
 mintime=2         # seconds of each Google Benchmark reference
 case "${1:-}" in
-  --quick) count=4000; pcount=400; membig=20000; mintime=0.3 ;;
+  --quick) count=4000; pcount=400; membig=20000; mintime=0.3; deepn=10000 ;;
   "") ;;
   *) echo "usage: bench/run.sh [--quick]" >&2; exit 2 ;;
 esac
@@ -60,10 +64,16 @@ trap 'exit 130' INT TERM
 declare -A fig     # figure name -> value, for the ratios of later figures
 
 # figure NAME VALUE UNIT [REFERENCE]: prints one figure, with its ratio against REFERENCE
-# (a figure printed before) or marked as a reference itself.
+# (a figure printed before) or marked as a reference itself, and keeps its line for the chart.
 figure() {
   local name=$1 value=$2 unit=$3 ref=${4:-}
   fig[$name]=$value
+  figure_line "$name" "$value" "$unit" "$ref" | tee -a "$work/figures.txt"
+}
+
+# figure_line NAME VALUE UNIT REFERENCE: the line of one figure.
+figure_line() {
+  local name=$1 value=$2 unit=$3 ref=$4
   if [ -z "$ref" ]; then
     printf '%-46s %12.0f %-6s (reference)\n' "$name" "$value" "$unit"
   elif [ -n "${fig[$ref]:-}" ]; then
@@ -237,10 +247,24 @@ if [ -z "$client_reason" ]; then
   timed "msgprobe client get 1 KB (-x)" "msg/s" "mqi loop client get 1 KB non-persistent" - "$count" \
     -- -qm "$qm" -q "$q" -n "$count" -r -x "$conn" -ch SYSTEM.DEF.SVRCONN
   clear_queue
+  # The same over TLS (channel TLS.SVRCONN, both repositories made by the setup script), as a
+  # ratio of the plain TCP runs above.
+  tls_args=(-x "$conn" -ch TLS.SVRCONN -cs ANY_TLS12_OR_HIGHER -kr "$work/tls/client/key" MQCNO_VERSION_4 MQCD_VERSION_7)
+  if PATH="$bin:$PATH" scripts/tls-setup.sh "$qm" "$work/tls" >/dev/null 2>&1; then
+    timed "msgprobe client put 1 KB over TLS (-x)" "msg/s" "msgprobe client put 1 KB (-x)" + "$count" \
+      -- -qm "$qm" -q "$q" -m "$msg" -n "$count" "${tls_args[@]}"
+    timed "msgprobe client get 1 KB over TLS (-x)" "msg/s" "msgprobe client get 1 KB (-x)" - "$count" \
+      -- -qm "$qm" -q "$q" -n "$count" -r "${tls_args[@]}"
+    clear_queue
+  else
+    na "msgprobe client put 1 KB over TLS (-x)" "scripts/tls-setup.sh failed (openssl missing?)"
+    na "msgprobe client get 1 KB over TLS (-x)" "scripts/tls-setup.sh failed (openssl missing?)"
+  fi
 else
   for f in "mqi loop client put 1 KB non-persistent" "mqi loop client get 1 KB non-persistent" \
            "msgprobe client put 1 KB (MQSERVER)" "msgprobe client get 1 KB (MQSERVER)" \
-           "msgprobe client put 1 KB (-x)" "msgprobe client get 1 KB (-x)"; do
+           "msgprobe client put 1 KB (-x)" "msgprobe client get 1 KB (-x)" \
+           "msgprobe client put 1 KB over TLS (-x)" "msgprobe client get 1 KB over TLS (-x)"; do
     na "$f" "$client_reason"
   done
 fi
@@ -295,4 +319,67 @@ for n in "$memsmall" "$membig"; do
 done
 timed_print=1
 clear_queue
+
+# ---- many connections and deep queues -----------------------------------------------------
+
+# mt_figures OUTPUT: the figures of one bench_mqi_mt run (NAME FIGURE UNIT REFERENCE ...).
+mt_figures() {
+  local out=$1; shift
+  while [ $# -ge 4 ]; do
+    gb_figure "$out" "$1" "$2" "$3" "$4"
+    shift 4
+  done
+}
+
+echo "# many connections, deep queues (bench_mqi_mt, local bindings)"
+if ! have "$bb/bench_mqi_mt"; then
+  for f in "persistent put+commit, 1 connection" "persistent put+commit, 16 connections" \
+           "mqi loop put 1 KB, 16 threads, own connections" "msgprobe put -ni 16" \
+           "get by MsgId, message at the head" "get by MsgId, message at the tail" \
+           "get by CorrelId, message at the tail" "request/reply, 8 requesters" \
+           "request/reply, 96 requesters"; do
+    na "$f" "bench_mqi_mt was not built"
+  done
+else
+  clear_queue
+  for n in 1 16; do
+    ref="write+fsync 4 KB (queue manager's disk)"
+    out=$("$bb/bench_mqi_mt" --qm="$qm" --mode=commit --q="$q" --conns="$n" --count=$((pcount * 2)) 2>&1)
+    s=""; [ "$n" != 1 ] && s="s"
+    gb_figure "$out" "commit_$n" "persistent put+commit, $n connection$s" "msg/s" "$ref"
+    clear_queue
+  done
+  fig_ratio() {  # a second ratio of a figure already printed
+    awk -v n="$1" -v v="${fig[$1]:-0}" -v r="$2" -v rv="${fig[$2]:-0}" \
+      'BEGIN { if (v > 0 && rv > 0) printf "%-46s %12s %-6s %7.3f x %s\n", "  (" n ")", "", "", v / rv, r }'
+  }
+  fig_ratio "persistent put+commit, 16 connections" "persistent put+commit, 1 connection"
+  out=$("$bb/bench_mqi_mt" --qm="$qm" --mode=put --q="$q" --conns=16 --count="$count" 2>&1)
+  gb_figure "$out" put_16 "mqi loop put 1 KB, 16 threads, own connections" "msg/s" "mqi loop put 1 KB non-persistent"
+  clear_queue
+  per=$((count / 16))
+  timed "msgprobe put -ni 16" "msg/s" "mqi loop put 1 KB, 16 threads, own connections" + $((per * 16)) \
+    -- -qm "$qm" -q "$q" -m "$msg" -n "$per" -ni 16
+  clear_queue
+  deep=BENCH.DEEP
+  printf 'DEFINE QLOCAL(%s) MAXDEPTH(%d) DEFPSIST(NO) REPLACE\n' "$deep" $((deepn + 1000)) |
+    "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+  out=$("$bb/bench_mqi_mt" --qm="$qm" --mode=match --q="$deep" --depth="$deepn" --count="$pcount" 2>&1)
+  gb_figure "$out" match_head "get by MsgId, message at the head" "msg/s"
+  gb_figure "$out" match_tail "get by MsgId, message at the tail" "msg/s" "get by MsgId, message at the head"
+  gb_figure "$out" match_correl_tail "get by CorrelId, message at the tail" "msg/s" "get by MsgId, message at the head"
+  printf 'DELETE QLOCAL(%s) PURGE\n' "$deep" | "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+  printf 'DEFINE QLOCAL(BENCH.REQ) DEFPSIST(NO) MAXDEPTH(100000)\nDEFINE QLOCAL(BENCH.REPLY) DEFPSIST(NO) MAXDEPTH(100000)\n' |
+    "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+  for n in 8 96; do
+    ref="request/reply, 8 requesters"; [ "$n" = 8 ] && ref=
+    out=$("$bb/bench_mqi_mt" --qm="$qm" --mode=reqrep --q=BENCH.REQ --reply=BENCH.REPLY --conns="$n" \
+          --count=$((count / 5)) 2>&1)
+    gb_figure "$out" "reqrep_$n" "request/reply, $n requesters" "rt/s" "$ref"
+  done
+fi
+
+# ---- the chart ---------------------------------------------------------------------------
+
+bench/chart.sh "$work/figures.txt" "${BENCH_CHART:-$root/bench/scaling.svg}"
 exit 0

@@ -3,8 +3,40 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace {
+
+// Formats into *line (text of any length). Returns the characters formatted, or -1.
+int format_line(std::string* line, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+
+int format_line(std::string* line, const char* format, va_list args)
+{
+    char small[512];
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(small, sizeof small, format, args);
+    if (n < 0) {
+        va_end(again);
+        return -1;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        line->append(small, static_cast<size_t>(n));
+    } else {
+        size_t at = line->size();
+        line->resize(at + static_cast<size_t>(n) + 1);
+        vsnprintf(line->data() + at, static_cast<size_t>(n) + 1, format, again);
+        line->resize(at + static_cast<size_t>(n));
+    }
+    va_end(again);
+    return n;
+}
+
+// Whether ctl's output is shared with other threads (console_lock would lock).
+int console_shared(const ConsoleCtl* ctl)
+{
+    return ctl != nullptr && ctl->threaded != 0 && ctl->mutex != nullptr;
+}
 
 // Writes "%s,%d,%d: " and the formatted text to standard error as one stdio operation, so a
 // line written without the section lock is still not split by another thread's stdio output.
@@ -52,15 +84,30 @@ FILE* console_stream(const ConsoleCtl* ctl)
     return (ctl != nullptr && ctl->outputStyle == 1) ? stderr : stdout;
 }
 
+int console_write(const ConsoleCtl* ctl, FILE* stream, const char* text, size_t length)
+{
+    if (stream == nullptr || (text == nullptr && length > 0))
+        return -1;
+    if (console_lock(ctl) != 0)
+        return -1;
+    size_t n = length > 0 ? fwrite(text, 1, length, stream) : 0;
+    console_unlock(ctl);
+    return n == length ? static_cast<int>(length) : -1;
+}
+
 int console_vprint(const ConsoleCtl* ctl, FILE* stream, const char* format, va_list args)
 {
     if (stream == nullptr || format == nullptr)
         return -1;
-    if (console_lock(ctl) != 0)
+    if (!console_shared(ctl)) {
+        int n = vfprintf(stream, format, args);
+        return n < 0 ? -1 : n;
+    }
+    // Other threads wait on the lock only for the write, not for the formatting.
+    std::string text;
+    if (format_line(&text, format, args) < 0)
         return -1;
-    int n = vfprintf(stream, format, args);
-    console_unlock(ctl);
-    return n < 0 ? -1 : n;
+    return console_write(ctl, stream, text.data(), text.size());
 }
 
 int console_vdiag(const ConsoleCtl* ctl, const char* source, int line, int error,
@@ -68,11 +115,18 @@ int console_vdiag(const ConsoleCtl* ctl, const char* source, int line, int error
 {
     if (format == nullptr)
         return -1;
-    if (console_lock(ctl) != 0)
+    if (!console_shared(ctl))
+        return write_diag(source, line, error, format, args);
+    // "%s,%d,%d: " as write_diag prints it.
+    std::string text = source != nullptr ? source : "";
+    char numbers[48];
+    int h = snprintf(numbers, sizeof numbers, ",%d,%d: ", line, error);
+    if (h < 0)
         return -1;
-    int n = write_diag(source, line, error, format, args);
-    console_unlock(ctl);
-    return n;
+    text.append(numbers, static_cast<size_t>(h));
+    if (format_line(&text, format, args) < 0)
+        return -1;
+    return console_write(ctl, stderr, text.data(), text.size());
 }
 
 int printf_d(const char* source, int line, int error, const char* format, ...)

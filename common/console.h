@@ -37,7 +37,12 @@ int console_unlock(const ConsoleCtl* ctl);
 // The stream printf_t writes to: standard error under raw output, else standard output.
 FILE* console_stream(const ConsoleCtl* ctl);
 
-// Prints the formatted text to stream under ctl's lock (no lock when ctl is null). Returns the
+// Writes length bytes of text to stream in one operation under ctl's lock (no lock when ctl is
+// null or the run is not threaded). Returns length, or -1 when locking or writing failed.
+int console_write(const ConsoleCtl* ctl, FILE* stream, const char* text, size_t length);
+
+// Prints the formatted text to stream under ctl's lock (no lock when ctl is null). In threaded
+// runs the text is formatted before the lock is taken and written once under it. Returns the
 // number of characters written, or -1 when locking or writing failed (nothing is printed when
 // locking fails).
 int console_vprint(const ConsoleCtl* ctl, FILE* stream, const char* format, va_list args)

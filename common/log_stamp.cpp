@@ -2,6 +2,43 @@
 #include "common/log_stamp.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The date and time part of the last stamp this thread formatted: a run prints many stamps a
+// second, and localtime_r serialises every thread of the process on the time-zone lock. The
+// time zone the text was made in is part of the key, so that a changed TZ (after tzset) is
+// followed.
+struct StampCache {
+    time_t seconds = 0;
+    long zone = 0;
+    const char* zoneName = nullptr;
+    int valid = 0;
+    char date[64];
+};
+
+thread_local StampCache t_stampCache;
+
+// Returns the "[yy/mm/dd HH:MM:SS." text of seconds, or null when it cannot be formatted.
+const char* stamp_date(time_t seconds)
+{
+    StampCache* c = &t_stampCache;
+    if (c->valid && c->seconds == seconds && c->zone == timezone && c->zoneName == tzname[0])
+        return c->date;
+    struct tm local {};
+    if (localtime_r(&seconds, &local) == nullptr)
+        return nullptr;
+    if (strftime(c->date, sizeof c->date, "[%y/%m/%d %H:%M:%S.", &local) == 0)
+        return nullptr;
+    c->seconds = seconds;
+    c->zone = timezone;
+    c->zoneName = tzname[0];
+    c->valid = 1;
+    return c->date;
+}
+
+} // namespace
 
 int log_stamp_format(const struct timespec* at, int threaded, int threadNo, char* buf,
                      std::size_t size)
@@ -11,13 +48,8 @@ int log_stamp_format(const struct timespec* at, int threaded, int threadNo, char
     buf[0] = '\0';
     if (at == nullptr)
         return 0;
-    struct tm local {};
-    time_t seconds = at->tv_sec;
-    if (localtime_r(&seconds, &local) == nullptr)
-        return 0;
-    char date[LOG_STAMP_SIZE];
-    std::size_t dateLen = strftime(date, sizeof date, "[%y/%m/%d %H:%M:%S.", &local);
-    if (dateLen == 0)
+    const char* date = stamp_date(at->tv_sec);
+    if (date == nullptr)
         return 0;
     long nanos = at->tv_nsec;
     int n = threaded != 0 ? snprintf(buf, size, "%s%09ld tid=%d] ", date, nanos, threadNo)

@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes
   util-linux procps          # script(1) for terminal tests, ps/pgrep for process checks
   locales                    # locale sources: a test compiles a comma-decimal locale
+  groff-base                 # the manual-page checks
+  openssl                    # scripts/tls-setup.sh makes test certificates with it
 )
 
 missing=()

@@ -67,7 +67,9 @@ int row_selected(const AppParam* rec, const RespItem* row)
 {
     if (row->selectable == 0 || std::strlen(rec->selectList) <= 1)
         return 1;
-    const std::string wanted = ":" + keyword_for(row->id) + ":";
+    std::string wanted = keyword_for(row->id);
+    wanted.insert(wanted.begin(), ':');
+    wanted.push_back(':');
     return std::strstr(rec->selectList, wanted.c_str()) != nullptr ? 1 : 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "common/console.h"
 #include "common/log_stamp.h"
@@ -39,14 +40,14 @@ const PutLineKind* find_put_line_kind(int kind)
     return nullptr;
 }
 
-// Prints the log time stamp and, when number is not -1, "%d: " with number + 1.
-void print_put_prefix(const ArgParam* block, FILE* out, int number)
+// Appends the log time stamp and, when number is not -1, "%d: " with number + 1 to *line.
+void put_prefix(const ArgParam* block, int number, std::string* line)
 {
     char stamp[LOG_STAMP_SIZE];
-    log_time_stamp(block, stamp, sizeof stamp);
-    fputs(stamp, out);
+    int n = log_time_stamp(block, stamp, sizeof stamp);
+    line->append(stamp, static_cast<std::size_t>(n));
     if (number != -1)
-        fprintf(out, "%d: ", number + 1);
+        *line += std::to_string(number + 1) + ": ";
 }
 
 const char HEX_DIGITS[] = "0123456789ABCDEF";
@@ -59,12 +60,14 @@ int dsp_message(ArgParam* block, const MQBYTE* data, int length, int kind, int p
     ConsoleCtl ctl = console_ctl(block);
     FILE* out = console_stream(&ctl);
 
+    // Each line is made before the section lock is taken and written once under it.
+    std::string line;
     if (kind == DSP_PUT_FROM_FILE) {
-        if (lock_section(block) != 0)
-            return 1;
-        print_put_prefix(block, out, number);
-        fprintf(out, "put from: %s\n", block->inputFile != nullptr ? block->inputFile : "");
-        return unlock_section(block) != 0 ? 1 : 0;
+        put_prefix(block, number, &line);
+        line += "put from: ";
+        line += block->inputFile != nullptr ? block->inputFile : "";
+        line += '\n';
+        return console_write(&ctl, out, line.data(), line.size()) < 0 ? 1 : 0;
     }
 
     const PutLineKind* row = find_put_line_kind(kind);
@@ -76,27 +79,29 @@ int dsp_message(ArgParam* block, const MQBYTE* data, int length, int kind, int p
     if (block->displaySize != -1 && shown > block->displaySize)
         shown = block->displaySize < 0 ? 0 : block->displaySize;
 
-    if (lock_section(block) != 0)
-        return 1;
-    print_put_prefix(block, out, number);
     std::size_t size = 2 * static_cast<std::size_t>(shown) + 3;
     std::unique_ptr<char[]> text(new (std::nothrow) char[size]);
     if (!text) {
+        if (lock_section(block) != 0)
+            return 1;
         perrinfo("malloc()", ENOMEM);
         printf_d("dsp_message", __LINE__, ENOMEM, "malloc() failed. size=%d\n",
                  static_cast<int>(size));
         unlock_section(block);
         return 1;
     }
+    put_prefix(block, number, &line);
     int mode = block->messageHex != nullptr ? DISPLAY_HEX : DISPLAY_TEXT;
     cnvrtmsg(data, text.get(), shown, mode, length);
-    if (row->withPartNo)
-        fprintf(out, row->format, partNo, length);
-    else
-        fprintf(out, row->format, length);
-    fputs(text.get(), out);
-    fputc('\n', out);
-    return unlock_section(block) != 0 ? 1 : 0;
+    char head[128];
+    int n = row->withPartNo ? snprintf(head, sizeof head, row->format, partNo, length)
+                            : snprintf(head, sizeof head, row->format, length);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof head)
+        return 1;
+    line.append(head, static_cast<std::size_t>(n));
+    line += text.get();
+    line += '\n';
+    return console_write(&ctl, out, line.data(), line.size()) < 0 ? 1 : 0;
 }
 
 void cnvrtmsg(const MQBYTE* src, char* dst, int len, int mode, int avail)

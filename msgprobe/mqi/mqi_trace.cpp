@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <csignal>
+#include <string>
 #include <sched.h>
 #include <signal.h>
 #include <termios.h>
@@ -99,6 +100,9 @@ void wait_for_key(void)
 
 void stopUntilHitKey(ArgParam *p, const char *name)
 {
+    // Without -s no call stops: the lock would only make every thread's call wait on the others.
+    if (p->stopBefore == nullptr)
+        return;
     if (lock_section(p) != 0) {
         puts("lock error!");
         return;
@@ -117,17 +121,32 @@ void api_trace_dsp(ArgParam *p, const char *format, ...)
 {
     if (p->apiTrace == 0)
         return;
-    if (lock_section(p) != 0)
-        return;
     // Under -raw standard output carries message bytes only.
     FILE *stream = p->outputStyle == 1 ? stderr : stdout;
+    // The line is made before the lock is taken and written once under it.
     char stamp[LOG_STAMP_SIZE];
-    log_time_stamp(p, stamp, sizeof stamp);
-    fputs(stamp, stream);
+    int stampLength = log_time_stamp(p, stamp, sizeof stamp);
+    std::string line(stamp, static_cast<size_t>(stampLength));
+    char text[512];
     va_list args;
     va_start(args, format);
-    vfprintf(stream, format, args);
+    int n = vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    if (n < 0)
+        return;
+    if (static_cast<size_t>(n) < sizeof text) {
+        line.append(text, static_cast<size_t>(n));
+    } else {
+        size_t at = line.size();
+        line.resize(at + static_cast<size_t>(n) + 1);
+        va_start(args, format);
+        vsnprintf(line.data() + at, static_cast<size_t>(n) + 1, format, args);
+        va_end(args);
+        line.resize(at + static_cast<size_t>(n));
+    }
+    if (lock_section(p) != 0)
+        return;
+    fwrite(line.data(), 1, line.size(), stream);
     fflush2(stream, p->flushEach);
     unlock_section(p);
 }

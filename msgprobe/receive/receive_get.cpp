@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "common/console.h"
 #include "common/log_stamp.h"
@@ -93,27 +94,23 @@ void show_verbose(ArgParam *block, MQHCONN hcon, int level, int withProperties, 
     printf("\n");
 }
 
-// The plain display of one message: time stamp and number (not in raw mode), then the raw
-// bytes or "message length: %d get message : %s".
-void show_plain(const ArgParam *block, int number, const MQBYTE *data, int dataLength, int held,
-                GetBuffers *buf)
+// The plain display of one message outside raw mode, made into *line before the section lock is
+// taken: time stamp and number, then "message length: %d get message : %s".
+void plain_line(const ArgParam *block, int number, const MQBYTE *data, int dataLength, int held,
+                GetBuffers *buf, std::string *line)
 {
-    int raw = block->outputStyle == DISPLAY_RAW;
-    if (!raw) {
-        char stamp[LOG_STAMP_SIZE];
-        log_time_stamp(block, stamp, sizeof stamp);
-        printf("%s%d: ", stamp, number);
-    }
-    if (raw) {
-        printRaw(data, held);
-        return;
-    }
+    char stamp[LOG_STAMP_SIZE];
+    int n = log_time_stamp(block, stamp, sizeof stamp);
+    line->assign(stamp, static_cast<size_t>(n));
+    *line += std::to_string(number) + ": ";
     int shown = held;
     if (block->displaySize != -1 && shown > block->displaySize)
         shown = block->displaySize < 0 ? 0 : block->displaySize;
     cnvrtmsg(data, buf->text.get(), shown, static_cast<int>(block->outputStyle), held);
-    printf("message length: %d ", dataLength);
-    printf("get message : %s\n", buf->text.get());
+    *line += "message length: " + std::to_string(dataLength) + " ";
+    *line += "get message : ";
+    *line += buf->text.get();
+    *line += '\n';
 }
 
 } // namespace
@@ -191,6 +188,11 @@ int GetMQMessage2(ArgParam *block, MQHCONN hcon, int msgNo)
             }
             clear_slack(&buf, held);
             received++;
+            int plain = level == 0 && block->outputStyle != DISPLAY_RAW;
+            std::string line;
+            int number = msgNo != 0 ? msgNo : lines + 1;
+            if (plain)
+                plain_line(block, number, buf.data.get(), dataLength, held, &buf, &line);
             if (lock_section(block) != 0) {
                 rc = 1;
                 break;
@@ -198,11 +200,11 @@ int GetMQMessage2(ArgParam *block, MQHCONN hcon, int msgNo)
             if (level != 0) {
                 show_verbose(block, hcon, level, handle, received, buf.data.get(), dataLength, held,
                              &removed);
+            } else if (plain) {
+                lines++;
+                fwrite(line.data(), 1, line.size(), stdout);
             } else {
-                int number = msgNo != 0 ? msgNo : lines + 1;
-                if (block->outputStyle != DISPLAY_RAW)
-                    lines++;
-                show_plain(block, number, buf.data.get(), dataLength, held, &buf);
+                printRaw(buf.data.get(), held);
             }
             if (unlock_section(block) != 0) {
                 rc = 1;

@@ -56,6 +56,7 @@ struct ClRoute {
     MQLONG maxMsgLength = 0;            // client: the channel definition's MaxMsgLength (0: no
                                         // limit from this end)
     std::string applName;
+    ClTlsSettings tls;                  // client: TLS of the channel (no CipherSpec: none)
     ~ClRoute();
 };
 

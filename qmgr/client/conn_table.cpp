@@ -180,11 +180,24 @@ int cl_exchange(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc)
         *rc = MQRC_CONNECTION_BROKEN;
         if (!c->route.reconnect || c->reqClass == CL_REQ_NO_RECONNECT || c->closed)
             return 1;
+        // Reconnecting builds requests of its own (the connect, the reopens) in the same
+        // writer: the request in flight and what decides its fate are kept aside meanwhile, or
+        // the last reopen would be sent again in its place and its answer taken for this one's.
+        std::vector<uint8_t> pending = c->w.buf;
+        int reqClass = c->reqClass;
+        int reqHasHobj = c->reqHasHobj;
+        MQHOBJ reqHobj = c->reqHobj;
         if (cl_reconnect(c) != 0) {
             if (c->reconnectFailed)
                 *rc = MQRC_RECONNECT_FAILED;
             return 1;
         }
+        c->w.buf.swap(pending);
+        c->reqClass = reqClass;
+        c->reqHasHobj = reqHasHobj;
+        c->reqHobj = reqHobj;
+        uint32_t seq = ++c->seq;
+        memcpy(c->w.buf.data() + 8, &seq, sizeof seq);
         // Reconnected: a request that never reached the queue manager, or one that may safely
         // run twice, is sent again on the new stream with the reopened handle.
         if (sent && c->reqClass == CL_REQ_INTERRUPT) {

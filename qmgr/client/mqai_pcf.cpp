@@ -259,6 +259,9 @@ MqaiItem make(MQLONG sel, MQLONG type)
     return it;
 }
 
+// The most values one list structure may carry into a bag.
+constexpr MQLONG MQAI_MAX_LIST_ITEMS = 65536;
+
 // Reads `count` parameter structures into b. Returns MQRC_NONE or the reason.
 MQLONG read_params(MqaiBag* b, In* in, MQLONG count, int depth)
 {
@@ -326,7 +329,9 @@ MQLONG read_params(MqaiBag* b, In* in, MQLONG count, int depth)
             if (len < MQCFSL_STRUC_LENGTH_FIXED)
                 return MQRC_BAG_CONVERSION_ERROR;
             MQLONG ccsid = in->i32(at + 12), n = in->i32(at + 16), sl = in->i32(at + 20);
-            if (n < 0 || sl < 0 ||
+            // Strings of length 0 take no bytes: their number needs a bound of its own, or a
+            // 24-byte structure could ask for billions of items.
+            if (n < 0 || sl < 0 || n > MQAI_MAX_LIST_ITEMS ||
                 static_cast<uint64_t>(n) * static_cast<uint64_t>(sl) > len - MQCFSL_STRUC_LENGTH_FIXED)
                 return MQRC_BAG_CONVERSION_ERROR;
             for (MQLONG v = 0; v < n && rc == MQRC_NONE; v++) {

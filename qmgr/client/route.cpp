@@ -20,6 +20,7 @@
 #include "qmgr/client/client.h"
 #include "qmgr/client/client_ini.h"
 #include "qmgr/wire/paths.h"
+#include "qmgr/wire/tls.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,9 +32,11 @@
 
 ClRoute::~ClRoute()
 {
-    volatile char* p = password.data();
-    for (size_t i = 0; i < password.size(); i++)
-        p[i] = 0;
+    for (std::string* secret : {&password, &tls.keyRepoPassword}) {
+        volatile char* p = secret->data();
+        for (size_t i = 0; i < secret->size(); i++)
+            p[i] = 0;
+    }
 }
 
 // The program's name, sent as the connection's application name.
@@ -113,10 +116,22 @@ static MQLONG cl_route_from_cd(const MQCNO* cno, ClRoute* route, MQLONG* defReco
     if (version >= MQCD_VERSION_7 &&
         wire_parse_local_address(cl_field(cd.LocalAddress, sizeof cd.LocalAddress), &route->local) != 0)
         return MQRC_CD_ERROR;
-    // The stand-in speaks no TLS: a channel definition that asks for a CipherSpec cannot get
-    // the secure channel it asks for, so it is refused rather than connected in plain text.
-    if (version >= MQCD_VERSION_7 && !cl_field(cd.SSLCipherSpec, sizeof cd.SSLCipherSpec).empty())
-        return MQRC_SSL_INITIALIZATION_ERROR;
+    if (version >= MQCD_VERSION_7) {
+        route->tls.cipherSpec = cl_field(cd.SSLCipherSpec, sizeof cd.SSLCipherSpec);
+        if (cd.SSLPeerNameLength < 0 || cd.SSLPeerNameLength > MQ_SSL_PEER_NAME_LENGTH)
+            return MQRC_SSL_PEER_NAME_ERROR;
+        if (cd.SSLPeerNameLength > 0 && cd.SSLPeerNamePtr != nullptr) {
+            std::string peer(static_cast<const char*>(cd.SSLPeerNamePtr), static_cast<size_t>(cd.SSLPeerNameLength));
+            route->tls.peerName = peer.substr(0, peer.find('\0'));
+            while (!route->tls.peerName.empty() && route->tls.peerName.back() == ' ')
+                route->tls.peerName.pop_back();
+        }
+    }
+    if (version >= MQCD_VERSION_11) {
+        std::string label = cl_field(cd.CertificateLabel, sizeof cd.CertificateLabel);
+        if (!label.empty())
+            route->tls.certLabel = label, route->tls.labelGiven = 1;
+    }
     if (cd.MaxMsgLength < 0)
         return MQRC_CD_ERROR;
     route->maxMsgLength = cd.MaxMsgLength;
@@ -184,12 +199,17 @@ static MQLONG cl_route_csp(const MQCNO* cno, ClRoute* route)
     return MQRC_NONE;
 }
 
-// Checks the TLS configuration of an MQCNO of version 4 or more, as IBM's client does before
+// Reads the TLS configuration of an MQCNO of version 4 or more, as IBM's client does before
 // connecting: the MQSCO and each of its authentication-information records must carry their
-// StrucId and a known Version. Returns MQRC_NONE, MQRC_SCO_ERROR or MQRC_AIR_ERROR.
-static MQLONG cl_route_check_sco(const MQCNO* cno)
+// StrucId and a known Version; the key repository, the certificate label (version 5), the
+// repository's password (version 6) and the OCSP and CRL records go into the route (their
+// faults are kept for a channel that uses TLS). Returns MQRC_NONE, MQRC_SSL_CONFIG_ERROR
+// (pointer and offset both given), MQRC_SCO_ERROR or MQRC_AIR_ERROR.
+static MQLONG cl_route_check_sco(const MQCNO* cno, ClRoute* route)
 {
     const char* base = reinterpret_cast<const char*>(cno);
+    if (cno->SSLConfigPtr != nullptr && cno->SSLConfigOffset != 0)
+        return MQRC_SSL_CONFIG_ERROR;
     const MQSCO* sco = cno->SSLConfigPtr;
     if (sco == nullptr && cno->SSLConfigOffset > 0)
         sco = reinterpret_cast<const MQSCO*>(base + cno->SSLConfigOffset);
@@ -200,6 +220,22 @@ static MQLONG cl_route_check_sco(const MQCNO* cno)
     if (memcmp(sco->StrucId, MQSCO_STRUC_ID, 4) != 0 || version < MQSCO_VERSION_1 ||
         version > MQSCO_CURRENT_VERSION || sco->AuthInfoRecCount < 0)
         return MQRC_SCO_ERROR;
+    ClTlsSettings& tls = route->tls;
+    tls.keyRepository = cl_field(sco->KeyRepository, sizeof sco->KeyRepository);
+    if (version >= MQSCO_VERSION_5) {
+        std::string label = cl_field(sco->CertificateLabel, sizeof sco->CertificateLabel);
+        if (!label.empty() && !tls.labelGiven)
+            tls.certLabel = label, tls.labelGiven = 1;
+    }
+    if (version >= MQSCO_VERSION_6 && sco->KeyRepoPasswordLength != 0) {
+        const char* at = static_cast<const char*>(sco->KeyRepoPasswordPtr);
+        if (at == nullptr && sco->KeyRepoPasswordOffset > 0)
+            at = reinterpret_cast<const char*>(sco) + sco->KeyRepoPasswordOffset;
+        if (at == nullptr || sco->KeyRepoPasswordLength < 0 || sco->KeyRepoPasswordLength > 1024)
+            tls.recordError = MQRC_KEY_REPOSITORY_ERROR;
+        else
+            tls.keyRepoPassword.assign(at, static_cast<size_t>(sco->KeyRepoPasswordLength));
+    }
     if (sco->AuthInfoRecCount == 0)
         return MQRC_NONE;
     const MQAIR* air = sco->AuthInfoRecPtr;
@@ -213,8 +249,50 @@ static MQLONG cl_route_check_sco(const MQCNO* cno)
         if (memcmp(air[i].StrucId, MQAIR_STRUC_ID, 4) != 0 || airVersion < MQAIR_VERSION_1 ||
             airVersion > MQAIR_CURRENT_VERSION)
             return MQRC_AIR_ERROR;
+        // The records matter only to a channel with TLS: their faults are kept until then.
+        if (air[i].AuthInfoType == MQAIT_OCSP && airVersion >= MQAIR_VERSION_2)
+            tls.ocspUrls.push_back(cl_field(air[i].OCSPResponderURL, sizeof air[i].OCSPResponderURL));
+        else if (air[i].AuthInfoType == MQAIT_OCSP && tls.recordError == 0)
+            tls.recordError = MQRC_AIR_ERROR;  // the responder's URL is a version-2 field
+        else if (air[i].AuthInfoType == MQAIT_CRL_LDAP)
+            tls.crlLdap = 1;
+        else if (tls.recordError == 0)
+            tls.recordError = MQRC_AUTH_INFO_TYPE_ERROR;
     }
     return MQRC_NONE;
+}
+
+// Completes the TLS settings from the environment and the client configuration file, in
+// IBM's order: what the application gave first, then MQSSLKEYR, MQCERTLABL and MQKEYRPWD,
+// then the SSL stanza, then IBM's default label "ibmwebspheremq" and the user name in lower
+// case (a default label that is not in the repository means no certificate is presented).
+static void cl_route_tls_defaults(ClTlsSettings* tls)
+{
+    const WireClientIniSsl& ini = cl_client_ini().ssl;
+    const char* env = getenv("MQSSLKEYR");
+    if (tls->keyRepository.empty() && env != nullptr)
+        tls->keyRepository = env;
+    if (tls->keyRepository.empty())
+        tls->keyRepository = ini.keyRepository;
+    env = getenv("MQCERTLABL");
+    if (!tls->labelGiven && env != nullptr && env[0] != '\0')
+        tls->certLabel = env, tls->labelGiven = 1;
+    if (!tls->labelGiven && !ini.certificateLabel.empty())
+        tls->certLabel = ini.certificateLabel, tls->labelGiven = 1;
+    if (!tls->labelGiven) {
+        tls->certLabel = "ibmwebspheremq";
+        for (char ch : cl_user_name())
+            tls->certLabel += static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    }
+    env = getenv("MQKEYRPWD");
+    if (tls->keyRepoPassword.empty() && env != nullptr)
+        tls->keyRepoPassword = env;
+    if (tls->keyRepoPassword.empty())
+        tls->keyRepoPassword = ini.keyRepositoryPassword;
+    if (ini.ocspCheckExtensions >= 0)
+        tls->ocspCheckExtensions = ini.ocspCheckExtensions;
+    if (ini.ocspAuthentication >= 0)
+        tls->ocspAuthentication = ini.ocspAuthentication;
 }
 
 // The reconnection of a client connection from the options and the defaults.
@@ -251,7 +329,7 @@ MQLONG cl_route_build(PMQCHAR pQMgrName, PMQCNO cno, ClRoute* route)
     if (cno != nullptr && cno->Version >= MQCNO_VERSION_5)
         rc = cl_route_csp(cno, route);
     if (rc == MQRC_NONE && cno != nullptr && cno->Version >= MQCNO_VERSION_4)
-        rc = cl_route_check_sco(cno);
+        rc = cl_route_check_sco(cno, route);
     if (rc != MQRC_NONE)
         return rc;
     MQLONG cdDefault = MQRCN_NO;
@@ -271,6 +349,7 @@ MQLONG cl_route_build(PMQCHAR pQMgrName, PMQCNO cno, ClRoute* route)
     }
     if (rc != MQRC_NONE)
         return rc;
+    cl_route_tls_defaults(&route->tls);
     // A client checks the name it was given (if any) against the queue manager that answers.
     if (!given.empty() && given[0] == '*')
         given.clear();
@@ -315,7 +394,11 @@ static void cl_session_conn(ClConn* c, MQLONG* cc, MQLONG* rc, int* transport)
     memset(c->w.buf.data(), 0, c->w.buf.size());
     if (failed != 0) {
         *transport = 1;
-        *cc = MQCC_FAILED, *rc = MQRC_Q_MGR_NOT_AVAILABLE;
+        // A TLS stream that the queue manager ended with an alert refused this end's
+        // certificate (TLS 1.3 tells so only after the handshake).
+        *cc = MQCC_FAILED;
+        *rc = c->t.tls != nullptr && wire_tls_alerted(c->t.tls) ? MQRC_SSL_INITIALIZATION_ERROR
+                                                                 : MQRC_Q_MGR_NOT_AVAILABLE;
         return;
     }
     if (*cc == MQCC_FAILED)
@@ -370,8 +453,13 @@ void cl_session_open(ClConn* c, int sameQmId, MQLONG* cc, MQLONG* rc)
     *cc = MQCC_FAILED, *rc = MQRC_HOST_NOT_AVAILABLE;
     for (size_t i = 0; i < route.hosts.size(); i++) {
         int refused = 0;
-        if (cl_transport_tcp_connect(route.hosts[i], route.local, &c->t, &refused) != 0) {
-            *cc = MQCC_FAILED, *rc = MQRC_HOST_NOT_AVAILABLE;
+        MQLONG reason = MQRC_NONE;
+        if (cl_transport_tcp_connect(route.hosts[i], route.local, &route.tls, &c->t, &refused, &reason) != 0) {
+            *cc = MQCC_FAILED, *rc = reason;
+            // A TLS failure is the configuration's or the queue manager's answer: another
+            // address of the list would give the same.
+            if (reason != MQRC_HOST_NOT_AVAILABLE)
+                return;
             continue;
         }
         c->broken = 0;
@@ -404,5 +492,6 @@ int cl_transport_reach(ClConn* c, ClTransport* t)
     WireLocalAddress local;
     local.host = route.local.host;
     int refused = 0;
-    return cl_transport_tcp_connect(route.hosts[c->hostIndex], local, t, &refused) != 0 ? 1 : 0;
+    MQLONG reason = MQRC_NONE;
+    return cl_transport_tcp_connect(route.hosts[c->hostIndex], local, &route.tls, t, &refused, &reason) != 0 ? 1 : 0;
 }

@@ -1,6 +1,10 @@
-// qmgrctl create NAME [--port N] [--dlq QUEUE] [--default]: makes the queue manager's
-// directory (0700) and database with its SYSTEM objects, and marks it the default if asked.
+// qmgrctl create NAME [--port N] [--dlq QUEUE] [--default] [--ibm-default-chlauth]: makes the
+// queue manager's directory (0700) and database with its SYSTEM objects, and marks it the
+// default if asked. Without --ibm-default-chlauth channel authentication is DISABLED and has no
+// records, so clients reach SYSTEM.DEF.SVRCONN; with it, CHLAUTH is ENABLED with IBM MQ's
+// default rules (SYSTEM.* channels refused but SYSTEM.ADMIN.SVRCONN, privileged users blocked).
 #include "qmgr/ctl/ctl.h"
+#include "qmgr/engine/chlauth.h"
 #include "qmgr/engine/objects.h"
 #include "qmgr/wire/paths.h"
 
@@ -23,11 +27,24 @@ void remove_dir(const std::string& dir)
 
 }  // namespace
 
+// CHLAUTH(ENABLED) on the queue manager object and IBM's default records.
+static int enable_ibm_chlauth(QmObjectStore* store, const std::string& name, std::string* err)
+{
+    QmObject qm;
+    if (qmobj_find(store, MQOT_Q_MGR, name, &qm) != 0) {
+        *err = "the queue manager object is missing";
+        return 1;
+    }
+    qm.ints[MQIA_CHLAUTH_RECORDS] = MQCHLA_ENABLED;
+    if (qmobj_put(store, qm, err)) return 1;
+    return qca_add_ibm_defaults(store, err);
+}
+
 int ctl_create(int argc, char** argv)
 {
     std::string name;
     QmCreateOptions opts;
-    int makeDefault = 0;
+    int makeDefault = 0, ibmChlauth = 0;
     for (int i = 0; i < argc; i++) {
         long v = 0;
         if (strcmp(argv[i], "--port") == 0) {
@@ -41,6 +58,8 @@ int ctl_create(int argc, char** argv)
             opts.deadLetterQ = argv[++i];
         } else if (strcmp(argv[i], "--default") == 0) {
             makeDefault = 1;
+        } else if (strcmp(argv[i], "--ibm-default-chlauth") == 0) {
+            ibmChlauth = 1;
         } else if (argv[i][0] == '-') {
             return ctl_usage_error("unknown option '%s' for create", argv[i]);
         } else if (name.empty()) {
@@ -63,7 +82,8 @@ int ctl_create(int argc, char** argv)
     }
     QmObjectStore* store = nullptr;
     std::string err;
-    if (qmobj_open(qmpath_db(name), 1, &store, &err) || qmobj_create_defaults(store, opts, &err)) {
+    if (qmobj_open(qmpath_db(name), 1, &store, &err) || qmobj_create_defaults(store, opts, &err) ||
+        (ibmChlauth && enable_ibm_chlauth(store, name, &err))) {
         qmobj_close(store);
         remove_dir(dir);
         return ctl_error(CTL_FAIL, "cannot create queue manager %s: %s", name.c_str(), err.c_str());

@@ -1,6 +1,7 @@
 // qmgrctl: creates, starts, stops, deletes and lists stand-in queue managers, runs MQSC
 // against them, sets their users' passwords and controls their command servers. One table from command word to handler.
 #include "qmgr/ctl/ctl.h"
+#include "project_version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,10 @@ int main(int argc, char** argv)
     }
     if (strcmp(argv[1], "help") == 0 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
         ctl_usage(stdout);
+        return CTL_OK;
+    }
+    if (strcmp(argv[1], "--version") == 0) {
+        printf("qmgrctl (%s) %s\n", MQ_PROJECT_NAME, MQ_PROJECT_VERSION);
         return CTL_OK;
     }
     for (const CtlCommand* c = COMMANDS; c->word; c++)

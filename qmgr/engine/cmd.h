@@ -79,6 +79,9 @@ public:
         (void)commit;
         return 0;
     }
+    // REFRESH SECURITY of a type (MQSECTYPE_*): what the queue manager keeps of it is read
+    // again when next needed (TYPE(SSL): the key repository).
+    virtual MQLONG security_refresh(MQLONG type) = 0;
 };
 
 // A command: its code, and its parameters as they came (PCF structures, or built by a front

@@ -94,6 +94,18 @@ int starts_message(const std::string& line)
 
 MQLONG qc_ping_q_mgr(QcEnv*, QcArgs*, QcResult* res) { return ok(res); }
 
+// REFRESH SECURITY: TYPE(SSL) has qmgrd read its key repository again; the other types have
+// nothing cached (authorities and passwords are read when they are checked).
+MQLONG qc_refresh_security(QcEnv* env, QcArgs* a, QcResult* res)
+{
+    MQLONG type = qc_arg_int(a, MQIACF_SECURITY_TYPE, MQSECTYPE_AUTHSERV);
+    if (type != MQSECTYPE_AUTHSERV && type != MQSECTYPE_SSL && type != MQSECTYPE_CLASSES && type != MQSECTYPE_CONNAUTH)
+        return qc_fail(res, MQRCCF_PARM_VALUE_ERROR, MQIACF_SECURITY_TYPE);
+    if (type == MQSECTYPE_SSL)
+        if (MQLONG rc = qc_control(env, MQCMD_REFRESH_SECURITY, "", "", "", 0)) return qc_fail(res, rc);
+    return ok(res);
+}
+
 MQLONG qc_ping_channel(QcEnv* env, QcArgs* a, QcResult* res)
 {
     QmObject ch;

@@ -51,6 +51,8 @@ const QcParamRule R_INQ_NL[] = {REQ(MQCA_NAMELIST_NAME, S), OPT(MQIACF_NAMELIST_
 const QcParamRule R_INQ_NL_NAMES[] = {REQ(MQCA_NAMELIST_NAME, S), RULES_END};
 const QcParamRule R_INQ_PRO[] = {REQ(MQCA_PROCESS_NAME, S), OPT(MQIACF_PROCESS_ATTRS, L), RULES_END};
 const QcParamRule R_INQ_PRO_NAMES[] = {REQ(MQCA_PROCESS_NAME, S), RULES_END};
+const QcParamRule R_REFRESH_SEC[] = {OPT(MQIACF_SECURITY_ITEM, I),
+                                     OPT(MQIACF_SECURITY_TYPE, I), RULES_END};
 const QcParamRule R_PING_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACH_DATA_COUNT, I), RULES_END};
 const QcParamRule R_CREATE_Q[] = {REQ(MQCA_Q_NAME, S), REQ(MQIA_Q_TYPE, I), OPT(MQIACF_REPLACE, I), RULES_END};
 const QcParamRule R_COPY_Q[] = {REQ(MQCACF_FROM_Q_NAME, S), REQ(MQCACF_TO_Q_NAME, S), REQ(MQIA_Q_TYPE, I),
@@ -81,6 +83,17 @@ const QcParamRule R_STOP_CHL[] = {REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACF_MODE, 
                                   OPT(MQIACH_CHANNEL_STATUS, I), OPT(MQCACH_CONNECTION_NAME, S),
                                   OPT(MQCA_Q_MGR_NAME, S), RULES_END};
 const QcParamRule R_LISTENER[] = {REQ(MQCACH_LISTENER_NAME, S), RULES_END};
+constexpr MQLONG SL = MQCFT_STRING_LIST;
+const QcParamRule R_SET_CHLAUTH[] = {
+    REQ(MQCACH_CHANNEL_NAME, S),  REQ(MQIACF_CHLAUTH_TYPE, I),    OPT(MQIACF_ACTION, I),
+    OPT(MQCACH_CONNECTION_NAME, S), OPT(MQCACH_CONNECTION_NAME_LIST, SL), OPT(MQCACH_MCA_USER_ID_LIST, SL),
+    OPT(MQCACH_CLIENT_USER_ID, S), OPT(MQCA_REMOTE_Q_MGR_NAME, S), OPT(MQCACH_SSL_PEER_NAME, S),
+    OPT(MQCACH_SSL_CERT_ISSUER_NAME, S), OPT(MQIACH_USER_SOURCE, I), OPT(MQCACH_MCA_USER_ID, S),
+    OPT(MQIA_CHECK_CLIENT_BINDING, I), OPT(MQIACH_WARNING, I), OPT(MQCA_CHLAUTH_DESC, S), RULES_END};
+const QcParamRule R_INQ_CHLAUTH[] = {
+    REQ(MQCACH_CHANNEL_NAME, S), OPT(MQIACF_CHLAUTH_TYPE, I), OPT(MQIACH_MATCH, I), OPT(MQIACF_CHLAUTH_ATTRS, L),
+    OPT(MQCACH_CONNECTION_NAME, S), OPT(MQCACH_CLIENT_USER_ID, S), OPT(MQCA_REMOTE_Q_MGR_NAME, S),
+    OPT(MQCACH_SSL_PEER_NAME, S), OPT(MQCACH_SSL_CERT_ISSUER_NAME, S), RULES_END};
 const QcParamRule R_ESCAPE[] = {REQ(MQIACF_ESCAPE_TYPE, I), REQ(MQCACF_ESCAPE_TEXT, S), RULES_END};
 
 // Flags of a row: the command takes one filter (MQCFIF/MQCFSF/MQCFBF); the command takes
@@ -112,6 +125,7 @@ const QcCommandRow COMMANDS[] = {
     {MQCMD_INQUIRE_PROCESS, R_INQ_PRO, QC_FILTER, qc_inquire_named},
     {MQCMD_INQUIRE_PROCESS_NAMES, R_INQ_PRO_NAMES, 0, qc_inquire_named_names},
     {MQCMD_PING_Q_MGR, R_NONE, 0, qc_ping_q_mgr},
+    {MQCMD_REFRESH_SECURITY, R_REFRESH_SEC, 0, qc_refresh_security},
     {MQCMD_PING_CHANNEL, R_PING_CHL, 0, qc_ping_channel},
     {MQCMD_CREATE_Q, R_CREATE_Q, QC_ATTRS, qc_define},
     {MQCMD_COPY_Q, R_COPY_Q, QC_ATTRS, qc_define},
@@ -143,6 +157,8 @@ const QcCommandRow COMMANDS[] = {
     {MQCMD_START_CHANNEL_LISTENER, R_LISTENER, 0, qc_start_listener},
     {MQCMD_STOP_CHANNEL_LISTENER, R_LISTENER, 0, qc_stop_listener},
     {MQCMD_ESCAPE, R_ESCAPE, 0, qc_escape},
+    {MQCMD_SET_CHLAUTH_REC, R_SET_CHLAUTH, 0, qc_set_chlauth},
+    {MQCMD_INQUIRE_CHLAUTH_RECS, R_INQ_CHLAUTH, QC_FILTER, qc_inquire_chlauth},
     {0, nullptr, 0, nullptr},
 };
 
@@ -591,6 +607,7 @@ MQLONG qc_control(QcEnv* env, MQLONG command, const std::string& name, const std
         case MQCMD_STOP_CHANNEL: return sv->channel_stop(name, connName, qmName, inactive);
         case MQCMD_START_CHANNEL_LISTENER: return sv->listener_start(name);
         case MQCMD_STOP_CHANNEL_LISTENER: return sv->listener_stop(name);
+        case MQCMD_REFRESH_SECURITY: return sv->security_refresh(MQSECTYPE_SSL);
         default: return MQRCCF_COMMAND_FAILED;
         }
     }

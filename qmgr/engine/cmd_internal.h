@@ -117,6 +117,7 @@ MQLONG qc_inquire_cluster_q_mgr(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_inquire_named(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_inquire_named_names(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_ping_q_mgr(QcEnv* env, QcArgs* a, QcResult* res);
+MQLONG qc_refresh_security(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_ping_channel(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_change_q(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_clear_q(QcEnv* env, QcArgs* a, QcResult* res);
@@ -128,3 +129,6 @@ MQLONG qc_stop_channel(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_start_listener(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_stop_listener(QcEnv* env, QcArgs* a, QcResult* res);
 MQLONG qc_escape(QcEnv* env, QcArgs* a, QcResult* res);
+// Channel authentication records (cmd_chlauth.cpp).
+MQLONG qc_set_chlauth(QcEnv* env, QcArgs* a, QcResult* res);
+MQLONG qc_inquire_chlauth(QcEnv* env, QcArgs* a, QcResult* res);

@@ -108,7 +108,7 @@ int qe_start(const std::string& qmName, QmObjectStore* store, const std::string&
                 msg->key = qe_msg_key(q.get(), sm.md.Priority, sm.seq);
                 if (msg->expireAtMs) q->expiring++;
                 std::lock_guard<std::mutex> lock(q->mu);
-                q->msgs.emplace(msg->key, std::move(msg));
+                qe_msg_add(q.get(), std::move(msg));
                 q->depth++;
             },
             err);
@@ -140,7 +140,7 @@ static void wake_all(QeManager* mgr)
     }
     for (auto& q : qs) {
         std::lock_guard<std::mutex> lock(q->mu);
-        q->cv.notify_all();
+        qe_queue_wake(q.get());
     }
 }
 
@@ -245,7 +245,7 @@ void qe_cancel_waits(QeConn* conn)
     }
     if (q) {
         std::lock_guard<std::mutex> lock(q->mu);
-        q->cv.notify_all();
+        qe_queue_wake(q.get());
     }
 }
 

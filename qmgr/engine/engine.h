@@ -196,6 +196,8 @@ void qe_back(QeConn* conn, MQLONG* cc, MQLONG* rc);
 // Live state, for the MQSC interpreter and the command server.
 // Current depth of a local queue (committed and uncommitted puts, less uncommitted gets).
 MQLONG qe_queue_depth(QeManager* mgr, const std::string& qName);
+// The number of gets waiting on local queue qName now (0 when it has no runtime state).
+int qe_queue_waiting(QeManager* mgr, const std::string& qName);
 // Handles open on a queue (input + output + inquire/set/browse), 0 when none.
 MQLONG qe_queue_open_count(QeManager* mgr, const std::string& qName);
 // Removes every message of a local queue. Returns 0, MQRC_OBJECT_IN_USE when the queue is

@@ -11,6 +11,14 @@
 //   pending message's state, always under the queue's mutex.
 // - depth counts VISIBLE and PUT_PENDING messages (IBM's CURDEPTH), uncommitted counts the
 //   pending ones.
+// - Once a queue's id index is built (at the first get that matches on that identifier), a
+//   message's non-zero identifier of that kind is in it for as long as the message is in the
+//   map (whatever its state): messages enter and leave a queue only through qe_msg_add,
+//   qe_msg_remove, qe_msg_erase and qe_msg_clear, which keep the built indexes so. Queues
+//   nobody matches on pay nothing for them.
+// - A get waiting on a queue is on the queue's waiter list (arrival order) from when it starts
+//   waiting until it is woken or its wait ends; a message that becomes visible wakes the first
+//   waiting getter that may take it (and the browsers it may concern), never all of them.
 // - Lock order: a queue's mutex, then the message store's mutex, then the object store's
 //   own mutex. Never two queue mutexes at once. The manager's maps, its outbox and the
 //   connection's mutex are leaf locks taken for short lookups only.
@@ -29,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -81,12 +90,43 @@ struct QeSysMsg {
     int needsInputOpener = 0;    // a trigger message: only while q is open for input
 };
 
+// A 24-byte message identifier as the key of a queue's id index.
+struct QeId {
+    MQBYTE24 b;
+    bool operator==(const QeId& o) const { return memcmp(b, o.b, sizeof b) == 0; }
+};
+
+struct QeIdHash {
+    size_t operator()(const QeId& id) const
+    {
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(id.b), sizeof id.b));
+    }
+};
+
+// Message keys by identifier (zero identifiers are not indexed: nothing matches on them).
+using QeIdIndex = std::unordered_multimap<QeId, uint64_t, QeIdHash>;
+
+// One get waiting on a queue (lives on the waiting thread's stack, on the queue's list while
+// it waits; guarded by the queue's mutex).
+struct QeWaiter {
+    std::condition_variable cv;
+    const struct QeGetSearch* search = nullptr;
+    int browse = 0;         // a browse: it takes nothing, so waking it does not use up a message
+    int anyMessage = 0;     // its search cannot be judged from one message: woken by every one
+    int woken = 0;          // taken off the list by a wake-up
+    uint64_t wokenKey = 0;  // the message it was woken for (0: a wake-up of every waiter)
+    QeWaiter* prev = nullptr;
+    QeWaiter* next = nullptr;
+};
+
 struct QeQueue {
     std::string name;
     std::mutex mu;
-    std::condition_variable cv;
-    int waiters = 0;                                 // gets waiting on cv
+    QeWaiter* waitHead = nullptr;                    // waiting gets, in arrival order
+    QeWaiter* waitTail = nullptr;
     std::map<uint64_t, std::unique_ptr<QeMsg>> msgs;  // by key
+    QeIdIndex byMsgId, byCorrelId, byGroupId;
+    int byMsgIdBuilt = 0, byCorrelIdBuilt = 0, byGroupIdBuilt = 0;
     MQLONG depth = 0;
     MQLONG uncommitted = 0;
     MQLONG openInput = 0, openOutput = 0, openBrowse = 0, openInquire = 0, openSet = 0;
@@ -261,8 +301,24 @@ uint64_t qe_msg_key(const QeQueue* q, MQLONG prio, uint64_t seq);
 void qe_mgr_refresh(QeManager* mgr);
 // Removes expired visible messages of q (q->mu held), deleting their stored copies.
 void qe_queue_expire(QeManager* mgr, QeQueue* q, int64_t nowMs);
-// Wakes the gets waiting on q (q->mu held).
+// Wakes every get waiting on q, to look again (q->mu held): the queue or the queue manager
+// changed state.
 void qe_queue_wake(QeQueue* q);
+// Message m of q has become visible (q->mu held): wakes the first waiting get that may take it,
+// and the waiting browses it may concern (message_get.cpp).
+void qe_queue_wake_msg(QeManager* mgr, QeQueue* q, const QeMsg* m);
+
+// The messages of a queue (q->mu held), kept in step with its id indexes. qe_msg_add puts m
+// in at m->key and returns it; qe_msg_remove takes m out and hands it back (to be freed after
+// the lock is released, or kept); qe_msg_erase removes the message at it and returns the
+// next position; qe_msg_clear empties the queue (the caller has taken what it keeps).
+QeMsg* qe_msg_add(QeQueue* q, std::unique_ptr<QeMsg> m);
+std::unique_ptr<QeMsg> qe_msg_remove(QeQueue* q, QeMsg* m);
+std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator qe_msg_erase(QeQueue* q, std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator it);
+void qe_msg_clear(QeQueue* q);
+// The index of q by MsgId (which 0), CorrelId (1) or GroupId (2), built first when it is not
+// yet (q->mu held).
+const QeIdIndex* qe_msg_index(QeQueue* q, int which);
 
 // ---- handles (engine.cpp) ----
 

@@ -50,7 +50,7 @@ MQLONG qe_clear_queue(QeManager* mgr, const std::string& qName)
             }
             gone.push_back(std::move(kv.second));
         }
-        q->msgs.clear();
+        qe_msg_clear(q.get());
         q->depth = 0;
         q->expiring = 0;
     }
@@ -217,7 +217,7 @@ static void rt_objects_changed(void* ctx)
         std::lock_guard<std::mutex> lock(q->mu);
         MQLONG trigger = q->attrs.triggerControl;
         qe_queue_refresh(mgr, q.get());
-        q->cv.notify_all();
+        qe_queue_wake(q.get());
         // TRIGGER switched on over messages that wait: they trigger now.
         if (trigger != MQTC_ON && q->attrs.triggerControl == MQTC_ON && q->depth > 0 && !q->deleted)
             qe_trigger_check(mgr, q.get(), nullptr, &sys);

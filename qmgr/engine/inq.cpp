@@ -259,7 +259,7 @@ void qe_set(QeConn* conn, MQHOBJ hobj, std::span<const MQLONG> selectors,
             // Waiting gets re-check the (now changed) inhibit attributes.
             std::lock_guard<std::mutex> lock(h->dest.q->mu);
             qe_queue_refresh(mgr, h->dest.q.get());
-            h->dest.q->cv.notify_all();
+            qe_queue_wake(h->dest.q.get());
         }
         qe_result(MQRC_NONE, cc, rc);
         // Switching TRIGGER on for a queue whose messages already wait triggers it.

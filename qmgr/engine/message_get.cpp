@@ -177,6 +177,30 @@ struct QeGetCall {
     QeLogicalPos* pos;  // the handle's browse or get position (logical order)
 };
 
+// Returns 1 when m is the message the call returns, if no earlier one is (q->mu held); *segs
+// as for find_candidate.
+static int candidate_ok(QeManager* mgr, QeQueue* q, const QeGetCall& c, QeMsg* m, int64_t now,
+                        std::vector<QeMsg*>* segs)
+{
+    if (!visible(m, now) || !matches(mgr, c.mt, m)) return 0;
+    if (c.logical && !logical_ok(c.pos, m)) return 0;
+    MQLONG f = m->md.MsgFlags;
+    // A group is judged when its retrieval starts; inside it the rest is already known.
+    int insideGroup = c.logical && c.pos->groupOpen;
+    if ((c.o & MQGMO_ALL_MSGS_AVAILABLE) && (f & GROUPED) && !insideGroup &&
+        !group_complete(q, m->md.GroupId, now))
+        return 0;
+    if ((c.o & (MQGMO_COMPLETE_MSG | MQGMO_ALL_SEGMENTS_AVAILABLE)) && (f & SEGMENTED)) {
+        if (c.o & MQGMO_COMPLETE_MSG && m->md.Offset != 0) return 0;
+        if (!collect_segments(q, m->md.GroupId, m->md.MsgSeqNumber, now, segs)) {
+            segs->clear();  // an incomplete message's pieces are not the next candidate's
+            return 0;
+        }
+        if (!(c.o & MQGMO_COMPLETE_MSG)) segs->clear();
+    }
+    return 1;
+}
+
 // Finds the message the call returns (q->mu held). *segs receives the segments of a complete
 // logical message when MQGMO_COMPLETE_MSG joins them. Returns the message or null.
 static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int64_t now,
@@ -191,34 +215,38 @@ static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int
         if (it == q->msgs.end() || !visible(it->second.get(), now)) return nullptr;
         return it->second.get();
     }
-    auto it = q->msgs.begin();
+    // Where the scan starts: after the key in *after when hasAfter.
+    int hasAfter = 0;
+    uint64_t after = 0;
     if ((c.o & MQGMO_BROWSE_NEXT) && c.h->cursorValid) {
         // In logical order the next piece of an open group or message can be anywhere; after
         // a complete one the scan goes on behind where that one began.
-        if (c.logical && (c.pos->groupOpen || c.pos->segOpen))
-            it = q->msgs.begin();
-        else if (c.logical && c.pos->startValid)
-            it = q->msgs.upper_bound(c.pos->startKey);
-        else
-            it = q->msgs.upper_bound(c.h->cursorKey);
-    }
-    for (; it != q->msgs.end(); ++it) {
-        QeMsg* m = it->second.get();
-        if (!visible(m, now) || !matches(mgr, c.mt, m)) continue;
-        if (c.logical && !logical_ok(c.pos, m)) continue;
-        MQLONG f = m->md.MsgFlags;
-        // A group is judged when its retrieval starts; inside it the rest is already known.
-        int insideGroup = c.logical && c.pos->groupOpen;
-        if ((c.o & MQGMO_ALL_MSGS_AVAILABLE) && (f & GROUPED) && !insideGroup &&
-            !group_complete(q, m->md.GroupId, now))
-            continue;
-        if ((c.o & (MQGMO_COMPLETE_MSG | MQGMO_ALL_SEGMENTS_AVAILABLE)) && (f & SEGMENTED)) {
-            if (c.o & MQGMO_COMPLETE_MSG && m->md.Offset != 0) continue;
-            if (!collect_segments(q, m->md.GroupId, m->md.MsgSeqNumber, now, segs)) continue;
-            if (!(c.o & MQGMO_COMPLETE_MSG)) segs->clear();
+        if (!(c.logical && (c.pos->groupOpen || c.pos->segOpen))) {
+            hasAfter = 1;
+            after = c.logical && c.pos->startValid ? c.pos->startKey : c.h->cursorKey;
         }
-        return m;
     }
+    // A get that matches on an identifier looks only at the messages that carry it, in queue
+    // order, instead of walking the whole queue.
+    if (c.mt.msgId || c.mt.correlId || c.mt.groupId) {
+        const QeIdIndex* index = qe_msg_index(q, c.mt.msgId ? 0 : c.mt.correlId ? 1 : 2);
+        const MQBYTE* id = c.mt.msgId ? c.mt.md.MsgId : c.mt.correlId ? c.mt.md.CorrelId : c.mt.md.GroupId;
+        QeId k;
+        memcpy(k.b, id, sizeof k.b);
+        auto range = index->equal_range(k);
+        std::vector<uint64_t> keys;
+        for (auto it = range.first; it != range.second; ++it)
+            if (!hasAfter || it->second > after) keys.push_back(it->second);
+        std::sort(keys.begin(), keys.end());
+        for (uint64_t key : keys) {
+            auto it = q->msgs.find(key);
+            if (it != q->msgs.end() && candidate_ok(mgr, q, c, it->second.get(), now, segs)) return it->second.get();
+        }
+        return nullptr;
+    }
+    auto it = hasAfter ? q->msgs.upper_bound(after) : q->msgs.begin();
+    for (; it != q->msgs.end(); ++it)
+        if (candidate_ok(mgr, q, c, it->second.get(), now, segs)) return it->second.get();
     return nullptr;
 }
 
@@ -448,6 +476,62 @@ static void wait_unregister(QeConn* conn)
     conn->waitingOn.reset();
 }
 
+// ---- waiting gets and their wake-ups ----
+
+static void waiter_link(QeQueue* q, QeWaiter* w)
+{
+    w->prev = q->waitTail;
+    w->next = nullptr;
+    if (q->waitTail)
+        q->waitTail->next = w;
+    else
+        q->waitHead = w;
+    q->waitTail = w;
+}
+
+static void waiter_unlink(QeQueue* q, QeWaiter* w)
+{
+    if (w->prev)
+        w->prev->next = w->next;
+    else
+        q->waitHead = w->next;
+    if (w->next)
+        w->next->prev = w->prev;
+    else
+        q->waitTail = w->prev;
+    w->prev = w->next = nullptr;
+}
+
+void qe_queue_wake_msg(QeManager* mgr, QeQueue* q, const QeMsg* m)
+{
+    if (!q->waitHead) return;
+    int64_t now = qe_now_ms();
+    if (!visible(m, now)) return;
+    for (QeWaiter* w = q->waitHead; w;) {
+        QeWaiter* next = w->next;
+        // A waiter whose search one message cannot settle looks at every one; a browse takes
+        // nothing, so the first getter that fits still gets its turn.
+        int fits = w->anyMessage || matches(mgr, w->search->c.mt, m);
+        if (fits) {
+            waiter_unlink(q, w);
+            w->woken = 1;
+            w->wokenKey = m->key;
+            w->cv.notify_one();
+            if (!w->anyMessage) return;
+        }
+        w = next;
+    }
+}
+
+// A getter woken for the message at key did not take it (it took an earlier one, or another
+// get came first): when it is still there, the next waiter that fits is woken for it, so that
+// it is not left behind while a waiter could take it (q->mu held).
+static void reoffer(QeManager* mgr, QeQueue* q, uint64_t key)
+{
+    auto it = q->msgs.find(key);
+    if (it != q->msgs.end()) qe_queue_wake_msg(mgr, q, it->second.get());
+}
+
 // Finds the message of a get, waiting for one as MQGMO_WAIT and WaitInterval say (lock holds
 // q->mu throughout, except while waiting). Returns MQRC_NONE with *msg (and *segs) set, or the
 // reason the get ends with.
@@ -460,6 +544,7 @@ static MQLONG wait_for_message(QeConn* conn, const std::shared_ptr<QeQueue>& qre
     MQLONG o = gmo->Options;
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(gmo->WaitInterval > 0 ? gmo->WaitInterval : 0);
+    uint64_t offered = 0;  // the message this getter was last woken for
     for (;;) {
         if (qe_queue_refresh(mgr, q)) return MQRC_Q_DELETED;
         // Checked on every pass, so that inhibiting the queue or its alias ends a waiting get.
@@ -467,23 +552,35 @@ static MQLONG wait_for_message(QeConn* conn, const std::shared_ptr<QeQueue>& qre
         int64_t now = qe_now_ms();
         qe_queue_expire(mgr, q, now);
         MQLONG r = look_once(mgr, q, s, now, segs, msg);
+        if (offered != 0 && (r != MQRC_NONE || (*msg)->key != offered)) reoffer(mgr, q, offered);
+        offered = 0;
         if (r == MQRC_NONE || r == MQRC_MATCH_OPTIONS_ERROR) return r;
         if (!(o & MQGMO_WAIT) || r == MQRC_NO_MSG_UNDER_CURSOR) return r;
         MQLONG stop = wait_register(conn, qref, o);
         if (stop != MQRC_NONE) return stop;
-        q->waiters++;
+        QeWaiter w;
+        w.search = &s;
+        w.browse = (o & MQGMO_BROWSES) != 0;
+        w.anyMessage = w.browse || s.c.logical || s.mustAgree ||
+                       (o & (MQGMO_ALL_MSGS_AVAILABLE | MQGMO_COMPLETE_MSG | MQGMO_ALL_SEGMENTS_AVAILABLE));
+        waiter_link(q, &w);
         int timedOut = 0;
-        if (gmo->WaitInterval == MQWI_UNLIMITED)
-            q->cv.wait(lock);
-        else
-            timedOut = q->cv.wait_until(lock, deadline) == std::cv_status::timeout;
-        wait_unregister(conn);
-        q->waiters--;
-        if (timedOut) {
-            // One last look: a message may have come with the time-out.
-            r = look_once(mgr, q, s, qe_now_ms(), segs, msg);
-            return r == MQRC_NONE || r == MQRC_MATCH_OPTIONS_ERROR ? r : MQRC_NO_MSG_AVAILABLE;
+        while (!w.woken && !timedOut) {
+            if (gmo->WaitInterval == MQWI_UNLIMITED)
+                w.cv.wait(lock);
+            else
+                timedOut = w.cv.wait_until(lock, deadline) == std::cv_status::timeout;
         }
+        if (!w.woken) waiter_unlink(q, &w);
+        wait_unregister(conn);
+        if (w.woken) {
+            // Woken (also when the time ran out at once): the next pass looks again.
+            offered = w.anyMessage ? 0 : w.wokenKey;
+            continue;
+        }
+        // One last look: a message may have come with the time-out.
+        r = look_once(mgr, q, s, qe_now_ms(), segs, msg);
+        return r == MQRC_NONE || r == MQRC_MATCH_OPTIONS_ERROR ? r : MQRC_NO_MSG_AVAILABLE;
     }
 }
 
@@ -552,14 +649,12 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
     std::vector<std::unique_ptr<QeMsg>> gone;
     std::vector<QeStoreOp> ops;
     for (QeMsg* m : taken) {
-        auto it = q->msgs.find(m->key);
         if (m->stored) {
             QeStoreOp op;
             op.msg.seq = m->seq;
             ops.push_back(op);
         }
-        gone.push_back(std::move(it->second));
-        q->msgs.erase(it);
+        gone.push_back(qe_msg_remove(q, m));
         q->depth--;
     }
     qe_depth_events(conn->mgr, q, 0, (int)taken.size(), 0);

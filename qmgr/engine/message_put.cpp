@@ -313,7 +313,7 @@ static MQLONG deliver_stored(QeManager* mgr, QeQueue* q, std::unique_ptr<QeMsg> 
 {
     QeMsg* raw = m.get();
     raw->state = QE_MSG_PUT_PENDING;
-    q->msgs.emplace(raw->key, std::move(m));
+    qe_msg_add(q, std::move(m));
     q->depth++;
     q->uncommitted++;
     lock.unlock();
@@ -332,12 +332,12 @@ static MQLONG deliver_stored(QeManager* mgr, QeQueue* q, std::unique_ptr<QeMsg> 
     q->uncommitted--;
     if (failed) {
         q->depth--;
-        q->msgs.erase(raw->key);
+        qe_msg_remove(q, raw);
         return MQRC_RESOURCE_PROBLEM;
     }
     raw->state = QE_MSG_VISIBLE;
     raw->stored = 1;
-    qe_queue_wake(q);
+    qe_queue_wake_msg(mgr, q, raw);
     return MQRC_NONE;
 }
 
@@ -368,7 +368,7 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
     if (syncpoint) {
         raw->state = QE_MSG_PUT_PENDING;
         raw->owner = conn;
-        q->msgs.emplace(raw->key, std::move(m));
+        qe_msg_add(q, std::move(m));
         q->depth++;
         q->uncommitted++;
         conn->uow.push_back(QeUowEntry{d.q, raw, QE_UOW_PUT});
@@ -383,9 +383,9 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         r = deliver_stored(mgr, q, std::move(m), lock);
         if (r != MQRC_NONE) return r;
     } else {
-        q->msgs.emplace(raw->key, std::move(m));
+        qe_msg_add(q, std::move(m));
         q->depth++;
-        qe_queue_wake(q);
+        qe_queue_wake_msg(mgr, q, raw);
     }
     qe_depth_events(mgr, q, 1, 0, 0);
     qe_msg_arrived(mgr, q, raw, &sys);

@@ -35,12 +35,15 @@ const MqscObjWord OBJECT_WORDS[] = {
     {"CONN", nullptr, 0, 0, K_S_CONN, "Connection", "CONN", 48, MQSC_STATUS_CONN},
     {"CHSTATUS", "CHS", 0, 0, K_S_CHANNEL, "Channel", "CHANNEL", MQ_CHANNEL_NAME_LENGTH, MQSC_STATUS_CHANNEL},
     {"LSSTATUS", nullptr, 0, 0, K_S_LISTENER, "Listener", "LISTENER", MQ_LISTENER_NAME_LENGTH, MQSC_STATUS_LISTENER},
+    {"CHLAUTH", nullptr, MQOT_CHLAUTH, 0, 0, "Channel authentication record", "CHLAUTH", MQ_CHANNEL_NAME_LENGTH, (MqscStatusKind)0},
     {"QMSTATUS", nullptr, 0, 0, K_S_QMGR, "Queue manager", "QMNAME", MQ_Q_MGR_NAME_LENGTH, MQSC_STATUS_QMGR},
     {nullptr, nullptr, 0, 0, 0, nullptr, nullptr, 0, (MqscStatusKind)0},
 };
 
-enum MqscVerb { VERB_DEFINE = 1, VERB_ALTER, VERB_DELETE, VERB_DISPLAY, VERB_CLEAR, VERB_START, VERB_STOP, VERB_PING,
-                 VERB_RESET, VERB_RESOLVE };
+enum MqscVerb {
+    VERB_DEFINE = 1, VERB_ALTER, VERB_DELETE, VERB_DISPLAY, VERB_CLEAR, VERB_START, VERB_STOP, VERB_PING,
+    VERB_RESET, VERB_RESOLVE, VERB_REFRESH, VERB_SET
+};
 
 struct VerbWord {
     const char* word;
@@ -52,7 +55,8 @@ const VerbWord VERBS[] = {
     {"DEFINE", "DEF", VERB_DEFINE},  {"ALTER", "ALT", VERB_ALTER}, {"DELETE", "DEL", VERB_DELETE},
     {"DISPLAY", "DIS", VERB_DISPLAY}, {"CLEAR", nullptr, VERB_CLEAR}, {"START", "STA", VERB_START},
     {"STOP", nullptr, VERB_STOP},    {"PING", nullptr, VERB_PING},  {"RESET", nullptr, VERB_RESET},
-    {"RESOLVE", nullptr, VERB_RESOLVE}, {nullptr, nullptr, (MqscVerb)0},
+    {"RESOLVE", nullptr, VERB_RESOLVE}, {"REFRESH", "REF", VERB_REFRESH},
+    {"SET", nullptr, VERB_SET}, {nullptr, nullptr, (MqscVerb)0},
 };
 
 typedef int (*MqscHandler)(MqscSession* s, const MqscCommand& cmd, std::string* out);
@@ -68,6 +72,7 @@ int cmd_stop_channel(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_start_channel(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_ping(MqscSession* s, const MqscCommand& cmd, std::string* out);
 int cmd_channel_value(MqscSession* s, const MqscCommand& cmd, std::string* out);
+int cmd_refresh_security(MqscSession* s, const MqscCommand& cmd, std::string* out);
 
 struct CommandRow {
     MqscVerb verb;
@@ -108,6 +113,9 @@ const CommandRow COMMANDS[] = {
     {VERB_PING, "CHANNEL", cmd_channel_value},
     {VERB_RESET, "CHANNEL", cmd_channel_value},
     {VERB_RESOLVE, "CHANNEL", cmd_channel_value},
+    {VERB_REFRESH, "SECURITY", cmd_refresh_security},
+    {VERB_SET, "CHLAUTH", mqsc_cmd_set_chlauth},
+    {VERB_DISPLAY, "CHLAUTH", mqsc_cmd_display_chlauth},
     {(MqscVerb)0, nullptr, nullptr},
 };
 
@@ -709,6 +717,55 @@ int cmd_ping(MqscSession* s, const MqscCommand& cmd, std::string* out)
     return 0;
 }
 
+// REFRESH SECURITY [(*)] [TYPE(AUTHSERV|CONNAUTH|SSL|CLASSES)]: TYPE(SSL) has the key
+// repository read again at the next TLS handshake; the other types have nothing cached here
+// (authorities and passwords are read when checked) and succeed.
+int cmd_refresh_security(MqscSession* s, const MqscCommand& cmd, std::string* out)
+{
+    static const char* const TYPES[] = {"AUTHSERV", "CONNAUTH", "SSL", "CLASSES", nullptr};
+    if (cmd.tokens[1].hasValue && cmd.tokens[1].value != "*") {
+        mqsc_msg(out, MSG_BAD_VALUE, cmd.tokens[1].value.c_str(), "SECURITY");
+        return 1;
+    }
+    std::string type = "AUTHSERV";
+    for (size_t i = 2; i < cmd.tokens.size(); i++) {
+        const MqscToken& t = cmd.tokens[i];
+        if (t.keyword != "TYPE") {
+            mqsc_msg(out, MSG_BAD_KEYWORD, t.keyword.c_str());
+            return 1;
+        }
+        if (!t.hasValue) {
+            mqsc_msg(out, MSG_NEEDS_VALUE, "TYPE");
+            return 1;
+        }
+        const char* const* v = TYPES;
+        while (*v != nullptr && t.value != *v)
+            v++;
+        if (*v == nullptr) {
+            mqsc_msg(out, MSG_BAD_VALUE, t.value.c_str(), "TYPE");
+            return 1;
+        }
+        type = t.value;
+    }
+    static const struct {
+        const char* word;
+        MQLONG value;
+    } CODES[] = {{"AUTHSERV", MQSECTYPE_AUTHSERV}, {"CONNAUTH", MQSECTYPE_CONNAUTH}, {"SSL", MQSECTYPE_SSL},
+                 {"CLASSES", MQSECTYPE_CLASSES}, {nullptr, 0}};
+    QcCommand c;
+    c.command = MQCMD_REFRESH_SECURITY;
+    for (int i = 0; CODES[i].word != nullptr; i++)
+        if (type == CODES[i].word)
+            c.params.push_back(pcf_int(MQIACF_SECURITY_TYPE, CODES[i].value));
+    QcResult res;
+    if (mqsc_core(s, c, &res) != MQRC_NONE) {
+        mqsc_msg(out, res.reason == MQRC_Q_MGR_NOT_AVAILABLE ? MSG_NOT_RUNNING : MSG_REASON, (int)res.reason);
+        return 1;
+    }
+    mqsc_msg(out, MSG_SECURITY_REFRESHED, type.c_str());
+    return 0;
+}
+
 const VerbWord* find_verb(const std::string& word)
 {
     for (const VerbWord* v = VERBS; v->word; v++)
@@ -774,9 +831,11 @@ int mqsc_run_command(MqscSession* session, const std::string& command, std::stri
             mqsc_msg(out, MSG_SYNTAX, ("an object must follow " + std::string(verb->word)).c_str());
             return 1;
         }
+        // An object word, or a word of a command that names no object (REFRESH SECURITY).
         const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
-        for (const CommandRow* r = COMMANDS; w && r->handler; r++) {
-            if (r->verb != verb->verb || strcmp(r->object, w->word) != 0)
+        const std::string objWord = w != nullptr ? std::string(w->word) : cmd.tokens[1].keyword;
+        for (const CommandRow* r = COMMANDS; r->handler; r++) {
+            if (r->verb != verb->verb || objWord != r->object)
                 continue;
             // Definitions that changed are announced to the running queue manager by the core.
             return r->handler(session, cmd, out);

@@ -65,6 +65,9 @@ enum MqscMsgId {
     MSG_READ_ONLY,
     MSG_OUT_OF_RANGE,
     MSG_NO_STATUS,
+    MSG_SECURITY_REFRESHED,
+    MSG_CHLAUTH_SET,
+    MSG_BAD_VALUE_OF,
 };
 
 // Appends one reply line: the message's identifier, ": ", its text formatted with the
@@ -165,6 +168,10 @@ struct MqscObjWord {
     int maxName;           // longest name
     MqscStatusKind status; // status words: which rows; 0 otherwise
 };
+
+// SET CHLAUTH and DISPLAY CHLAUTH (mqsc_chlauth.cpp).
+int mqsc_cmd_set_chlauth(MqscSession* s, const MqscCommand& cmd, std::string* out);
+int mqsc_cmd_display_chlauth(MqscSession* s, const MqscCommand& cmd, std::string* out);
 
 // Finds an object word or synonym. Returns the row or null.
 const MqscObjWord* mqsc_find_object_word(const std::string& word);

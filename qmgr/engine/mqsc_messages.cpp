@@ -31,6 +31,8 @@ const MqscMessage MESSAGES[] = {
     {MSG_CHANNEL_PINGED, "QMS1011I", "Channel %s answered the ping."},
     {MSG_CHANNEL_RESET, "QMS1012I", "Channel %s reset."},
     {MSG_CHANNEL_RESOLVED, "QMS1013I", "Channel %s resolved."},
+    {MSG_SECURITY_REFRESHED, "QMS1014I", "Security of type %s refreshed."},
+    {MSG_CHLAUTH_SET, "QMS1031I", "Channel authentication record set."},
     {MSG_DISPLAY_HEADER, "QMS2001I", "%s details."},
     {MSG_NO_STATUS, "QMS2002I", "No %s matches %s."},
     {MSG_SUMMARY, "QMS0001I", "%d commands read, %d succeeded, %d failed."},
@@ -55,6 +57,7 @@ const MqscMessage MESSAGES[] = {
     {MSG_STORE, "QMS9019E", "The object definitions could not be saved: %s."},
     {MSG_READ_ONLY, "QMS9020E", "Attribute %s cannot be changed."},
     {MSG_OUT_OF_RANGE, "QMS9021E", "Value %s of %s is out of range (%d to %d)."},
+    {MSG_BAD_VALUE_OF, "QMS9031E", "The value of %s is not valid."},
     {(MqscMsgId)0, nullptr, nullptr},
 };
 

@@ -1,21 +1,39 @@
 // The persistent-message store on SQLite: one row per persistent message, keyed by its
 // manager-wide arrival number.
+//
+// Group commit: callers of msgstore_apply that arrive while a transaction is being written
+// queue up; the next of them to find the database free becomes the group's writer and applies
+// every queued caller's changes in one transaction, so one commit (one write-ahead-log sync)
+// serves them all. Each caller returns only once its group's COMMIT has returned, that is once
+// its changes are durable; when anything in a group fails, the whole transaction is rolled back
+// and every member of the group is told it failed.
 #include "qmgr/engine/msgstore.h"
 
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+
+struct QeStoreReq;
 
 struct QeMsgStore {
     sqlite3* db = nullptr;
     sqlite3_stmt* ins = nullptr;
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* upd = nullptr;
+    // mu guards the database connection and the failure state below: held by the writer of a
+    // group for its whole transaction, and by loading and health checks.
     std::mutex mu;
+    // The group being gathered: gmu guards queue and writing; gcv wakes queued callers when a
+    // group is done or the database is free. Lock order: gmu is never held while taking mu.
+    std::mutex gmu;
+    std::condition_variable gcv;
+    std::vector<QeStoreReq*> queue;
+    int writing = 0;
     // The database file as it was opened: a store whose file is later removed or replaced
     // would take writes into a file nobody will read again, so every transaction first checks
     // that the path still names this file.
@@ -235,17 +253,27 @@ static int apply_one(QeMsgStore* ms, const QeStoreOp& op)
     return step_reset(ms, ms->del);
 }
 
-int msgstore_apply(QeMsgStore* ms, std::span<const QeStoreOp> ops)
+// One caller of msgstore_apply waiting for its group.
+struct QeStoreReq {
+    std::span<const QeStoreOp> ops;
+    int done = 0;
+    int result = 0;
+};
+
+// Writes one group as one transaction (caller holds ms->mu). Returns 0 when it is committed,
+// or 1 when nothing of it was applied.
+static int write_group(QeMsgStore* ms, const std::vector<QeStoreReq*>& group)
 {
-    if (ops.empty()) return 0;
-    std::lock_guard<std::mutex> lock(ms->mu);
     if (check_identity(ms)) return 1;
-    if (ops.size() == 1) return apply_one(ms, ops[0]);  // autocommit: one transaction
+    if (group.size() == 1 && group[0]->ops.size() == 1)
+        return apply_one(ms, group[0]->ops[0]);  // autocommit: one transaction
     if (tx_sql(ms, "BEGIN IMMEDIATE")) return 1;
-    for (const QeStoreOp& op : ops) {
-        if (apply_one(ms, op)) {
-            tx_sql(ms, "ROLLBACK");
-            return 1;
+    for (const QeStoreReq* r : group) {
+        for (const QeStoreOp& op : r->ops) {
+            if (apply_one(ms, op)) {
+                tx_sql(ms, "ROLLBACK");
+                return 1;
+            }
         }
     }
     if (tx_sql(ms, "COMMIT")) {
@@ -253,6 +281,40 @@ int msgstore_apply(QeMsgStore* ms, std::span<const QeStoreOp> ops)
         return 1;
     }
     return 0;
+}
+
+int msgstore_apply(QeMsgStore* ms, std::span<const QeStoreOp> ops)
+{
+    if (ops.empty()) return 0;
+    QeStoreReq self;
+    self.ops = ops;
+    std::unique_lock<std::mutex> g(ms->gmu);
+    ms->queue.push_back(&self);
+    while (!self.done) {
+        if (ms->writing) {
+            ms->gcv.wait(g);
+            continue;
+        }
+        // The database is free: this caller writes everything queued so far (its own
+        // request among it), while later callers gather the next group.
+        std::vector<QeStoreReq*> group;
+        group.swap(ms->queue);
+        ms->writing = 1;
+        g.unlock();
+        int failed;
+        {
+            std::lock_guard<std::mutex> lock(ms->mu);
+            failed = write_group(ms, group);
+        }
+        g.lock();
+        for (QeStoreReq* r : group) {
+            r->result = failed;
+            r->done = 1;
+        }
+        ms->writing = 0;
+        ms->gcv.notify_all();
+    }
+    return self.result;
 }
 
 int msgstore_health(QeMsgStore* ms, std::string* why)

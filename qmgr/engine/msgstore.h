@@ -1,11 +1,12 @@
 // The persistent-message store: persistent messages of every queue in the queue manager's
 // SQLite file (table qe_messages), written when they become visible and deleted when they are
 // got, so they survive a restart or a kill. The engine opens its own connection in WAL mode
-// with full synchronous commits: each put outside syncpoint is one transaction, each MQCMIT
-// one transaction for all its messages.
+// with full synchronous commits. Each put outside syncpoint and each MQCMIT is one atomic change
+// set; change sets that arrive while another transaction is being written are committed
+// together in the next transaction (one log sync for all of them).
 //
-// Thread safety: one mutex serialises the connection; every function may be called from any
-// thread.
+// Thread safety: every function may be called from any thread; one writer at a time uses the
+// database connection.
 #pragma once
 
 #include <cmqc.h>
@@ -44,7 +45,9 @@ void msgstore_close(QeMsgStore* ms);
 int msgstore_load(QeMsgStore* ms, const std::function<void(const QeStoredMsg&)>& fn,
                   std::string* err);
 
-// Applies ops as one transaction. Returns 0, or 1 when the database failed (nothing applied).
+// Applies ops atomically and durably: returns once the transaction holding them has committed.
+// Concurrent callers share a transaction; when it fails, every one of them gets 1. Returns 0,
+// or 1 when the database failed (nothing of ops applied).
 // Before each transaction the database path must still name the file that was opened: once
 // the file is removed or replaced, or the database reports damage or a disk error, the store
 // has failed for good and refuses every later transaction.

@@ -1,5 +1,6 @@
 // The runtime of local queues: created on first use from the object definition, attributes
-// cached and refreshed when the object store moves, expiry, wake-ups, deletion.
+// cached and refreshed when the object store moves, the message map with its id indexes,
+// expiry, wake-ups, deletion.
 #include "qmgr/engine/engine_internal.h"
 
 // Where each cached queue attribute comes from.
@@ -118,7 +119,7 @@ void qe_queue_drop(QeManager* mgr, QeQueue* q)
         // Pending messages stay referenced by their units of work; only visible ones go.
         for (auto it = q->msgs.begin(); it != q->msgs.end();) {
             if (it->second->state == QE_MSG_VISIBLE)
-                it = q->msgs.erase(it);
+                it = qe_msg_erase(q, it);
             else
                 ++it;
         }
@@ -187,7 +188,7 @@ void qe_queue_expire(QeManager* mgr, QeQueue* q, int64_t nowMs)
                 ops.push_back(op);
             }
             q->depth--;
-            it = q->msgs.erase(it);
+            it = qe_msg_erase(q, it);
         } else {
             ++it;
         }
@@ -198,5 +199,103 @@ void qe_queue_expire(QeManager* mgr, QeQueue* q, int64_t nowMs)
 
 void qe_queue_wake(QeQueue* q)
 {
-    if (q->waiters > 0) q->cv.notify_all();
+    while (QeWaiter* w = q->waitHead) {
+        q->waitHead = w->next;
+        if (q->waitHead) q->waitHead->prev = nullptr;
+        w->prev = w->next = nullptr;
+        w->woken = 1;
+        w->wokenKey = 0;
+        w->cv.notify_one();
+    }
+    q->waitTail = nullptr;
+}
+
+int qe_queue_waiting(QeManager* mgr, const std::string& qName)
+{
+    std::shared_ptr<QeQueue> q = qe_queue_find(mgr, qName);
+    if (!q) return 0;
+    std::lock_guard<std::mutex> lock(q->mu);
+    int n = 0;
+    for (const QeWaiter* w = q->waitHead; w; w = w->next) n++;
+    return n;
+}
+
+// ---- the messages and their id indexes ----
+
+static void index_add(QeIdIndex* index, const MQBYTE* id, uint64_t key)
+{
+    if (qe_id_none(id, 24)) return;
+    QeId k;
+    memcpy(k.b, id, sizeof k.b);
+    index->emplace(k, key);
+}
+
+static void index_remove(QeIdIndex* index, const MQBYTE* id, uint64_t key)
+{
+    if (qe_id_none(id, 24)) return;
+    QeId k;
+    memcpy(k.b, id, sizeof k.b);
+    auto range = index->equal_range(k);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == key) {
+            index->erase(it);
+            return;
+        }
+    }
+}
+
+QeMsg* qe_msg_add(QeQueue* q, std::unique_ptr<QeMsg> m)
+{
+    QeMsg* raw = m.get();
+    if (q->byMsgIdBuilt) index_add(&q->byMsgId, raw->md.MsgId, raw->key);
+    if (q->byCorrelIdBuilt) index_add(&q->byCorrelId, raw->md.CorrelId, raw->key);
+    if (q->byGroupIdBuilt) index_add(&q->byGroupId, raw->md.GroupId, raw->key);
+    q->msgs.emplace(raw->key, std::move(m));
+    return raw;
+}
+
+const QeIdIndex* qe_msg_index(QeQueue* q, int which)
+{
+    QeIdIndex* index = which == 0 ? &q->byMsgId : which == 1 ? &q->byCorrelId : &q->byGroupId;
+    int* built = which == 0 ? &q->byMsgIdBuilt : which == 1 ? &q->byCorrelIdBuilt : &q->byGroupIdBuilt;
+    if (!*built) {
+        index->clear();
+        for (const auto& kv : q->msgs) {
+            const MQMD& md = kv.second->md;
+            index_add(index, which == 0 ? md.MsgId : which == 1 ? md.CorrelId : md.GroupId, kv.first);
+        }
+        *built = 1;
+    }
+    return index;
+}
+
+static void unindex(QeQueue* q, const QeMsg* m)
+{
+    if (q->byMsgIdBuilt) index_remove(&q->byMsgId, m->md.MsgId, m->key);
+    if (q->byCorrelIdBuilt) index_remove(&q->byCorrelId, m->md.CorrelId, m->key);
+    if (q->byGroupIdBuilt) index_remove(&q->byGroupId, m->md.GroupId, m->key);
+}
+
+std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator qe_msg_erase(QeQueue* q, std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator it)
+{
+    unindex(q, it->second.get());
+    return q->msgs.erase(it);
+}
+
+std::unique_ptr<QeMsg> qe_msg_remove(QeQueue* q, QeMsg* m)
+{
+    auto it = q->msgs.find(m->key);
+    if (it == q->msgs.end() || it->second.get() != m) return nullptr;
+    unindex(q, m);
+    std::unique_ptr<QeMsg> own = std::move(it->second);
+    q->msgs.erase(it);
+    return own;
+}
+
+void qe_msg_clear(QeQueue* q)
+{
+    q->msgs.clear();
+    q->byMsgId.clear();
+    q->byCorrelId.clear();
+    q->byGroupId.clear();
 }

@@ -64,20 +64,20 @@ MQLONG qe_uow_end(QeConn* conn, int commit)
                 m->state = QE_MSG_VISIBLE;
                 m->owner = nullptr;
                 m->stored = m->md.Persistence == MQPER_PERSISTENT;
-                qe_queue_wake(q);
+                qe_queue_wake_msg(mgr, q, m);
             } else {
                 q->depth--;
-                q->msgs.erase(m->key);
+                qe_msg_remove(q, m);
             }
         } else {
             if (commit) {
-                q->msgs.erase(m->key);
+                qe_msg_remove(q, m);
             } else {
                 m->state = QE_MSG_VISIBLE;
                 m->owner = nullptr;
                 m->md.BackoutCount++;
                 q->depth++;
-                qe_queue_wake(q);
+                qe_queue_wake_msg(mgr, q, m);
             }
         }
     }
@@ -97,7 +97,7 @@ void qe_uow_forget_queue(QeConn* conn, QeQueue* q)
             QeMsg* m = conn->uow[i].m;
             q->uncommitted--;
             if (m->state == QE_MSG_PUT_PENDING) q->depth--;
-            q->msgs.erase(m->key);
+            qe_msg_remove(q, m);
             conn->uow.erase(conn->uow.begin() + (long)i);
         } else {
             i++;

@@ -3,8 +3,10 @@
 #include "qmgr/server/server.h"
 #include "qmgr/wire/paths.h"
 #include "qmgr/wire/requests.h"
+#include "qmgr/wire/tls.h"
 
 #include "qmgr/engine/auth.h"
+#include "qmgr/engine/chlauth.h"
 
 #include <ctime>
 #include <pwd.h>
@@ -52,12 +54,14 @@ static std::string qs_peer_text(const QsSession* s)
 // connection must present a user id and a password that match; local bindings may present
 // none, but what they present must match. Logs every failure with the user id and the peer
 // (never the password) and how many failed in a row. Returns MQRC_NONE or MQRC_NOT_AUTHORIZED;
-// *adopted is the user id the connection then runs as (empty: none adopted).
-static MQLONG qs_authenticate(QsSession* s, const QsConnRequest& q, std::string* adopted)
+// *adopted is the user id the connection then runs as (empty: none adopted). With force set
+// (a channel authentication record's CHCKCLNT) the check is made even when the queue manager
+// does not require it.
+static MQLONG qs_authenticate(QsSession* s, const QsConnRequest& q, int force, std::string* adopted)
 {
     QsServer* srv = s->server;
     adopted->clear();
-    if (!auth_required(srv->store, srv->qmName))
+    if (!force && !auth_required(srv->store, srv->qmName))
         return MQRC_NONE;
     int presented = q.authType == MQCSP_AUTH_USER_ID_AND_PWD;
     if (!presented && !s->tcp)
@@ -196,9 +200,40 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
             qs_reply_codes(s, MQCC_FAILED, rc);
             return QS_END_AFTER_REPLY;
         }
+        rc = qs_tls_channel_check(s, q.channel);
+        if (rc != MQRC_NONE) {
+            qs_reply_codes(s, MQCC_FAILED, rc);
+            return QS_END_AFTER_REPLY;
+        }
+    }
+    // The user id a client connection runs as: the one it asserts, or the channel's MCAUSER
+    // when set, then as the channel authentication records map it.
+    std::string runAs = q.clientUser.substr(0, 12);
+    int chlauth = s->tcp && qca_enabled(srv->store, srv->qmName);
+    int forceAuth = 0;
+    if (s->tcp) {
+        std::string mca;
+        if (qmobj_get_str(srv->store, MQOT_CHANNEL, q.channel, MQCACH_MCA_USER_ID, &mca) == 0 && !mca.empty())
+            runAs = mca.substr(0, 12);
+    }
+    if (chlauth) {
+        QcaVerdict v;
+        qca_map(srv->store, q.channel, s->peerAddress, q.clientUser.substr(0, 12), runAs, &v);
+        if (v.reason != MQRC_NONE) {
+            qs_log("connection refused from %s on channel '%s' for user '%s': %s has USERSRC(NOACCESS)",
+                   qs_peer_text(s).c_str(), q.channel.c_str(), q.clientUser.substr(0, 12).c_str(), v.rule.c_str());
+            qs_reply_codes(s, MQCC_FAILED, v.reason);
+            return QS_END_AFTER_REPLY;
+        }
+        if (v.warned)
+            qs_log("connection from %s on channel '%s' for user '%s' would be refused by %s (WARN(YES))",
+                   qs_peer_text(s).c_str(), q.channel.c_str(), q.clientUser.substr(0, 12).c_str(), v.rule.c_str());
+        runAs = v.user;
+        forceAuth = v.checkClient == MQCHK_REQUIRED ||
+                    (v.checkClient == MQCHK_REQUIRED_ADMIN && qca_privileged(runAs));
     }
     std::string adopted;
-    MQLONG arc = qs_authenticate(s, q, &adopted);
+    MQLONG arc = qs_authenticate(s, q, forceAuth, &adopted);
     if (arc != MQRC_NONE) {
         if (srv->mgr) {
             int presented = q.authType == MQCSP_AUTH_USER_ID_AND_PWD;
@@ -211,6 +246,20 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
             return QS_REFUSED;
         qs_reply_codes(s, MQCC_FAILED, arc);
         return QS_END_AFTER_REPLY;
+    }
+    if (chlauth) {
+        // Blocked users are checked against the user id the connection would run as.
+        std::string rule;
+        const std::string& finalUser = adopted.empty() ? runAs : adopted;
+        if (qca_user_blocked(srv->store, q.channel, finalUser, &rule)) {
+            qs_log("connection refused from %s on channel '%s': user '%s' is blocked by %s", qs_peer_text(s).c_str(),
+                   q.channel.c_str(), finalUser.c_str(), rule.c_str());
+            qs_reply_codes(s, MQCC_FAILED, MQRC_NOT_AUTHORIZED);
+            return QS_END_AFTER_REPLY;
+        }
+        if (!rule.empty())
+            qs_log("connection from %s on channel '%s': user '%s' would be blocked by %s (WARN(YES))",
+                   qs_peer_text(s).c_str(), q.channel.c_str(), finalUser.c_str(), rule.c_str());
     }
     if (s->tcp) {
         QmObject chl;
@@ -237,7 +286,7 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
         info.authenticated = 1;
     }
     else if (s->tcp)
-        info.userId = q.clientUser.substr(0, 12);
+        info.userId = runAs;
     else
         info.userId = qs_user_name(s->peerUid);
     info.pid = q.pid != 0 || s->tcp ? q.pid : static_cast<MQLONG>(s->peerPid);
@@ -264,6 +313,8 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
     if (s->tcp)
         s->maxMsgLength = qs_negotiated_max_msg_length(srv, q.channel, q.maxMsgLength);
     qs_session_set_timeout(s->fd, 0);
+    if (s->tls != nullptr)
+        wire_tls_set_timeout(s->tls, 0);
     s->eventKey = qs_random_key();
     {
         std::lock_guard<std::mutex> lock(srv->lock);
@@ -327,12 +378,14 @@ int qs_handle_events(QsSession* s, WireReader* r)
         return QS_END_AFTER_REPLY;
     }
     qs_session_set_timeout(s->fd, 0);
+    if (s->tls != nullptr)
+        wire_tls_set_timeout(s->tls, 0);
     qs_reply_codes(s, MQCC_OK, MQRC_NONE);
     // A controlled stop that began before the channel existed is reported at once.
     if (srv->state.load() == QS_QUIESCING) {
         wire_finish(&s->out);
         std::lock_guard<std::mutex> lock(s->writeLock);
-        wire_write_all(s->fd, std::span<const uint8_t>(s->out.buf.data(), s->out.buf.size()));
+        qs_session_write(s, std::span<const uint8_t>(s->out.buf.data(), s->out.buf.size()));
         wire_begin(&s->out, WIRE_EVENT, 0);
         qs_reply_codes(s, MQCC_WARNING, MQRC_Q_MGR_QUIESCING);
     }

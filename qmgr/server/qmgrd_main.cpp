@@ -1,6 +1,7 @@
 // qmgrd: the process of one running queue manager.
 //
 //   qmgrd <qmName> [-t seconds] [client limits]      QMGR_HOME from the environment
+//   qmgrd --help | --version
 //
 // Opens the queue manager's object store, starts the engine, listens on its Unix socket,
 // writes the pid file and only then accepts connections; then starts the TCP listeners whose
@@ -12,6 +13,7 @@
 #include "qmgr/server/mca.h"
 #include "qmgr/server/server.h"
 #include "qmgr/wire/paths.h"
+#include "project_version.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +23,12 @@
 #include <thread>
 #include <unistd.h>
 
-static int qmgrd_usage()
+// Prints the usage text to the stream and returns status: 1 after a usage error (stderr),
+// 0 for --help (stdout).
+static int qmgrd_usage(FILE* to = stderr, int status = 1)
 {
-    fprintf(stderr, "usage: qmgrd <queue manager name> [-t quiesce-timeout-seconds] [client limits]\n"
+    fprintf(to, "usage: qmgrd <queue manager name> [-t quiesce-timeout-seconds] [client limits]\n"
+                    "       qmgrd --help | --version\n"
                     "client limits:\n"
                     "  --connect-deadline SECONDS      accept to completed connect (default 60)\n"
                     "  --max-unconnected N             sessions not yet connected, in total (default 1000)\n"
@@ -33,7 +38,7 @@ static int qmgrd_usage()
                     "                                  (default 1)\n"
                     "  --max-delayed-per-peer N        connections of one address waiting in that delay\n"
                     "                                  (default 8)\n");
-    return 1;
+    return status;
 }
 
 // The client-limit options: each takes one value. Returns 1 when argv[*i] was one (and
@@ -86,6 +91,12 @@ int main(int argc, char** argv)
     // Every file and socket of the queue manager is its owner's alone, whatever umask the
     // caller had.
     umask(0077);
+    if (argc == 2 && strcmp(argv[1], "--help") == 0)
+        return qmgrd_usage(stdout, 0);
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("qmgrd (%s) %s\n", MQ_PROJECT_NAME, MQ_PROJECT_VERSION);
+        return 0;
+    }
     qmgrd_raise_fd_limit();
     QsServer srv;
     const char* name = nullptr;
@@ -171,6 +182,7 @@ int main(int argc, char** argv)
     qs_log("queue manager %s started", srv.qmName.c_str());
     std::thread acceptor(qs_accept_loop, &srv);
     mca_init(&srv);
+    qs_chinit_start(&srv);
     qs_listeners_autostart(&srv);
     // The command server starts with the queue manager unless SCMDSERV is MANUAL.
     MQLONG scmdserv = MQSVC_CONTROL_Q_MGR;
@@ -182,6 +194,7 @@ int main(int argc, char** argv)
     }
     qs_signals_run(&srv);
     acceptor.join();
+    qs_chinit_stop();
     mca_shutdown(&srv);
     qs_cmdserver_stop(&srv);
     qs_limits_stop();

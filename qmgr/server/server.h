@@ -45,6 +45,7 @@ constexpr uint32_t QS_PRECONN_MAX_PAYLOAD = 64u * 1024u;
 constexpr int QS_PRECONN_TIMEOUT = 60;
 
 struct QsServer;
+struct WireTls;
 
 struct QsSession {
     QsServer* server = nullptr;
@@ -82,6 +83,12 @@ struct QsSession {
     int64_t acceptedAtMs = 0;        // steady clock, for the connect deadline
     int deadlinePassed = 0;          // 1 once the deadline ended it
     int isChannelAgent = 0;          // 1: a message channel's partner bound on it (mca.h)
+    // TLS (tls_server.cpp): set by the handshake at the session's start, before any frame.
+    WireTls* tls = nullptr;          // the stream when the client started TLS (owned)
+    int tlsProtocol = 0;
+    std::string tlsCipher;           // OpenSSL's name of the negotiated cipher
+    int tlsHasCert = 0;              // the client presented a certificate
+    std::string tlsPeerDn, tlsIssuerDn;
 };
 
 // One running TCP listener.
@@ -195,6 +202,34 @@ MQLONG qs_cmdserver_status(QsServer* srv);
 // Returns 1 when name matches a generic name ("*" all, a trailing '*' any tail).
 int qs_generic_match(const std::string& generic, const std::string& name);
 
+// TLS (tls_server.cpp). At the start of a TCP session: a client that begins with a TLS
+// handshake gets one with the queue manager's key repository (SSLKEYR, CERTLABL). Returns 0
+// to go on (plain or TLS), 1 to end the session (logged).
+int qs_tls_session_begin(QsSession* s);
+// Checks a client session against its SVRCONN channel's SSLCIPH, SSLCAUTH and SSLPEER: TLS on
+// both ends or on neither, the negotiated cipher the channel's, the certificate as required.
+// Returns MQRC_NONE, or the reason to answer (logged with why).
+MQLONG qs_tls_channel_check(QsSession* s, const std::string& channel);
+// REFRESH SECURITY TYPE(SSL) (type "SSL"): the key repository is read again at the next
+// handshake. Returns 0.
+MQLONG qs_tls_refresh(QsServer* srv, const std::string& type);
+// What a message channel asks of TLS (its SSLCIPH, SSLCAUTH, SSLPEER and CERTLABL).
+struct QsTlsChannel {
+    std::string sslciph;
+    MQLONG sslcauth = 0;             // MQSCA_REQUIRED or MQSCA_OPTIONAL (accepting end only)
+    std::string sslpeer;
+    std::string certlabl;            // calling end: the label to present (blank: CERTLABL)
+};
+// Runs a TLS handshake on a connected socket of a message channel, as the accepting end
+// (accepting 1: the queue manager's context) or the calling end (0: only the channel's
+// CipherSpec offered), and checks the partner against the channel. Returns 0 with *out the
+// stream (read through wire_tls_stream; free with wire_tls_free), or 1 with *why.
+int qs_tls_wrap(QsServer* srv, int fd, int accepting, const QsTlsChannel& chl, int timeoutSeconds, WireTls** out,
+                std::string* why);
+// Writes bytes to a session's client, through its TLS stream when it has one. Returns WIRE_OK
+// or WIRE_IO_ERROR.
+int qs_session_write(QsSession* s, std::span<const uint8_t> bytes);
+
 // Handles one request: reads its items from r and writes the reply into s->out (already
 // begun with the request's code and sequence number). Returns QS_CONTINUE, QS_END_AFTER_REPLY,
 // QS_PROTOCOL_ERROR (malformed request: the connection ends without a reply) or QS_REFUSED
@@ -278,3 +313,8 @@ MQLONG qs_limits_admit_instance(QsServer* srv, QsSession* s, const std::string& 
 // Waits out the authentication failure delay before a refusal is sent. Returns 1 after the
 // delay, or 0 when too many connections of the same peer already wait (answer none: end it).
 int qs_limits_failure_delay(QsSession* s);
+
+// The channel initiator (chinit.cpp): serves SYSTEM.CHANNEL.INITQ, starting the sender channel of
+// each transmission queue whose trigger message arrives there.
+void qs_chinit_start(QsServer* srv);
+void qs_chinit_stop();

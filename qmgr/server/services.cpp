@@ -9,6 +9,7 @@
 #include "qmgr/server/log.h"
 #include "qmgr/server/mca.h"
 #include "qmgr/server/server.h"
+#include "qmgr/wire/tls.h"
 
 #include <cmqcfc.h>
 
@@ -98,6 +99,14 @@ void qs_channel_rows(QsServer* srv, const std::string& generic, std::vector<QmOb
         row.strs[MQCACH_CHANNEL_START_DATE] = buf;
         strftime(buf, sizeof buf, "%H.%M.%S", &tmv);
         row.strs[MQCACH_CHANNEL_START_TIME] = buf;
+        if (s->tls != nullptr) {
+            // What the handshake settled: the CipherSpec, the protocol, the client's certificate.
+            row.strs[MQCACH_SSL_CIPHER_SPEC] = wire_tls_cipher_ibm_name(s->tlsProtocol, s->tlsCipher);
+            row.ints[MQIACH_SECURITY_PROTOCOL] =
+                s->tlsProtocol >= WIRE_TLS_V13 ? MQSECPROT_TLSV13 : MQSECPROT_TLSV12;
+            row.strs[MQCACH_SSL_SHORT_PEER_NAME] = s->tlsPeerDn;
+            row.strs[MQCACH_SSL_CERT_ISSUER_NAME] = s->tlsIssuerDn;
+        }
         rows->push_back(std::move(row));
     }
 }
@@ -170,6 +179,10 @@ public:
         });
     }
     MQLONG cmdserver_status() override { return qs_cmdserver_status(srv_); }
+    MQLONG security_refresh(MQLONG type) override
+    {
+        return type == MQSECTYPE_SSL ? guarded([&] { return qs_tls_refresh(srv_, "SSL"); }) : MQLONG(0);
+    }
 
 private:
     template <typename F>

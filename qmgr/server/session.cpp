@@ -2,13 +2,18 @@
 // A malformed frame or a lost stream ends this session only; its connection to the queue
 // manager is then backed out and its handles closed. Local sessions are accepted from the
 // owner's processes only; a TCP session is held to a small frame and a receive time-out until
-// it has connected (or become an event channel).
+// it has connected (or become an event channel). A TCP session whose first byte starts a TLS
+// handshake runs it before any frame (tls_server.cpp) and then reads and writes through it.
 #include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
+#include "qmgr/engine/chlauth.h"
 #include "qmgr/wire/requests.h"
 #include "qmgr/wire/tcp.h"
+#include "qmgr/wire/tls.h"
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
@@ -38,7 +43,8 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
     QsServer* srv = s->server;
     s->in.fd = s->fd;
     const char* endReason = "closed by the application";
-    for (;;) {
+    int tlsFailed = s->tcp && qs_tls_session_begin(s.get()) != 0;
+    for (; !tlsFailed;) {
         WireHeader h;
         std::span<const uint8_t> payload;
         int st = wire_read_frame(&s->in, &h, &payload);
@@ -82,9 +88,9 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
         s->calls++;
         if (s->isEventChannel) {
             std::lock_guard<std::mutex> lock(s->writeLock);
-            st = wire_write_all(s->fd, reply);
+            st = qs_session_write(s.get(), reply);
         } else {
-            st = wire_write_all(s->fd, reply);
+            st = qs_session_write(s.get(), reply);
         }
         if (st != WIRE_OK) {
             endReason = "connection lost";
@@ -124,6 +130,9 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
         srv->changed.notify_all();
     }
     close(fd);
+    wire_tls_free(s->tls);
+    s->tls = nullptr;
+    s->in.stream = nullptr;
 }
 
 void qs_session_start(QsServer* srv, int fd, const QsListener* from)
@@ -141,6 +150,30 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from)
         s->tcp = 1;
         s->listener = from->name;
         s->peerAddress = wire_peer_address(fd, &s->peerPort);
+        // BLOCKADDR applies before anything is read: the stream is closed unanswered.
+        std::string rule;
+        if (qca_enabled(srv->store, srv->qmName) && qca_address_blocked(srv->store, s->peerAddress, &rule)) {
+            // A blocked client that keeps trying must not fill the log: one line a second,
+            // with the number of refusals that were not logged.
+            static std::atomic<time_t> lastLogged{0};
+            static std::atomic<long> unlogged{0};
+            time_t now = time(nullptr), last = lastLogged.load();
+            if (now != last && lastLogged.compare_exchange_strong(last, now)) {
+                long more = unlogged.exchange(0);
+                if (more > 0)
+                    qs_log("connection from %s refused: address blocked by %s (and %ld more refused since the "
+                           "last such line)", s->peerAddress.c_str(), rule.c_str(), more);
+                else
+                    qs_log("connection from %s refused: address blocked by %s", s->peerAddress.c_str(), rule.c_str());
+            } else {
+                unlogged++;
+            }
+            close(fd);
+            return;
+        }
+        if (!rule.empty())
+            qs_log("connection from %s would be refused: address matches %s (WARN(YES))", s->peerAddress.c_str(),
+                   rule.c_str());
         // Until it has connected, a client may send only a small frame, and only soon.
         s->in.maxPayload = QS_PRECONN_MAX_PAYLOAD;
         qs_session_set_timeout(fd, QS_PRECONN_TIMEOUT);
@@ -206,6 +239,11 @@ void qs_session_send_event(QsSession* s, MQLONG cc, MQLONG reason)
     // The caller holds the server's lock: never wait for a client that does not read its
     // events. An event that does not fit at once ends that event channel instead.
     std::lock_guard<std::mutex> lock(ev->writeLock);
+    if (ev->tls != nullptr) {
+        if (wire_tls_write_nowait(ev->tls, frame) != WIRE_OK)
+            shutdown(ev->fd, SHUT_RDWR);
+        return;
+    }
     ssize_t n;
     do {
         n = send(ev->fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);

@@ -175,6 +175,24 @@ static const WireReconWord WIRE_DEFRECON_WORDS[] = {
     {"YES", MQRCN_YES}, {"NO", MQRCN_NO}, {"QMGR", MQRCN_Q_MGR}, {"DISABLED", MQRCN_DISABLED}, {nullptr, 0},
 };
 
+// One key of the SSL stanza (key in upper case).
+static void wire_parse_ini_ssl(const std::string& key, const std::string& value, WireClientIniSsl* ssl)
+{
+    std::string word = value;
+    for (char& c : word)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    if (key == "SSLKEYREPOSITORY")
+        ssl->keyRepository = value;
+    else if (key == "SSLKEYREPOSITORYPASSWORD")
+        ssl->keyRepositoryPassword = value;
+    else if (key == "CERTIFICATELABEL")
+        ssl->certificateLabel = value;
+    else if (key == "OCSPCHECKEXTENSIONS" && (word == "YES" || word == "NO"))
+        ssl->ocspCheckExtensions = word == "YES";
+    else if (key == "OCSPAUTHENTICATION" && (word == "REQUIRED" || word == "WARN" || word == "OPTIONAL"))
+        ssl->ocspAuthentication = word == "REQUIRED" ? 0 : word == "WARN" ? 1 : 2;
+}
+
 int wire_parse_client_ini(const std::string& text, WireClientIni* out)
 {
     *out = WireClientIni();
@@ -194,12 +212,16 @@ int wire_parse_client_ini(const std::string& text, WireClientIni* out)
             continue;
         }
         size_t eq = line.find('=');
-        if (stanza != "CHANNELS" || eq == std::string::npos)
+        if ((stanza != "CHANNELS" && stanza != "SSL") || eq == std::string::npos)
             continue;
         std::string key = wire_trim(line.substr(0, eq));
         std::string value = wire_trim(line.substr(eq + 1));
         for (char& c : key)
             c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        if (stanza == "SSL") {
+            wire_parse_ini_ssl(key, value, &out->ssl);
+            continue;
+        }
         if (key == "DEFRECON") {
             for (char& c : value)
                 c = static_cast<char>(toupper(static_cast<unsigned char>(c)));

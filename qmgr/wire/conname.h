@@ -9,7 +9,9 @@
 //   MQSERVER        ChannelName/TransportType/ConnectionName   (transport TCP only)
 //   mqclient.ini    stanzas "NAME:" followed by "Key=Value" lines; from CHANNELS this reads
 //                   DefRecon (YES, NO, QMGR, DISABLED), ReconDelay ((delay[,rand])...) and
-//                   MQReconnectTimeout (seconds)
+//                   MQReconnectTimeout (seconds); from SSL: SSLKeyRepository,
+//                   SSLKeyRepositoryPassword, CertificateLabel, OCSPCheckExtensions (YES, NO)
+//                   and OCSPAuthentication (REQUIRED, WARN, OPTIONAL)
 //
 // Not part of the frame format: this lives in qmgr/wire because the client library, qmgrd and
 // qmgrctl all need it, and qmgr/wire is the only code they share.
@@ -49,8 +51,18 @@ struct WireReconDelay {
     int randMs = 0;
 };
 
+// What the SSL stanza of a client configuration file says (absent keys: empty or -1).
+struct WireClientIniSsl {
+    std::string keyRepository;
+    std::string keyRepositoryPassword;
+    std::string certificateLabel;
+    int ocspCheckExtensions = -1;             // 1 YES, 0 NO
+    int ocspAuthentication = -1;              // 0 REQUIRED, 1 WARN, 2 OPTIONAL
+};
+
 // What a client configuration file says about reconnection (absent keys keep the defaults).
 struct WireClientIni {
+    WireClientIniSsl ssl;
     int defRecon = -1;                        // MQRCN_* from DefRecon, -1 when not given
     std::vector<WireReconDelay> reconDelay;   // empty when not given
     int reconnectTimeout = -1;                // seconds, -1 when not given

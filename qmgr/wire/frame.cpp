@@ -159,7 +159,9 @@ static int wire_fill(WireInput* in, size_t need)
         }
     }
     while (in->end < need) {
-        ssize_t n = read(in->fd, in->buf.data() + in->end, in->buf.size() - in->end);
+        ssize_t n = in->stream != nullptr
+                        ? in->stream->read(in->stream, in->buf.data() + in->end, in->buf.size() - in->end)
+                        : read(in->fd, in->buf.data() + in->end, in->buf.size() - in->end);
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)
@@ -223,6 +225,11 @@ int wire_write_all(int fd, std::span<const uint8_t> bytes)
         done += static_cast<size_t>(n);
     }
     return WIRE_OK;
+}
+
+int wire_write_stream(int fd, WireStream* stream, std::span<const uint8_t> bytes)
+{
+    return stream != nullptr ? stream->write_all(stream, bytes) : wire_write_all(fd, bytes);
 }
 
 int wire_connect_unix(const std::string& path)

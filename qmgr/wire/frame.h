@@ -90,10 +90,19 @@ int wire_parse_header(const uint8_t* bytes, WireHeader* h);
 // it has been consumed.
 constexpr size_t WIRE_INPUT_KEEP = 65536;
 
+// A byte stream that is not the plain descriptor (a TLS stream): the seam through which the
+// frame reader and writer reach it. read is read(2)'s contract (bytes, 0 at the end, -1 on
+// failure); write_all writes everything and returns WIRE_OK or WIRE_IO_ERROR.
+struct WireStream {
+    long (*read)(WireStream* s, void* buf, size_t n);
+    int (*write_all)(WireStream* s, std::span<const uint8_t> bytes);
+};
+
 // Buffered frame input from a stream file descriptor: the buffer is reused between frames, and
 // one read() usually brings a whole frame.
 struct WireInput {
     int fd = -1;
+    WireStream* stream = nullptr;   // when set, bytes come from it instead of fd
     std::vector<uint8_t> buf;
     size_t start = 0;  // first unconsumed byte
     size_t end = 0;    // one past the last byte read
@@ -114,6 +123,8 @@ void wire_input_wipe_consumed(WireInput* in);
 // Writes all bytes to fd (retrying on EINTR and short writes; SIGPIPE is suppressed for
 // sockets). Returns WIRE_OK or WIRE_IO_ERROR.
 int wire_write_all(int fd, std::span<const uint8_t> bytes);
+// Writes all bytes to the stream when one is given, else to fd. Returns WIRE_OK or WIRE_IO_ERROR.
+int wire_write_stream(int fd, WireStream* stream, std::span<const uint8_t> bytes);
 
 // Connects a stream socket to a Unix socket path. Returns the descriptor, or -1 with errno set.
 int wire_connect_unix(const std::string& path);

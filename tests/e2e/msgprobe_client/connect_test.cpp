@@ -477,14 +477,15 @@ TEST_F(ClientConnect, EachThreadConnectsWithTheClientOptions)
     EXPECT_EQ(depth(), 3);
 }
 
-TEST_F(ClientConnect, CipherSpecOfAChannelDefinitionOfVersion7OnAPlainChannelFails)
+TEST_F(ClientConnect, CipherSpecOfAChannelDefinitionOfVersion7WithoutAKeyRepositoryFails)
 {
-    // The client asks for TLS, which the stand-in does not speak: the secure channel cannot be
-    // set up (MQRC_SSL_INITIALIZATION_ERROR), and nothing travels in plain text instead.
+    // The client asks for TLS but names no key repository (no MQSCO, MQSSLKEYR or client
+    // configuration file): the secure channel cannot be set up (MQRC_KEY_REPOSITORY_ERROR),
+    // and nothing travels in plain text instead.
     RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-x", conname(), "-cs",
                             "TLS_RSA_WITH_AES_128_CBC_SHA256", "MQCD_VERSION_7"});
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "MQCONNX fail : QM1 CompCd=02 ReasonCd=2393\n"
+    EXPECT_EQ(r.err, "MQCONNX fail : QM1 CompCd=02 ReasonCd=2381\n"
                      "!!! Queue Manager Connect Fail QM1 !!!\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(depth(), 0);

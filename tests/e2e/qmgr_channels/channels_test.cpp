@@ -199,6 +199,28 @@ TEST_F(Channels, PersistentMessagesArriveOnceInOrderWithStatusOnBothEnds)
     EXPECT_NE(qb.f.log().find("channel QA.QB started from 127.0.0.1 (queue manager QA)"), std::string::npos);
 }
 
+// A transmission queue triggered into SYSTEM.CHANNEL.INITQ starts its sender channel when a
+// message arrives for it, with no START CHANNEL: named by the trigger data, or found by XMITQ.
+TEST_F(Channels, ATriggeredTransmissionQueueStartsItsChannel)
+{
+    for (const char* trigdata : {"TRIGDATA(QA.QB)", ""}) {
+        SCOPED_TRACE(trigdata[0] ? "channel named by the trigger data" : "channel found by its XMITQ");
+        if (!trigdata[0]) {
+            mqsc(qa, "STOP CHANNEL(QA.QB) STATUS(INACTIVE)\nDELETE CHANNEL(QA.QB)\nDELETE QLOCAL(QB)\n");
+            mqsc(qb, "STOP CHANNEL(QA.QB) STATUS(INACTIVE)\nDELETE CHANNEL(QA.QB)\n");
+            ASSERT_TRUE(eventually([&] { return no_status(qa, "QA.QB"); }));
+        }
+        link(qa, qb, "QA.QB");
+        mqsc(qa, std::string("ALTER QLOCAL(QB) TRIGGER TRIGTYPE(FIRST) INITQ(SYSTEM.CHANNEL.INITQ) ") + trigdata + "\n");
+        std::vector<std::string> sent = put_many(qa, "TO.B", trigdata[0] ? "t" : "u", 2);
+        ASSERT_EQ(sent.size(), 2u);
+        ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); })) << chstatus(qa, "QA.QB");
+        EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+        EXPECT_NE(qa.f.log().find("channel initiator: channel QA.QB started for transmission queue QB"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(Channels, BatchSizeBoundsTheBatches)
 {
     struct Case {

@@ -48,6 +48,7 @@ public:
     }
     MQLONG listener_rows(const std::string&, std::vector<QmObject>*) override { return 0; }
     MQLONG cmdserver_status() override { return MQSVC_STATUS_RUNNING; }
+    MQLONG security_refresh(MQLONG) override { return 0; }
 };
 
 class Cmd : public ::testing::Test {

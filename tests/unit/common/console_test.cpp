@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,69 @@ TEST(ConsoleOutput, EachHelperWritesToItsStreamThreadedOrNot)
             EXPECT_FALSE(held_elsewhere(&mutex.m));
         }
     }
+}
+
+// Threaded output is formatted before the lock is taken; it must come out exactly as printf
+// makes it at every length (around the size of the formatting buffer too) and on both streams.
+TEST(ConsoleOutput, ThreadedLinesOfAnyLengthComeOutExactly)
+{
+    TestMutex mutex(PTHREAD_MUTEX_RECURSIVE);
+    const int lengths[] = {0, 1, 100, 500, 511, 512, 513, 4000, 70000};
+    for (int threaded = 0; threaded <= 1; threaded++) {
+        ThreadBlock b{threaded ? 3 : 0, 0, threaded ? &mutex.m : nullptr, 2, 0};
+        for (int len : lengths) {
+            SCOPED_TRACE(testing::Message() << "length " << len << (threaded ? " threaded" : ""));
+            std::string body(static_cast<size_t>(len), 'x');
+            for (int i = 0; i < len; i += 7) body[static_cast<size_t>(i)] = static_cast<char>('a' + i % 26);
+            std::string want = "<" + body + ">" + std::to_string(len) + "\n";
+            Captured got = capture_std([&] {
+                int n = printf_t(&b, "<%s>%d\n", body.c_str(), len);
+                n += printf_te(&b, "<%s>%d\n", body.c_str(), len);
+                return n;
+            });
+            EXPECT_EQ(got.rc, static_cast<int>(2 * want.size()));
+            EXPECT_EQ(got.out, want);
+            EXPECT_EQ(got.err, want);
+            got = capture_std([&] { return printf_td(&b, "src", 9, 4, "%s!\n", body.c_str()); });
+            EXPECT_EQ(got.err, "src,9,4: " + body + "!\n");
+            EXPECT_EQ(got.rc, static_cast<int>(got.err.size()));
+            EXPECT_FALSE(held_elsewhere(&mutex.m));
+        }
+    }
+}
+
+// Lines of many threads each reach the stream whole, never mixed with another thread's.
+TEST(ConsoleOutput, ThreadedLinesAreNeverMixed)
+{
+    TestMutex mutex(PTHREAD_MUTEX_RECURSIVE);
+    const int threads = 8, lines = 200;
+    Captured got = capture_std([&] {
+        std::vector<std::thread> ts;
+        for (int t = 0; t < threads; t++) {
+            ts.emplace_back([&, t] {
+                ThreadBlock b{threads, 0, &mutex.m, t, 0};
+                std::string run(static_cast<size_t>(600 + t * 50), static_cast<char>('A' + t));
+                for (int i = 0; i < lines; i++) printf_t(&b, "%d:%s:%d\n", t, run.c_str(), i);
+            });
+        }
+        for (auto& th : ts) th.join();
+        return 0;
+    });
+    std::vector<int> next(threads, 0);
+    size_t at = 0, count = 0;
+    while (at < got.out.size()) {
+        size_t nl = got.out.find('\n', at);
+        ASSERT_NE(nl, std::string::npos);
+        std::string line = got.out.substr(at, nl - at);
+        at = nl + 1;
+        int t = line[0] - '0';
+        ASSERT_TRUE(t >= 0 && t < threads) << line.substr(0, 40);
+        std::string want = std::to_string(t) + ":" + std::string(static_cast<size_t>(600 + t * 50), static_cast<char>('A' + t)) +
+                           ":" + std::to_string(next[static_cast<size_t>(t)]++);
+        ASSERT_EQ(line, want);
+        count++;
+    }
+    EXPECT_EQ(count, static_cast<size_t>(threads * lines));
 }
 
 TEST(ConsoleOutput, ReturnsCharactersWritten)

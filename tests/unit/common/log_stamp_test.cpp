@@ -114,4 +114,33 @@ TEST_F(LogStamp, LiveStampFollowsTheBlocksThreadedState)
     }
 }
 
+// The date part is kept from one stamp to the next within a second; a stamp of another second,
+// or of the same second in another time zone, is made afresh.
+TEST_F(LogStamp, FollowsTheSecondAndTheTimeZone)
+{
+    struct {
+        const char* tz;   // null: UTC as set up
+        long addSeconds;
+        const char* expected;
+    } cases[] = {
+        {nullptr, 0, "[25/03/01 13:02:07.000000001] "},
+        {nullptr, 1, "[25/03/01 13:02:08.000000001] "},
+        {nullptr, 0, "[25/03/01 13:02:07.000000001] "},
+        {"JST-9", 0, "[25/03/01 22:02:07.000000001] "},
+        {"EST5", 0, "[25/03/01 08:02:07.000000001] "},
+        {"UTC0", 86400, "[25/03/02 13:02:07.000000001] "},
+    };
+    for (const auto& c : cases) {
+        if (c.tz != nullptr) {
+            setenv("TZ", c.tz, 1);
+            tzset();
+        }
+        struct timespec ts = instant(1);
+        ts.tv_sec += c.addSeconds;
+        char buf[LOG_STAMP_SIZE];
+        log_stamp_format(&ts, 0, 0, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.expected) << (c.tz != nullptr ? c.tz : "UTC");
+    }
+}
+
 } // namespace
