@@ -104,7 +104,9 @@ set(MQ_SOURCES_qmgr_wire
 )
 set(MQ_SOURCES_qmgr_engine
   qmgr/engine/auth.cpp
+  qmgr/engine/chlauth.cpp
   qmgr/engine/cmd_action.cpp
+  qmgr/engine/cmd_chlauth.cpp
   qmgr/engine/cmd_define.cpp
   qmgr/engine/cmd_exec.cpp
   qmgr/engine/cmd_inquire.cpp
@@ -117,6 +119,7 @@ set(MQ_SOURCES_qmgr_engine
   qmgr/engine/inq.cpp
   qmgr/engine/message_get.cpp
   qmgr/engine/message_put.cpp
+  qmgr/engine/mqsc_chlauth.cpp
   qmgr/engine/mqsc_commands.cpp
   qmgr/engine/mqsc_display.cpp
   qmgr/engine/mqsc_keywords.cpp
