@@ -111,7 +111,19 @@ struct QcResult {
 // status rows; null or a null hook: no live state), connections and handles from mgr (null:
 // none). Channel and listener control goes to services, or without them to runtime's control
 // hook (neither: the queue manager is not running, MQRC_Q_MGR_NOT_AVAILABLE).
+// Who issued a command, for the command event of a command that succeeded: reason is
+// MQRC_COMMAND_MQSC or MQRC_COMMAND_PCF, origin MQEVO_CONSOLE or MQEVO_MSG (then md is the
+// command message's descriptor). The event goes to mgr's command event queue when its CMDEV
+// asks for it.
+struct QcOrigin {
+    QeManager* mgr = nullptr;
+    MQLONG reason = MQRC_COMMAND_PCF;
+    MQLONG origin = MQEVO_MSG;
+    const MQMD* md = nullptr;
+};
+
 struct QcEnv {
+    const QcOrigin* origin = nullptr;  // null: no command event
     QmObjectStore* store = nullptr;
     std::string qmName;
     QeManager* mgr = nullptr;

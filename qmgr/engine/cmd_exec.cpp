@@ -2,6 +2,7 @@
 // the checks every command shares (known ids, types, order of the required ones, duplicates,
 // one filter) before its handler runs; plus the helpers the handlers share.
 #include "qmgr/engine/cmd_internal.h"
+#include "qmgr/engine/engine_internal.h"
 #include "qmgr/engine/mqsc_internal.h"
 #include "qmgr/wire/paths.h"
 
@@ -417,6 +418,66 @@ int qc_filter_pass(const PcfParam* filter, const std::vector<PcfParam>& params)
 
 int qc_known_command(MQLONG command) { return find_command(command) != nullptr; }
 
+// The commands that create, change or delete a definition, for configuration events: the type
+// of object and the parameter naming it (0: the queue manager itself).
+struct QcConfigRow {
+    MQLONG command, objType, nameId;
+};
+const QcConfigRow CONFIG_COMMANDS[] = {
+    {MQCMD_CREATE_Q, MQOT_Q, MQCA_Q_NAME},
+    {MQCMD_COPY_Q, MQOT_Q, MQCACF_TO_Q_NAME},
+    {MQCMD_CHANGE_Q, MQOT_Q, MQCA_Q_NAME},
+    {MQCMD_DELETE_Q, MQOT_Q, MQCA_Q_NAME},
+    {MQCMD_CREATE_CHANNEL, MQOT_CHANNEL, MQCACH_CHANNEL_NAME},
+    {MQCMD_COPY_CHANNEL, MQOT_CHANNEL, MQCACF_TO_CHANNEL_NAME},
+    {MQCMD_CHANGE_CHANNEL, MQOT_CHANNEL, MQCACH_CHANNEL_NAME},
+    {MQCMD_DELETE_CHANNEL, MQOT_CHANNEL, MQCACH_CHANNEL_NAME},
+    {MQCMD_CREATE_LISTENER, MQOT_LISTENER, MQCACH_LISTENER_NAME},
+    {MQCMD_COPY_LISTENER, MQOT_LISTENER, MQCACF_TO_LISTENER_NAME},
+    {MQCMD_CHANGE_LISTENER, MQOT_LISTENER, MQCACH_LISTENER_NAME},
+    {MQCMD_DELETE_LISTENER, MQOT_LISTENER, MQCACH_LISTENER_NAME},
+    {MQCMD_CREATE_NAMELIST, MQOT_NAMELIST, MQCA_NAMELIST_NAME},
+    {MQCMD_COPY_NAMELIST, MQOT_NAMELIST, MQCACF_TO_NAMELIST_NAME},
+    {MQCMD_CHANGE_NAMELIST, MQOT_NAMELIST, MQCA_NAMELIST_NAME},
+    {MQCMD_DELETE_NAMELIST, MQOT_NAMELIST, MQCA_NAMELIST_NAME},
+    {MQCMD_CREATE_PROCESS, MQOT_PROCESS, MQCA_PROCESS_NAME},
+    {MQCMD_COPY_PROCESS, MQOT_PROCESS, MQCACF_TO_PROCESS_NAME},
+    {MQCMD_CHANGE_PROCESS, MQOT_PROCESS, MQCA_PROCESS_NAME},
+    {MQCMD_DELETE_PROCESS, MQOT_PROCESS, MQCA_PROCESS_NAME},
+    {MQCMD_CHANGE_Q_MGR, MQOT_Q_MGR, 0},
+    {0, 0, 0}};
+
+// The definition a configuration command is about, as it is now: returns 1 when it exists.
+static int config_subject(const QcEnv* env, const QcConfigRow* row, const QcCommand& cmd, QmObject* out)
+{
+    std::string name = env->qmName;
+    if (row->nameId) {
+        const PcfParam* p = pcf_find(cmd.params, row->nameId);
+        if (!p || p->type != MQCFT_STRING) return 0;
+        name = p->str;
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    }
+    return qmobj_find(env->store, row->objType, name, out) == 0;
+}
+
+// The configuration events of a command that succeeded: a new definition, a changed one
+// (before and after), a deleted one.
+static void config_events(const QcEnv* env, const QcConfigRow* row, const QcCommand& cmd, int existed,
+                   const QmObject& before)
+{
+    const QcOrigin* o = env->origin;
+    QmObject after;
+    int exists = config_subject(env, row, cmd, &after);
+    if (existed && exists) {
+        qe_config_event(o->mgr, MQRC_CONFIG_CHANGE_OBJECT, o->origin, o->md, before);
+        qe_config_event(o->mgr, MQRC_CONFIG_CHANGE_OBJECT, o->origin, o->md, after);
+    } else if (exists) {
+        qe_config_event(o->mgr, MQRC_CONFIG_CREATE_OBJECT, o->origin, o->md, after);
+    } else if (existed) {
+        qe_config_event(o->mgr, MQRC_CONFIG_DELETE_OBJECT, o->origin, o->md, before);
+    }
+}
+
 MQLONG qc_execute(QcEnv* env, const QcCommand& cmd, QcResult* res)
 {
     *res = QcResult{};
@@ -427,8 +488,21 @@ MQLONG qc_execute(QcEnv* env, const QcCommand& cmd, QcResult* res)
         a.cmd = &cmd;
         a.rules = row->rules;
         if (check_params(row, cmd, &a, res)) return res->reason;
+        const QcConfigRow* config = nullptr;
+        QmObject before;
+        int existed = 0;
+        if (env->origin && env->origin->mgr && env->store)
+            for (const QcConfigRow* c = CONFIG_COMMANDS; c->command; c++)
+                if (c->command == cmd.command) config = c;
+        if (config) existed = config_subject(env, config, cmd, &before);
         MQLONG rc = row->handler(env, &a, res);
         res->reason = rc;
+        if (rc == MQRC_NONE && env->origin && env->origin->mgr) {
+            const QcOrigin* o = env->origin;
+            if (config) config_events(env, config, cmd, existed, before);
+            qe_command_event(o->mgr, o->reason, o->origin, o->md, cmd.command, cmd.params);
+            qe_outbox_flush(o->mgr);
+        }
         return rc;
     } catch (const std::bad_alloc&) {
         return qc_fail(res, MQRC_STORAGE_NOT_AVAILABLE);

@@ -210,3 +210,10 @@ MQLONG qe_status_rows(QeManager* mgr, MqscStatusKind kind, const std::string& ge
 // Fills the hooks of *rt with the engine's implementations (control is left null: channels
 // and listeners belong to the server).
 void qe_mqsc_runtime(QeManager* mgr, MqscRuntime* rt);
+
+// Makes the Not Authorized event of a refused connection (MQRQ_CONN_NOT_AUTHORIZED) when the
+// queue manager's AUTHOREV asks for it: PCF on SYSTEM.ADMIN.QMGR.EVENT naming the user, the
+// user id the application presented (cspUser, empty: none), the application and its channel.
+// Call with no lock of the engine held.
+void qe_auth_connect_event(QeManager* mgr, const std::string& userId, const std::string& cspUser,
+                           const std::string& applName, const std::string& connName, const std::string& channel);

@@ -255,6 +255,9 @@ struct QeManager {
     std::atomic<MQLONG> qmTriggerInterval{999999999};
     std::atomic<MQLONG> qmPerfEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmInhibitEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmCommandEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmConfigEvents{MQEVR_DISABLED};
+    std::atomic<MQLONG> qmAuthorityEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmLocalEvents{MQEVR_DISABLED};
     std::string deadLetterQ, defXmitQ;
     std::mutex omu;  // outbox (leaf lock)
@@ -377,6 +380,18 @@ void qe_depth_events(QeManager* mgr, QeQueue* q, int added, int taken, int full)
 // manager's INHIBTEV or LOCALEV asks for it: PCF on SYSTEM.ADMIN.QMGR.EVENT naming the queue
 // as the application gave it. Calls of the queue manager's own make none.
 void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const std::string& objQMgr);
+// Makes the command event of a command that succeeded when the queue manager's CMDEV asks for
+// it (NODISPLAY: not for inquiries): PCF on SYSTEM.ADMIN.COMMAND.EVENT, the CommandContext group
+// (who, from where, which command; the command message's context when origin is MQEVO_MSG) and
+// the CommandData group (the command's parameters, in PCF also for MQSC).
+struct PcfParam;
+struct QmObject;
+// Makes one configuration event (MQRC_CONFIG_CREATE_OBJECT, _CHANGE_OBJECT, _DELETE_OBJECT)
+// of obj as it is (or was) when the queue manager's CONFIGEV asks for it: PCF on
+// SYSTEM.ADMIN.CONFIG.EVENT with who changed it and every attribute of the object.
+void qe_config_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, const QmObject& obj);
+void qe_command_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, MQLONG command,
+                      const std::vector<PcfParam>& params);
 // Looks at the trigger conditions of one queue (only), or of every queue served by the
 // initiation queue initq (only null), again, queueing the trigger messages in the outbox.
 // Call with no queue locked.

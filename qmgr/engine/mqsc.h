@@ -53,6 +53,8 @@ struct MqscRuntime {
 
 class QcServices;  // qmgr/engine/cmd.h: channels, listeners and the command server of qmgrd
 
+struct QcOrigin;
+
 struct MqscSession {
     QmObjectStore* store = nullptr;
     const MqscRuntime* runtime = nullptr;  // may be null
@@ -60,6 +62,7 @@ struct MqscSession {
     // runtime's control and status_rows hooks (a runtime without them: not running).
     QcServices* services = nullptr;
     std::string qmName;
+    const QcOrigin* origin = nullptr;  // who runs the commands (null: they make no command event)
 };
 
 // Runs one MQSC command (already joined from continuation lines, without the trailing newline).

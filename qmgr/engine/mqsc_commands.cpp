@@ -778,6 +778,7 @@ const VerbWord* find_verb(const std::string& word)
 MQLONG mqsc_core(MqscSession* s, const QcCommand& c, QcResult* res)
 {
     QcEnv env;
+    env.origin = s->origin;
     env.store = s->store;
     env.qmName = s->qmName;
     env.runtime = s->runtime;

@@ -5,6 +5,7 @@
 // likewise and put by qe_outbox_flush once no lock is held,
 // through a connection of the queue manager's own.
 #include "qmgr/engine/engine_internal.h"
+#include "qmgr/engine/objects.h"
 
 #include "qmgr/wire/pcf.h"
 
@@ -274,6 +275,129 @@ void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const 
         ev.params.push_back(pcf_str(MQCACH_CHANNEL_NAME, conn->info.channel));
     }
     queue_event(mgr, "SYSTEM.ADMIN.QMGR.EVENT", ev);
+}
+
+// Commands that only read: CMDEV(NODISPLAY) makes no event of them.
+static const MQLONG INQUIRY_COMMANDS[] = {
+    MQCMD_INQUIRE_Q_MGR, MQCMD_INQUIRE_Q_MGR_STATUS, MQCMD_INQUIRE_Q, MQCMD_INQUIRE_Q_NAMES,
+    MQCMD_INQUIRE_Q_STATUS, MQCMD_INQUIRE_CHANNEL, MQCMD_INQUIRE_CHANNEL_NAMES,
+    MQCMD_INQUIRE_CHANNEL_STATUS, MQCMD_INQUIRE_LISTENER, MQCMD_INQUIRE_LISTENER_STATUS,
+    MQCMD_INQUIRE_CONNECTION, MQCMD_INQUIRE_CLUSTER_Q_MGR, MQCMD_INQUIRE_NAMELIST,
+    MQCMD_INQUIRE_NAMELIST_NAMES, MQCMD_INQUIRE_PROCESS, MQCMD_INQUIRE_PROCESS_NAMES,
+    MQCMD_INQUIRE_CHLAUTH_RECS, MQCMD_INQUIRE_AUTH_INFO, MQCMD_INQUIRE_AUTH_INFO_NAMES,
+    MQCMD_INQUIRE_AUTH_RECS, MQCMD_INQUIRE_ENTITY_AUTH, MQCMD_INQUIRE_SERVICE,
+    MQCMD_INQUIRE_SERVICE_STATUS, MQCMD_INQUIRE_CMD_SERVER, MQCMD_INQUIRE_TOPIC,
+    MQCMD_INQUIRE_TOPIC_NAMES, MQCMD_INQUIRE_SUBSCRIPTION, MQCMD_INQUIRE_SUB_STATUS,
+    MQCMD_INQUIRE_TOPIC_STATUS, MQCMD_INQUIRE_PUBSUB_STATUS, MQCMD_INQUIRE_COMM_INFO,
+    MQCMD_INQUIRE_APPL_STATUS, MQCMD_INQUIRE_SECURITY, MQCMD_INQUIRE_LOG, MQCMD_INQUIRE_ARCHIVE,
+    MQCMD_INQUIRE_USAGE, MQCMD_INQUIRE_SYSTEM, MQCMD_INQUIRE_ERROR_LOG, 0};
+
+// A descriptor field as the event carries it: all of its bytes up to the first NUL.
+static std::string md_field(const char* f, size_t n)
+{
+    size_t len = 0;
+    while (len < n && f[len]) len++;
+    return std::string(f, len);
+}
+
+// Who issued a command, as command and configuration events begin their data.
+static void event_origin(QeManager* mgr, MQLONG origin, const MQMD* md, std::vector<PcfParam>* out)
+{
+    int fromMsg = origin == MQEVO_MSG && md;
+    out->push_back(pcf_str(MQCACF_EVENT_USER_ID,
+                           fromMsg ? md_field(md->UserIdentifier, sizeof(md->UserIdentifier)) : qmgr_user()));
+    out->push_back(pcf_int(MQIACF_EVENT_ORIGIN, origin));
+    out->push_back(pcf_str(MQCACF_EVENT_Q_MGR,
+                           fromMsg ? md_field(md->ReplyToQMgr, sizeof(md->ReplyToQMgr)) : mgr->name));
+    if (!fromMsg) return;
+    const uint8_t* tok = reinterpret_cast<const uint8_t*>(md->AccountingToken);
+    out->push_back(pcf_bytes(MQBACF_EVENT_ACCOUNTING_TOKEN, std::span(tok, sizeof(md->AccountingToken))));
+    out->push_back(pcf_str(MQCACF_EVENT_APPL_IDENTITY, md_field(md->ApplIdentityData, sizeof(md->ApplIdentityData))));
+    out->push_back(pcf_int(MQIACF_EVENT_APPL_TYPE, md->PutApplType));
+    out->push_back(pcf_str(MQCACF_EVENT_APPL_NAME, md_field(md->PutApplName, sizeof(md->PutApplName))));
+    out->push_back(pcf_str(MQCACF_EVENT_APPL_ORIGIN, md_field(md->ApplOriginData, sizeof(md->ApplOriginData))));
+}
+
+// The parameter that names an object of each type in event data.
+struct QeObjectName {
+    MQLONG type, nameId;
+};
+static const QeObjectName OBJECT_NAMES[] = {
+    {MQOT_Q, MQCA_Q_NAME},           {MQOT_PROCESS, MQCA_PROCESS_NAME},
+    {MQOT_NAMELIST, MQCA_NAMELIST_NAME}, {MQOT_CHANNEL, MQCACH_CHANNEL_NAME},
+    {MQOT_LISTENER, MQCACH_LISTENER_NAME}, {MQOT_Q_MGR, MQCA_Q_MGR_NAME},
+    {0, 0}};
+
+void qe_config_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, const QmObject& obj)
+{
+    qe_mgr_refresh(mgr);
+    if (mgr->qmConfigEvents != MQEVR_ENABLED) return;
+    MQLONG nameId = 0;
+    for (const QeObjectName* n = OBJECT_NAMES; n->type; n++)
+        if (n->type == obj.type) nameId = n->nameId;
+    if (!nameId) return;
+    PcfMessage ev;
+    event_header(&ev, MQCMD_CONFIG_EVENT, reason);
+    event_origin(mgr, origin, md, &ev.params);
+    ev.params.push_back(pcf_int(MQIACF_OBJECT_TYPE, obj.type));
+    ev.params.push_back(pcf_str(nameId, obj.name));
+    for (const auto& [sel, v] : obj.ints) ev.params.push_back(pcf_int(sel, v));
+    for (const auto& [sel, v] : obj.strs)
+        if (sel != nameId) ev.params.push_back(pcf_str(sel, v));
+    if (obj.type == MQOT_NAMELIST) {
+        PcfParam p;
+        p.type = MQCFT_STRING_LIST;
+        p.id = MQCA_NAMES;
+        p.strs = obj.names;
+        ev.params.push_back(p);
+    }
+    queue_event(mgr, "SYSTEM.ADMIN.CONFIG.EVENT", ev);
+}
+
+void qe_command_event(QeManager* mgr, MQLONG reason, MQLONG origin, const MQMD* md, MQLONG command,
+                      const std::vector<PcfParam>& params)
+{
+    qe_mgr_refresh(mgr);
+    MQLONG want = mgr->qmCommandEvents;
+    if (want != MQEVR_ENABLED && want != MQEVR_NO_DISPLAY) return;
+    if (want == MQEVR_NO_DISPLAY)
+        for (const MQLONG* c = INQUIRY_COMMANDS; *c; c++)
+            if (*c == command) return;
+    PcfMessage ev;
+    event_header(&ev, MQCMD_COMMAND_EVENT, reason);
+    std::vector<PcfParam> ctx;
+    event_origin(mgr, origin, md, &ctx);
+    ctx.push_back(pcf_int(MQIACF_COMMAND, command));
+    ev.params.push_back(pcf_group(MQGACF_COMMAND_CONTEXT, ctx.size()));
+    ev.params.insert(ev.params.end(), ctx.begin(), ctx.end());
+    // The command's own parameters, groups left out (a request carries none).
+    std::vector<PcfParam> data;
+    for (const PcfParam& p : params)
+        if (p.type != MQCFT_GROUP) data.push_back(p);
+    ev.params.push_back(pcf_group(MQGACF_COMMAND_DATA, data.size()));
+    ev.params.insert(ev.params.end(), data.begin(), data.end());
+    queue_event(mgr, "SYSTEM.ADMIN.COMMAND.EVENT", ev);
+}
+
+void qe_auth_connect_event(QeManager* mgr, const std::string& userId, const std::string& cspUser,
+                           const std::string& applName, const std::string& connName, const std::string& channel)
+{
+    qe_mgr_refresh(mgr);
+    if (mgr->qmAuthorityEvents != MQEVR_ENABLED) return;
+    PcfMessage ev;
+    event_header(&ev, MQCMD_Q_MGR_EVENT, MQRC_NOT_AUTHORIZED);
+    ev.params.push_back(pcf_str(MQCA_Q_MGR_NAME, mgr->name));
+    ev.params.push_back(pcf_int(MQIACF_REASON_QUALIFIER, MQRQ_CONN_NOT_AUTHORIZED));
+    ev.params.push_back(pcf_str(MQCACF_USER_IDENTIFIER, userId.substr(0, MQ_USER_ID_LENGTH)));
+    if (!cspUser.empty()) ev.params.push_back(pcf_str(MQCACF_CSP_USER_IDENTIFIER, cspUser));
+    ev.params.push_back(pcf_int(MQIA_APPL_TYPE, MQAT_UNIX));
+    ev.params.push_back(pcf_str(MQCACF_APPL_NAME, applName.size() > 28 ? applName.substr(applName.size() - 28) : applName));
+    if (!channel.empty()) {
+        ev.params.push_back(pcf_str(MQCACH_CONNECTION_NAME, connName));
+        ev.params.push_back(pcf_str(MQCACH_CHANNEL_NAME, channel));
+    }
+    queue_event(mgr, "SYSTEM.ADMIN.QMGR.EVENT", ev);
+    qe_outbox_flush(mgr);
 }
 
 // Makes one performance event of q (q->mu held): the PCF message, the switched attributes,

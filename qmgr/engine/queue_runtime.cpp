@@ -150,6 +150,12 @@ void qe_mgr_refresh(QeManager* mgr)
         if (i != obj.ints.end()) mgr->qmMaxHandles = i->second;
         i = obj.ints.find(MQIA_INHIBIT_EVENT);
         if (i != obj.ints.end()) mgr->qmInhibitEvents = i->second;
+        i = obj.ints.find(MQIA_AUTHORITY_EVENT);
+        if (i != obj.ints.end()) mgr->qmAuthorityEvents = i->second;
+        i = obj.ints.find(MQIA_CONFIGURATION_EVENT);
+        if (i != obj.ints.end()) mgr->qmConfigEvents = i->second;
+        i = obj.ints.find(MQIA_COMMAND_EVENT);
+        if (i != obj.ints.end()) mgr->qmCommandEvents = i->second;
         i = obj.ints.find(MQIA_LOCAL_EVENT);
         if (i != obj.ints.end()) mgr->qmLocalEvents = i->second;
         i = obj.ints.find(MQIA_PERFORMANCE_EVENT);

@@ -195,7 +195,13 @@ void serve(QsServer* srv, QeConn* conn, const MQMD& md, std::span<const uint8_t>
     QcCommand cmd;
     cmd.command = req.hdr.Command;
     cmd.params = std::move(req.params);
+    QcOrigin origin;
+    origin.mgr = srv->mgr;
+    origin.reason = MQRC_COMMAND_PCF;
+    origin.origin = MQEVO_MSG;
+    origin.md = &md;
     QcEnv env;
+    env.origin = &origin;
     env.store = srv->store;
     env.qmName = srv->qmName;
     env.mgr = srv->mgr;

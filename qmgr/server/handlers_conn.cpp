@@ -235,6 +235,12 @@ static int qs_connect_request(QsSession* s, QsConnRequest* qp)
     std::string adopted;
     MQLONG arc = qs_authenticate(s, q, forceAuth, &adopted);
     if (arc != MQRC_NONE) {
+        if (srv->mgr) {
+            int presented = q.authType == MQCSP_AUTH_USER_ID_AND_PWD;
+            std::string user = presented ? q.cspUser : s->tcp ? q.clientUser : qs_user_name(s->peerUid);
+            qe_auth_connect_event(srv->mgr, user, presented ? q.cspUser.substr(0, 1024) : std::string(),
+                                  q.applName, s->tcp ? s->peerAddress : std::string(), s->tcp ? q.channel : std::string());
+        }
         // IBM's failure delay: a guess costs the guesser time, not the queue manager work.
         if (!qs_limits_failure_delay(s))
             return QS_REFUSED;

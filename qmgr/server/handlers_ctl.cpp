@@ -22,7 +22,12 @@ int qs_handle_mqsc(QsSession* s, WireReader* r)
     int failed = 0;
     {
         std::lock_guard<std::mutex> lock(srv->mqscLock);
+        QcOrigin origin;
+        origin.mgr = srv->mgr;
+        origin.reason = MQRC_COMMAND_MQSC;
+        origin.origin = MQEVO_CONSOLE;
         MqscSession ms;
+        ms.origin = &origin;
         ms.store = srv->store;
         ms.runtime = &srv->runtime;
         ms.services = srv->services.get();

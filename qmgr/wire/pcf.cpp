@@ -223,7 +223,13 @@ void pcf_encode(const PcfMessage& msg, std::vector<uint8_t>* out)
     put32(out, h.Control);
     put32(out, h.CompCode);
     put32(out, h.Reason);
-    put32(out, static_cast<MQLONG>(msg.params.size()));
+    // A group (MQCFGR, value = its member count) is followed by its members in params: the
+    // header counts only the structures outside any group.
+    size_t members = 0;
+    for (const PcfParam& p : msg.params)
+        if (p.type == MQCFT_GROUP && p.value > 0) members += static_cast<size_t>(p.value);
+    size_t top = members < msg.params.size() ? msg.params.size() - members : 0;
+    put32(out, static_cast<MQLONG>(top));
     for (const PcfParam& p : msg.params) {
         size_t start = out->size();
         put32(out, p.type);
@@ -231,6 +237,7 @@ void pcf_encode(const PcfMessage& msg, std::vector<uint8_t>* out)
         put32(out, p.id);
         switch (p.type) {
         case MQCFT_INTEGER: put32(out, static_cast<MQLONG>(p.value)); break;
+        case MQCFT_GROUP: put32(out, static_cast<MQLONG>(p.value)); break;
         case MQCFT_INTEGER64:
             put32(out, 0);
             put64(out, p.value);
@@ -288,6 +295,15 @@ void pcf_encode(const PcfMessage& msg, std::vector<uint8_t>* out)
         }
         set32(out, start + 4, static_cast<MQLONG>(out->size() - start));
     }
+}
+
+PcfParam pcf_group(MQLONG id, size_t count)
+{
+    PcfParam p;
+    p.type = MQCFT_GROUP;
+    p.id = id;
+    p.value = static_cast<int64_t>(count);
+    return p;
 }
 
 PcfParam pcf_int(MQLONG id, int64_t value)

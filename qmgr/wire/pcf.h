@@ -70,6 +70,8 @@ PcfParam pcf_int64(MQLONG id, int64_t value);
 PcfParam pcf_str(MQLONG id, const std::string& value);
 PcfParam pcf_ilist(MQLONG id, const std::vector<int64_t>& values);
 PcfParam pcf_bytes(MQLONG id, std::span<const uint8_t> value);
+// An MQCFGR of count members, for pcf_encode: the members follow it in the parameter list.
+PcfParam pcf_group(MQLONG id, size_t count);
 
 // The first parameter with this id, or null.
 const PcfParam* pcf_find(const std::vector<PcfParam>& params, MQLONG id);

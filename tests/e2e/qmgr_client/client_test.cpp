@@ -7,6 +7,7 @@
 #include "tests/support/qm_fixture.h"
 
 #include <cmqc.h>
+#include <cmqcfc.h>
 #include <cmqxc.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -286,6 +288,93 @@ TEST_F(ClientTest, AuthenticationNeedsTheRightPassword)
     // No password in any log line, right or wrong.
     EXPECT_EQ(log.find("s3cret-Pw"), std::string::npos);
     EXPECT_EQ(log.find("wrong-Pw"), std::string::npos);
+}
+
+// A refused connection makes a Not Authorized event (type 1) under AUTHOREV, naming the user,
+// the application and its channel; none while AUTHOREV is disabled.
+TEST_F(ClientTest, RefusedConnectionsMakeAuthorityEvents)
+{
+    mqsc("DEFINE QLOCAL(SYSTEM.ADMIN.QMGR.EVENT)\n");
+    RunOptions po = qm_.run_options();
+    po.input = "s3cret-Pw\n";
+    RunResult pw;
+    ASSERT_EQ(run_program(qm_.bin("qmgrctl"), {"passwd", "QM1", "alice", "--stdin"}, po, &pw), 0);
+    ASSERT_EQ(pw.status, 0) << pw.err;
+    std::vector<std::string> args = {"-qm", "QM1", "-q", "Q1", "-m", "hello", "-x", conname(), "MQCNO_VERSION_5",
+                                     "-cu", "mallory", "-cp", "guess-Pw", "MQCSP_AUTH_USER_ID_AND_PWD"};
+    EXPECT_EQ(msgprobe(args).status, 1);
+    mqsc("ALTER QMGR AUTHOREV(ENABLED)\n");
+    EXPECT_EQ(msgprobe(args).status, 1);
+
+    char name[MQ_Q_MGR_NAME_LENGTH] = "QM1";
+    MQHCONN h = MQHC_UNUSABLE_HCONN;
+    MQLONG cc, rc;
+    MQCONN(name, &h, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    MQOD od = {MQOD_DEFAULT};
+    strncpy(od.ObjectName, "SYSTEM.ADMIN.QMGR.EVENT", sizeof od.ObjectName);
+    MQHOBJ o = MQHO_UNUSABLE_HOBJ;
+    MQOPEN(h, &od, MQOO_INPUT_SHARED, &o, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    std::vector<std::vector<uint8_t>> events;
+    for (;;) {
+        MQMD md = {MQMD_DEFAULT};
+        MQGMO gmo = {MQGMO_DEFAULT};
+        gmo.Options = MQGMO_NO_SYNCPOINT;
+        std::vector<uint8_t> buf(4096);
+        MQLONG len = 0;
+        MQGET(h, o, &md, &gmo, static_cast<MQLONG>(buf.size()), buf.data(), &len, &cc, &rc);
+        if (rc != MQRC_NONE) break;
+        EXPECT_EQ(std::string(md.Format, 8), std::string(MQFMT_EVENT, 8));
+        buf.resize(static_cast<size_t>(len));
+        events.push_back(buf);
+    }
+    EXPECT_EQ(rc, MQRC_NO_MSG_AVAILABLE);
+    MQCLOSE(h, &o, MQCO_NONE, &cc, &rc);
+    MQDISC(&h, &cc, &rc);
+    ASSERT_EQ(events.size(), 1u) << "AUTHOREV was disabled for the first";
+
+    // The event's structures, walked by their lengths: integers and strings by parameter id.
+    const std::vector<uint8_t>& d = events[0];
+    ASSERT_GE(d.size(), sizeof(MQCFH));
+    MQCFH hdr;
+    memcpy(&hdr, d.data(), sizeof hdr);
+    EXPECT_EQ(hdr.Type, MQCFT_EVENT);
+    EXPECT_EQ(hdr.Command, MQCMD_Q_MGR_EVENT);
+    EXPECT_EQ(hdr.CompCode, MQCC_WARNING);
+    EXPECT_EQ(hdr.Reason, MQRC_NOT_AUTHORIZED);
+    std::map<MQLONG, MQLONG> ints;
+    std::map<MQLONG, std::string> strs;
+    size_t off = sizeof(MQCFH);
+    int count = 0;
+    auto at = [&d](size_t k) {
+        MQLONG v;
+        memcpy(&v, d.data() + k, 4);
+        return v;
+    };
+    while (off + 16 <= d.size()) {
+        MQLONG type = at(off), len = at(off + 4), id = at(off + 8);
+        ASSERT_TRUE(len >= 16 && static_cast<size_t>(len) <= d.size() - off);
+        if (type == MQCFT_INTEGER) ints[id] = at(off + 12);
+        if (type == MQCFT_STRING) {
+            std::string v(reinterpret_cast<const char*>(d.data() + off + 20), static_cast<size_t>(at(off + 16)));
+            while (!v.empty() && v.back() == ' ') v.pop_back();
+            strs[id] = v;
+        }
+        off += static_cast<size_t>(len);
+        count++;
+    }
+    EXPECT_EQ(off, d.size());
+    EXPECT_EQ(count, hdr.ParameterCount);
+    EXPECT_EQ(ints[MQIACF_REASON_QUALIFIER], MQRQ_CONN_NOT_AUTHORIZED);
+    EXPECT_EQ(strs[MQCA_Q_MGR_NAME], "QM1");
+    EXPECT_EQ(strs[MQCACF_USER_IDENTIFIER], "mallory");
+    EXPECT_EQ(strs[MQCACF_CSP_USER_IDENTIFIER], "mallory");
+    EXPECT_EQ(strs[MQCACH_CHANNEL_NAME], "SYSTEM.DEF.SVRCONN");
+    EXPECT_EQ(strs[MQCACH_CONNECTION_NAME], "127.0.0.1");
+    EXPECT_FALSE(strs[MQCACF_APPL_NAME].empty());
+    // The password is nowhere in it.
+    EXPECT_EQ(std::string(d.begin(), d.end()).find("guess-Pw"), std::string::npos);
 }
 
 TEST_F(ClientTest, StatusOfListenersAndChannelInstances)
