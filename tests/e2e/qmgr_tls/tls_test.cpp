@@ -605,7 +605,7 @@ TEST_F(Tls, TheCertificatesOwnResponderUnlessOcspCheckExtensionsIsNo)
     std::ofstream(dir + "/index.txt") << "R\t301231235959Z\t240101000000Z\t" << pki_serial(pkis().ca, "qm.aia")
                                       << "\tunknown\t" << pki_subject(pkis().ca, "qm.aia") << "\n";
     pid_t responder = spawn_program("/usr/bin/openssl",
-                                    {"ocsp", "-index", dir + "/index.txt", "-ocspPort", std::to_string(ocspPort), "-rsigner",
+                                    {"ocsp", "-index", dir + "/index.txt", "-port", std::to_string(ocspPort), "-rsigner",
                                      caCert, "-rkey", caKey, "-CA", caCert, "-nmin", "5"},
                                     qm.run_options(), dir + "/responder.log");
     ASSERT_GT(responder, 0);
