@@ -51,8 +51,8 @@ static MQLONG cl_tls_repo_reason(int status)
 static MQLONG cl_tls_start(int fd, const ClTlsSettings& s, WireTls** out)
 {
     *out = nullptr;
-    const WireCipherSpec* spec = wire_tls_cipher_find(s.cipherSpec);
-    if (spec == nullptr)
+    const WireCipherSpec* cipherSpec = wire_tls_cipher_find(s.cipherSpec);
+    if (cipherSpec == nullptr)
         return MQRC_SSL_INITIALIZATION_ERROR;
     if (!s.peerName.empty() && wire_tls_dn_check(s.peerName) != 0)
         return MQRC_SSL_PEER_NAME_ERROR;
@@ -69,7 +69,7 @@ static MQLONG cl_tls_start(int fd, const ClTlsSettings& s, WireTls** out)
     if (st != WIRE_TLS_REPO_OK)
         return cl_tls_repo_reason(st);
     WireTlsConfig cfg;
-    cfg.cipher = spec;
+    cfg.cipher = cipherSpec;
     cfg.label = s.certLabel;
     cfg.requireLabel = s.labelGiven;
     WireTlsCtx* ctx = nullptr;

@@ -157,12 +157,12 @@ static int qs_tls_check_peer(const std::string& sslciph, MQLONG sslcauth, const 
                              int protocol, const std::string& cipher, int hasCert, const std::string& dn,
                              std::string* why)
 {
-    const WireCipherSpec* spec = wire_tls_cipher_find(sslciph);
-    if (spec == nullptr) {
+    const WireCipherSpec* cipherSpec = wire_tls_cipher_find(sslciph);
+    if (cipherSpec == nullptr) {
         *why = "SSLCIPH(" + sslciph + ") is not a CipherSpec this queue manager knows";
         return 1;
     }
-    if (!wire_tls_cipher_accepts(spec, protocol, cipher)) {
+    if (!wire_tls_cipher_accepts(cipherSpec, protocol, cipher)) {
         *why = "the negotiated cipher " + cipher + " does not match SSLCIPH(" + sslciph + ")";
         return 1;
     }
@@ -218,8 +218,8 @@ int qs_tls_wrap(QsServer* srv, int fd, int accepting, const QsTlsChannel& chl, i
                 std::string* why)
 {
     *out = nullptr;
-    const WireCipherSpec* spec = wire_tls_cipher_find(chl.sslciph);
-    if (spec == nullptr) {
+    const WireCipherSpec* cipherSpec = wire_tls_cipher_find(chl.sslciph);
+    if (cipherSpec == nullptr) {
         *why = "SSLCIPH(" + chl.sslciph + ") is not a CipherSpec this queue manager knows";
         return 1;
     }
@@ -233,7 +233,7 @@ int qs_tls_wrap(QsServer* srv, int fd, int accepting, const QsTlsChannel& chl, i
         WireTlsRepo* repo = nullptr;
         if (wire_tls_repo_load(qs_tls_keyr(srv), "", &repo, why) == WIRE_TLS_REPO_OK) {
             WireTlsConfig cfg;
-            cfg.cipher = spec;
+            cfg.cipher = cipherSpec;
             cfg.label = chl.certlabl.empty() ? qs_tls_label(srv) : chl.certlabl;
             cfg.requireLabel = 1;
             if (wire_tls_ctx_new(repo, cfg, &own, why) == WIRE_TLS_REPO_OK)

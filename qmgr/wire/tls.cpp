@@ -86,11 +86,11 @@ std::string wire_tls_cipher_ibm_name(int protocol, const std::string& opensslNam
     return opensslName;
 }
 
-int wire_tls_cipher_accepts(const WireCipherSpec* spec, int protocol, const std::string& opensslName)
+int wire_tls_cipher_accepts(const WireCipherSpec* cipherSpec, int protocol, const std::string& opensslName)
 {
-    if (spec == nullptr || protocol < spec->minProto || (spec->maxProto != 0 && protocol > spec->maxProto))
+    if (cipherSpec == nullptr || protocol < cipherSpec->minProto || (cipherSpec->maxProto != 0 && protocol > cipherSpec->maxProto))
         return 0;
-    const char* want = protocol >= TLS1_3_VERSION ? spec->tls13 : spec->tls12;
+    const char* want = protocol >= TLS1_3_VERSION ? cipherSpec->tls13 : cipherSpec->tls12;
     if (want == nullptr)
         return 0;
     return strcmp(want, "*") == 0 || opensslName == want;

@@ -158,7 +158,7 @@ TEST_F(Tls, HandshakesOfEveryCipherSpecFamily)
 {
     struct Case {
         const char* channel;
-        const char* spec;
+        const char* cipherSpec;
     } const cases[] = {
         {"TLS.RSA", "TLS_RSA_WITH_AES_128_CBC_SHA256"},   // TLS 1.2, RSA key exchange
         {"TLS.ECDHE", "ECDHE_RSA_AES_256_GCM_SHA384"},    // TLS 1.2, ephemeral keys
@@ -171,10 +171,10 @@ TEST_F(Tls, HandshakesOfEveryCipherSpecFamily)
         {"TLS.OPT", "ANY"},
     };
     for (const Case& c : cases) {
-        RunResult r = put(c.channel, {"-cs", c.spec, "-kr", dir + "/key"});
-        EXPECT_EQ(r.out, PUT_OK) << c.channel << " " << c.spec;
-        EXPECT_EQ(r.err, "") << c.channel << " " << c.spec;
-        EXPECT_EQ(r.status, 0) << c.channel << " " << c.spec;
+        RunResult r = put(c.channel, {"-cs", c.cipherSpec, "-kr", dir + "/key"});
+        EXPECT_EQ(r.out, PUT_OK) << c.channel << " " << c.cipherSpec;
+        EXPECT_EQ(r.err, "") << c.channel << " " << c.cipherSpec;
+        EXPECT_EQ(r.status, 0) << c.channel << " " << c.cipherSpec;
     }
     EXPECT_EQ(depth(), static_cast<int>(sizeof cases / sizeof cases[0]));
 }

@@ -20,7 +20,7 @@ namespace {
 TEST(TlsCipherSpec, NamesAndWhatTheyAccept)
 {
     struct Case {
-        const char* spec;
+        const char* cipherSpec;
         int protocol;
         const char* cipher;
         int accepts;
@@ -43,9 +43,9 @@ TEST(TlsCipherSpec, NamesAndWhatTheyAccept)
         {"ANY", TLS1_2_VERSION, "AES128-GCM-SHA256", 1},
     };
     for (const Case& c : cases) {
-        const WireCipherSpec* s = wire_tls_cipher_find(c.spec);
-        ASSERT_NE(s, nullptr) << c.spec;
-        EXPECT_EQ(wire_tls_cipher_accepts(s, c.protocol, c.cipher), c.accepts) << c.spec << " " << c.cipher;
+        const WireCipherSpec* s = wire_tls_cipher_find(c.cipherSpec);
+        ASSERT_NE(s, nullptr) << c.cipherSpec;
+        EXPECT_EQ(wire_tls_cipher_accepts(s, c.protocol, c.cipher), c.accepts) << c.cipherSpec << " " << c.cipher;
     }
     for (const char* unknown : {"", "tls_aes_128_gcm_sha256", "TLS_RSA_WITH_RC4_128_SHA", "NULL_SHA", "ANY_TLS14"})
         EXPECT_EQ(wire_tls_cipher_find(unknown), nullptr) << unknown;
