@@ -288,4 +288,19 @@ TEST_F(Props, ConnectionNamesItsApplicationTag)
     MQDISC(&h, &cc, &rc);
 }
 
+// The calls that are not there yet exist all the same (programs calling them link and load)
+// and say so with MQRC_FUNCTION_NOT_SUPPORTED.
+TEST_F(Props, CallsNotYetThereAnswerNotSupported)
+{
+    SemConn c;
+    MQLONG cc = -1, rc = -1, len = 0;
+    char buf[64] = {0};
+    MQBUFMH(c.h, MQHM_NONE, nullptr, nullptr, sizeof buf, buf, &len, &cc, &rc);
+    EXPECT_EQ(cc, MQCC_FAILED);
+    EXPECT_EQ(rc, MQRC_FUNCTION_NOT_SUPPORTED);
+    cc = rc = -1;
+    MQMHBUF(c.h, MQHM_NONE, nullptr, nullptr, nullptr, sizeof buf, buf, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_FUNCTION_NOT_SUPPORTED);
+}
+
 }  // namespace
