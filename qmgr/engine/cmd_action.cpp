@@ -142,12 +142,8 @@ MQLONG qc_reset_q_stats(QcEnv* env, QcArgs* a, QcResult* res)
     if (!qc_name_valid(name, MQ_Q_NAME_LENGTH, 1)) return qc_fail(res, MQRC_UNKNOWN_OBJECT_NAME);
     if (env->mgr == nullptr) return qc_fail(res, MQRC_Q_MGR_NOT_AVAILABLE);
     std::vector<QmObject> objs;
-    qmobj_list(env->store, MQOT_Q, name, &objs);
     std::vector<const QmObject*> locals;
-    for (const QmObject& o : objs)
-        if (int_attr(o, MQIA_Q_TYPE, MQQT_LOCAL) == MQQT_LOCAL) locals.push_back(&o);
-    if (locals.empty())
-        return qc_fail(res, name.back() != '*' && !objs.empty() ? MQRCCF_Q_WRONG_TYPE : MQRC_UNKNOWN_OBJECT_NAME);
+    if (qc_local_queues(env, name, &objs, &locals, res)) return res->reason;
     res->objects.clear();
     for (const QmObject* o : locals) {
         QeQueueStats st;

@@ -198,13 +198,8 @@ MQLONG qc_inquire_q_status(QcEnv* env, QcArgs* a, QcResult* res)
     if (openType != MQQSOT_ALL && openType != MQQSOT_INPUT && openType != MQQSOT_OUTPUT)
         return qc_fail(res, MQRCCF_PARM_VALUE_ERROR, MQIACF_OPEN_TYPE);
     std::vector<QmObject> objs;
-    qmobj_list(env->store, MQOT_Q, name, &objs);
     std::vector<const QmObject*> locals;
-    for (const QmObject& o : objs)
-        if (int_attr(o, MQIA_Q_TYPE, MQQT_LOCAL) == MQQT_LOCAL) locals.push_back(&o);
-    int isGeneric = name.back() == '*';
-    if (locals.empty())
-        return qc_fail(res, !isGeneric && !objs.empty() ? MQRCCF_Q_WRONG_TYPE : MQRC_UNKNOWN_OBJECT_NAME);
+    if (qc_local_queues(env, name, &objs, &locals, res)) return res->reason;
     const PcfParam* attrs = qc_arg(a, MQIACF_Q_STATUS_ATTRS);
     if (stype == MQIACF_Q_STATUS) {
         std::map<std::string, QueueLive> live = queue_live(env, name);
@@ -506,4 +501,16 @@ MQLONG qc_inquire_named_names(QcEnv* env, QcArgs* a, QcResult* res)
     obj.params.push_back(std::move(names));
     res->objects.push_back(std::move(obj));
     return MQRC_NONE;
+}
+
+MQLONG qc_local_queues(QcEnv* env, const std::string& name, std::vector<QmObject>* objs,
+                       std::vector<const QmObject*>* locals, QcResult* res)
+{
+    qmobj_list(env->store, MQOT_Q, name, objs);
+    locals->clear();
+    for (const QmObject& o : *objs)
+        if (int_attr(o, MQIA_Q_TYPE, MQQT_LOCAL) == MQQT_LOCAL) locals->push_back(&o);
+    if (!locals->empty()) return MQRC_NONE;
+    int isGeneric = !name.empty() && name.back() == '*';
+    return qc_fail(res, !isGeneric && !objs->empty() ? MQRCCF_Q_WRONG_TYPE : MQRC_UNKNOWN_OBJECT_NAME);
 }

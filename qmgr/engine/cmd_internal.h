@@ -36,6 +36,11 @@ MQLONG qc_arg_int(const QcArgs* a, MQLONG id, MQLONG def);
 MQLONG qc_fail(QcResult* res, MQLONG reason, MQLONG parameter = 0);
 // Same, naming the object at fault with a string parameter (MQCA_Q_NAME, ...).
 MQLONG qc_fail_name(QcResult* res, MQLONG reason, MQLONG nameId, const std::string& name);
+// The local queues a queue name (generic allowed) selects, in *objs (every match) and *locals
+// (pointers into *objs). Returns MQRC_NONE, or after filling res MQRCCF_Q_WRONG_TYPE (a
+// specific name of another queue type) or MQRC_UNKNOWN_OBJECT_NAME (no local queue matches).
+MQLONG qc_local_queues(QcEnv* env, const std::string& name, std::vector<QmObject>* objs,
+                       std::vector<const QmObject*>* locals, QcResult* res);
 
 // Returns 1 when name matches a generic name ("*" all, a trailing '*' any tail).
 int qc_generic_match(const std::string& generic, const std::string& name);

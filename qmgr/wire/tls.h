@@ -41,7 +41,7 @@ const WireCipherSpec* wire_tls_cipher_find(const std::string& name);
 std::string wire_tls_cipher_ibm_name(int protocol, const std::string& opensslName);
 // Whether a negotiated connection (protocol version, OpenSSL's name of the cipher)
 // satisfies a CipherSpec. Returns 1 or 0.
-int wire_tls_cipher_accepts(const WireCipherSpec* spec, int protocol, const std::string& opensslName);
+int wire_tls_cipher_accepts(const WireCipherSpec* cipherSpec, int protocol, const std::string& opensslName);
 
 // Distinguished-name patterns as IBM MQ's SSLPEER takes them: attribute=value pairs separated
 // by commas (or semicolons), attribute names CN, T, OU, O, L, ST (SP, S), C, DC, UID, MAIL
