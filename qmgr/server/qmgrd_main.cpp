@@ -180,10 +180,12 @@ int main(int argc, char** argv)
     qs_limits_start(&srv);
     qs_accept_reserve_init();
     qs_log("queue manager %s started", srv.qmName.c_str());
-    std::thread acceptor(qs_accept_loop, &srv);
     mca_init(&srv);
     qs_chinit_start(&srv);
     qs_listeners_autostart(&srv);
+    // Local requests are answered only from here on, so that a queue manager that answers its
+    // first ping (qmgrctl start waits for one) already has its TCP listeners up.
+    std::thread acceptor(qs_accept_loop, &srv);
     // The command server starts with the queue manager unless SCMDSERV is MANUAL.
     MQLONG scmdserv = MQSVC_CONTROL_Q_MGR;
     qmobj_get_int(srv.store, MQOT_Q_MGR, srv.qmName, MQIA_CMD_SERVER_CONTROL, &scmdserv);
