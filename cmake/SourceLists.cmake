@@ -151,6 +151,7 @@ set(MQ_SOURCES_qmgr_server
   qmgr/server/mca_receiver.cpp
   qmgr/server/mca_sender.cpp
   qmgr/server/mca_sync.cpp
+  qmgr/server/mca_tls.cpp
   qmgr/server/pidfile.cpp
   qmgr/server/qmgrd_main.cpp
   qmgr/server/services.cpp

@@ -68,6 +68,12 @@ static MQLONG cl_tls_start(int fd, const ClTlsSettings& s, WireTls** out)
     int st = wire_tls_repo_load(s.keyRepository, s.keyRepoPassword, &repo, &err);
     if (st != WIRE_TLS_REPO_OK)
         return cl_tls_repo_reason(st);
+    // A label names one certificate among labelled ones: a repository whose certificates carry
+    // no labels cannot be configured by one, as IBM's client reports for such an environment.
+    if (s.labelGiven && !wire_tls_repo_labelled(repo)) {
+        wire_tls_repo_free(repo);
+        return MQRC_CERT_LABEL_NOT_ALLOWED;
+    }
     WireTlsConfig cfg;
     cfg.cipher = cipherSpec;
     cfg.label = s.certLabel;

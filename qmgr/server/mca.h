@@ -126,6 +126,23 @@ MQLONG mca_resolve(QsServer* srv, const std::string& name, int commit);
 // The receiving end: the handler of WIRE_MCA_BIND, which runs the whole channel on the
 // session's thread and returns QS_STREAM_ENDED.
 int qs_handle_mca_bind(QsSession* s, WireReader* r);
-// The connection seam of a channel: after the TCP connect (sender) or accept (receiver), a
-// channel with a CipherSpec would be wrapped here. Returns 0 to go on, or 1 (reason in *err).
+// TLS of message channels (mca_tls.cpp).
+// The calling end: after the TCP connect, a channel with SSLCIPH runs the handshake as the TLS
+// client and checks the partner's certificate against SSLPEER; the stream is then found by
+// mca_tls_stream(fd) until mca_tls_forget(fd). Returns 0 to go on (plain when the channel has
+// no SSLCIPH), or 1 (why in *err, never a secret).
 int mca_secure_socket(QsServer* srv, int fd, const QmObject& channel, int isSender, std::string* err);
+// The receiving end, once the bind names its channel: the session's TLS (or its absence) against
+// the channel's SSLCIPH, SSLCAUTH and SSLPEER. Returns 0, or the reason the bind is refused with
+// (MQRC_SSL_INITIALIZATION_ERROR: TLS at one end only or another CipherSpec;
+// MQRC_SSL_PEER_NAME_MISMATCH: SSLPEER; MQRC_CHANNEL_SSL_ERROR: no certificate where one is
+// required), why in *err.
+int32_t mca_secure_session(QsSession* s, const QmObject& channel, std::string* err);
+// The TLS stream of a channel socket, or null when it is plain.
+WireStream* mca_tls_stream(int fd);
+// Drops a socket's stream (freeing it when the sender made it); called before the close.
+void mca_tls_forget(int fd);
+// Adds what the handshake of a channel socket settled to a DISPLAY CHSTATUS row.
+void mca_tls_status_fields(int fd, QmObject* row);
+// What a receiver's refusal of a bind means, for the sender's log.
+const char* mca_refusal_text(int32_t rc);

@@ -108,7 +108,7 @@ QeConn* mca_connect(QsServer* srv, const std::string& channel, MQLONG* rc)
 int mca_send(int fd, WireWriter* w, McaChannel* ch)
 {
     std::span<const uint8_t> frame = wire_finish(w);
-    if (wire_write_all(fd, frame) != WIRE_OK)
+    if (wire_write_stream(fd, mca_tls_stream(fd), frame) != WIRE_OK)
         return 1;
     if (ch != nullptr) {
         std::lock_guard<std::mutex> lock(g_table.lock);
@@ -130,19 +130,6 @@ int mca_read(WireInput* in, uint32_t* code, WireReader* r, McaChannel* ch)
         std::lock_guard<std::mutex> lock(g_table.lock);
         ch->st.bytesRcvd += static_cast<int64_t>(WIRE_HEADER_SIZE + h.length);
         ch->st.bufsRcvd++;
-    }
-    return 0;
-}
-
-int mca_secure_socket(QsServer* srv, int fd, const QmObject& channel, int isSender, std::string* err)
-{
-    (void)srv;
-    (void)fd;
-    (void)isSender;
-    // Channels with a CipherSpec are not served over plain TCP: refuse rather than send in clear.
-    if (!mca_str(channel, MQCACH_SSL_CIPHER_SPEC).empty()) {
-        *err = "channel has SSLCIPH set and TLS is not available for message channels";
-        return 1;
     }
     return 0;
 }
@@ -326,6 +313,8 @@ void mca_status_rows(QsServer* srv, const std::string& generic, int saved, std::
             continue;
         QmObject row;
         fill_row(ch->st, MQOT_CURRENT_CHANNEL, &row);
+        if (ch->fd >= 0)
+            mca_tls_status_fields(ch->fd, &row);
         rows->push_back(std::move(row));
     }
 }

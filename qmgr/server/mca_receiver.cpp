@@ -296,9 +296,11 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         return QS_END_AFTER_REPLY;
     }
     std::string err;
-    if (mca_secure_socket(rv.srv, s->fd, rv.def, 0, &err) != 0) {
-        qs_log("channel %s: %s", rv.name.c_str(), err.c_str());
-        wire_put_i32(&s->out, MQRC_CHANNEL_CONFIG_ERROR);
+    rc = mca_secure_session(s, rv.def, &err);
+    if (rc != 0) {
+        qs_log("channel %s: bind from %s (queue manager %s) refused: %s", rv.name.c_str(), s->peerAddress.c_str(),
+               senderQm.c_str(), err.c_str());
+        wire_put_i32(&s->out, rc);
         return QS_END_AFTER_REPLY;
     }
     int ping = (flags & MCA_BIND_PING) != 0;
@@ -370,7 +372,7 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
     wire_put_block(&s->out, rv.sync.lastLuwid, MCA_LUWID_LENGTH);
     std::span<const uint8_t> reply = wire_finish(&s->out);
     const char* endReason = "connection lost";
-    if (wire_write_all(s->fd, reply) == WIRE_OK) {
+    if (qs_session_write(s, reply) == WIRE_OK) {
         if (!ping)
             qs_log("channel %s started from %s (queue manager %s)", rv.name.c_str(), s->peerAddress.c_str(),
                    senderQm.c_str());

@@ -68,6 +68,7 @@ void close_partner(Sender* s)
         return;
     int fd = s->fd;
     set_fd(s, -1);
+    mca_tls_forget(fd);
     close(fd);
     s->in = WireInput();
 }
@@ -219,6 +220,7 @@ int connect_partner(Sender* s)
         set_fd(s, fd);
         s->in = WireInput();
         s->in.fd = fd;
+        s->in.stream = mca_tls_stream(fd);
         return 0;
     }
     qs_log("channel %s cannot connect to '%s': %s", s->name.c_str(), conname.c_str(), err.c_str());
@@ -261,11 +263,7 @@ int bind_partner(Sender* s, int32_t flags)
         return OUT_RETRY;
     }
     if (rc != 0) {
-        const char* why = rc == MQRC_UNKNOWN_CHANNEL_NAME   ? "the channel is not defined there"
-                          : rc == MQRC_CHANNEL_CONFIG_ERROR ? "its channel there is not of a matching type"
-                          : rc == MQRC_CHANNEL_NOT_AVAILABLE ? "its channel there is stopped"
-                                                              : "refused";
-        qs_log("channel %s refused by the remote queue manager: %s (reason %d)", s->name.c_str(), why,
+        qs_log("channel %s refused by the remote queue manager: %s (reason %d)", s->name.c_str(), mca_refusal_text(rc),
                static_cast<int>(rc));
         return OUT_RETRY;
     }

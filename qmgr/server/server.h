@@ -220,6 +220,14 @@ struct QsTlsChannel {
     std::string sslpeer;
     std::string certlabl;            // calling end: the label to present (blank: CERTLABL)
 };
+// Checks what a TLS end presented (protocol, OpenSSL's cipher name, its certificate's subject)
+// against a channel's SSLCIPH, SSLCAUTH and SSLPEER; accepting: SSLCAUTH applies. Returns 0,
+// or one of the QS_TLS_* faults with *why.
+constexpr int QS_TLS_BAD_CIPHER = 1;     // the CipherSpec is unknown or not what was negotiated
+constexpr int QS_TLS_NO_CERT = 2;        // no certificate where SSLCAUTH(REQUIRED) or SSLPEER needs one
+constexpr int QS_TLS_BAD_PEER_NAME = 3;  // the certificate's name does not match SSLPEER
+int qs_tls_check_peer(const std::string& sslciph, MQLONG sslcauth, const std::string& sslpeer, int accepting,
+                      int protocol, const std::string& cipher, int hasCert, const std::string& dn, std::string* why);
 // Runs a TLS handshake on a connected socket of a message channel, as the accepting end
 // (accepting 1: the queue manager's context) or the calling end (0: only the channel's
 // CipherSpec offered), and checks the partner against the channel. Returns 0 with *out the

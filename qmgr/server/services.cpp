@@ -106,6 +106,10 @@ void qs_channel_rows(QsServer* srv, const std::string& generic, std::vector<QmOb
                 s->tlsProtocol >= WIRE_TLS_V13 ? MQSECPROT_TLSV13 : MQSECPROT_TLSV12;
             row.strs[MQCACH_SSL_SHORT_PEER_NAME] = s->tlsPeerDn;
             row.strs[MQCACH_SSL_CERT_ISSUER_NAME] = s->tlsIssuerDn;
+            row.ints[MQIACH_SSL_KEY_RESETS] = 0;  // the secret key is never renegotiated here
+            row.strs[MQCACH_SSL_KEY_RESET_DATE] = "";
+            row.strs[MQCACH_SSL_KEY_RESET_TIME] = "";
+            row.strs[MQCACH_SSL_CERT_USER_ID] = "";
         }
         rows->push_back(std::move(row));
     }

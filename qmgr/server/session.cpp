@@ -5,6 +5,7 @@
 // it has connected (or become an event channel). A TCP session whose first byte starts a TLS
 // handshake runs it before any frame (tls_server.cpp) and then reads and writes through it.
 #include "qmgr/server/log.h"
+#include "qmgr/server/mca.h"
 #include "qmgr/server/server.h"
 #include "qmgr/engine/chlauth.h"
 #include "qmgr/wire/requests.h"
@@ -129,6 +130,8 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
         srv->sessions.remove(s);
         srv->changed.notify_all();
     }
+    if (s->tls != nullptr)
+        mca_tls_forget(fd);  // a receiving channel's stream is known by its descriptor until now
     close(fd);
     wire_tls_free(s->tls);
     s->tls = nullptr;

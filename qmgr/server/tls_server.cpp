@@ -151,35 +151,32 @@ int qs_tls_session_begin(QsSession* s)
     return 0;
 }
 
-// Checks what a TLS end presented against a channel's SSLCIPH, SSLCAUTH and SSLPEER.
-// accepting: SSLCAUTH applies. Returns 0, or 1 with *why.
-static int qs_tls_check_peer(const std::string& sslciph, MQLONG sslcauth, const std::string& sslpeer, int accepting,
-                             int protocol, const std::string& cipher, int hasCert, const std::string& dn,
-                             std::string* why)
+int qs_tls_check_peer(const std::string& sslciph, MQLONG sslcauth, const std::string& sslpeer, int accepting,
+                      int protocol, const std::string& cipher, int hasCert, const std::string& dn, std::string* why)
 {
     const WireCipherSpec* cipherSpec = wire_tls_cipher_find(sslciph);
     if (cipherSpec == nullptr) {
         *why = "SSLCIPH(" + sslciph + ") is not a CipherSpec this queue manager knows";
-        return 1;
+        return QS_TLS_BAD_CIPHER;
     }
     if (!wire_tls_cipher_accepts(cipherSpec, protocol, cipher)) {
         *why = "the negotiated cipher " + cipher + " does not match SSLCIPH(" + sslciph + ")";
-        return 1;
+        return QS_TLS_BAD_CIPHER;
     }
     if (!hasCert && ((accepting && sslcauth == MQSCA_REQUIRED) || !sslpeer.empty())) {
         *why = std::string("the partner sent no certificate and the channel requires one (") +
                (sslpeer.empty() ? "SSLCAUTH(REQUIRED)" : "SSLPEER") + ")";
-        return 1;
+        return QS_TLS_NO_CERT;
     }
     if (!sslpeer.empty()) {
         int m = wire_tls_dn_match(sslpeer, dn);
         if (m == 2) {
             *why = "SSLPEER(" + sslpeer + ") is not a valid distinguished-name pattern";
-            return 1;
+            return QS_TLS_BAD_PEER_NAME;
         }
         if (m != 0) {
             *why = "the certificate of '" + dn + "' does not match SSLPEER(" + sslpeer + ")";
-            return 1;
+            return QS_TLS_BAD_PEER_NAME;
         }
     }
     return 0;
@@ -229,13 +226,21 @@ int qs_tls_wrap(QsServer* srv, int fd, int accepting, const QsTlsChannel& chl, i
         ctx = qs_tls_server_ctx(srv, why);
     } else {
         // The calling end offers only its channel's CipherSpec and presents the queue
-        // manager's certificate (the channel's CERTLABL when it has one).
+        // manager's certificate (the channel's CERTLABL when it has one). A channel's own label
+        // must be there; without the queue manager's, the handshake goes on with no
+        // certificate, and a partner that requires one refuses it.
         WireTlsRepo* repo = nullptr;
-        if (wire_tls_repo_load(qs_tls_keyr(srv), "", &repo, why) == WIRE_TLS_REPO_OK) {
+        std::string keyr = qs_tls_keyr(srv);
+        if (wire_tls_repo_load(keyr, "", &repo, why) != WIRE_TLS_REPO_OK) {
+            *why = "key repository " + keyr + ": " + *why;
+        } else {
             WireTlsConfig cfg;
             cfg.cipher = cipherSpec;
             cfg.label = chl.certlabl.empty() ? qs_tls_label(srv) : chl.certlabl;
-            cfg.requireLabel = 1;
+            cfg.requireLabel = !chl.certlabl.empty();
+            if (!wire_tls_repo_has_label(repo, cfg.label))
+                qs_log("TLS: no personal certificate labelled '%s' in %s: the channel presents none",
+                       cfg.label.c_str(), keyr.c_str());
             if (wire_tls_ctx_new(repo, cfg, &own, why) == WIRE_TLS_REPO_OK)
                 ctx = std::shared_ptr<WireTlsCtx>(own, qs_tls_ctx_delete);
             wire_tls_repo_free(repo);

@@ -667,6 +667,16 @@ int wire_tls_repo_has_label(const WireTlsRepo* repo, const std::string& label)
     return 0;
 }
 
+int wire_tls_repo_labelled(const WireTlsRepo* repo)
+{
+    if (repo == nullptr || repo->personal.empty())
+        return 1;
+    for (const WireTlsPersonal& p : repo->personal)
+        if (!p.label.empty())
+            return 1;
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Contexts
 

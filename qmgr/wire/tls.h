@@ -79,6 +79,9 @@ void wire_tls_repo_free(WireTlsRepo* repo);
 std::string wire_tls_repo_file(const std::string& pathOrStem);
 // Whether a repository holds a personal certificate with this label. Returns 1 or 0.
 int wire_tls_repo_has_label(const WireTlsRepo* repo, const std::string& label);
+// Whether the personal certificates of a repository can be chosen by label: 0 when it holds
+// some and none of them has one (PEM files without "friendlyName:" lines), else 1.
+int wire_tls_repo_labelled(const WireTlsRepo* repo);
 
 // What one end of a channel asks of the TLS layer.
 struct WireTlsConfig {

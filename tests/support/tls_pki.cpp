@@ -21,7 +21,7 @@ struct TestPki {
     long serial = 1;
 };
 
-static EVP_PKEY* pki_key() { return EVP_RSA_gen(2048); }
+static EVP_PKEY* pki_key(int ec) { return ec ? EVP_EC_gen("P-256") : EVP_RSA_gen(2048); }
 
 // Fills a name from "A=v,B=w".
 static int pki_name(X509_NAME* name, const std::string& text)
@@ -84,7 +84,7 @@ static X509* pki_cert(TestPki* pki, EVP_PKEY* key, const std::string& subject, c
 TestPki* pki_new(const std::string& cn)
 {
     TestPki* pki = new TestPki();
-    pki->ca.key = pki_key();
+    pki->ca.key = pki_key(0);
     pki->ca.cert = pki->ca.key != nullptr ? pki_cert(pki, pki->ca.key, "O=Stand-in,CN=" + cn, nullptr, 1) : nullptr;
     if (pki->ca.cert == nullptr) {
         pki_free(pki);
@@ -106,10 +106,10 @@ void pki_free(TestPki* pki)
     delete pki;
 }
 
-int pki_issue(TestPki* pki, const std::string& id, const std::string& subject, const std::string& ocspUrl)
+int pki_issue(TestPki* pki, const std::string& id, const std::string& subject, const std::string& ocspUrl, int ec)
 {
     PkiEntry e;
-    e.key = pki_key();
+    e.key = pki_key(ec);
     e.cert = e.key != nullptr ? pki_cert(pki, e.key, subject, &pki->ca, 0, ocspUrl) : nullptr;
     if (e.cert == nullptr) {
         EVP_PKEY_free(e.key);
@@ -211,8 +211,9 @@ int pki_write_pem(TestPki* pki, const std::string& path, const std::vector<PkiLa
         auto it = pki->issued.find(p.id);
         if (it == pki->issued.end())
             return 1;
-        text += "Bag Attributes\n    friendlyName: " + p.label + "\n" + pki_pem_key(it->second.key);
-        text += "Bag Attributes\n    friendlyName: " + p.label + "\n" + pki_pem_cert(it->second.cert);
+        std::string bag = p.label.empty() ? "" : "Bag Attributes\n    friendlyName: " + p.label + "\n";
+        text += bag + pki_pem_key(it->second.key);
+        text += bag + pki_pem_cert(it->second.cert);
     }
     for (TestPki* t : trust)
         text += pki_pem_cert(t->ca.cert);

@@ -13,8 +13,10 @@ TestPki* pki_new(const std::string& cn);
 void pki_free(TestPki* pki);
 // Issues a personal certificate named id with the subject given as "C=GB,O=Stand-in,CN=QM1"
 // (attributes in encoded order; IBM shows them reversed). Returns 0 or 1.
-// With ocspUrl, the certificate names that OCSP responder in its authority information access.
-int pki_issue(TestPki* pki, const std::string& id, const std::string& subject, const std::string& ocspUrl = "");
+// With ocspUrl, the certificate names that OCSP responder in its authority information access;
+// with ec, its key is an elliptic-curve (P-256) key for ECDSA, else RSA.
+int pki_issue(TestPki* pki, const std::string& id, const std::string& subject, const std::string& ocspUrl = "",
+              int ec = 0);
 
 // One personal certificate of a repository: the id it was issued as and its label.
 struct PkiLabel {
@@ -27,7 +29,8 @@ struct PkiLabel {
 // stash, also writes stem.sth (mode 0600). Returns 0 or 1.
 int pki_write_p12(TestPki* pki, const std::string& stem, const std::string& password, const std::vector<PkiLabel>& personal,
                   const std::vector<TestPki*>& trust, int stash);
-// Writes a PEM repository (keys not encrypted). Returns 0 or 1.
+// Writes a PEM repository (keys not encrypted; a personal certificate with an empty label gets
+// no "friendlyName:" line). Returns 0 or 1.
 int pki_write_pem(TestPki* pki, const std::string& path, const std::vector<PkiLabel>& personal,
                   const std::vector<TestPki*>& trust);
 

@@ -80,6 +80,8 @@ protected:
         // One with the authority only (no certificate to present), one that trusts another
         // authority, and one whose certificate another authority signed.
         ASSERT_EQ(pki_write_p12(pkis().ca, dir + "/anon", "cl-Pass1", {}, {pkis().ca}, 1), 0);
+        // PEM files with a certificate but no labels at all.
+        ASSERT_EQ(pki_write_pem(pkis().ca, dir + "/unlabelled.pem", {{"alice", ""}}, {pkis().ca}), 0);
         ASSERT_EQ(pki_write_p12(pkis().ca, dir + "/distrust", "cl-Pass1", {{"alice", "alice"}}, {pkis().other}, 1), 0);
         ASSERT_EQ(pki_write_p12(pkis().other, dir + "/stranger", "cl-Pass1", {{"mallory", "mallory"}},
                                 {pkis().ca}, 1),
@@ -199,6 +201,10 @@ TEST_F(Tls, CertificatesLabelsAndPeerNames)
          "channel 'TLS.PEER': the certificate of 'CN=bob,O=Stand-in' does not match SSLPEER(CN=ali*,O=Stand-in)"},
         {"label not in the repository", "TLS.OPT", {"-cs", "ANY_TLS12", "-kr", key, "-cl", "carol"},
          MQRC_SSL_INITIALIZATION_ERROR, nullptr},
+        {"a label asked of a repository without labels", "TLS.OPT",
+         {"-cs", "ANY_TLS12", "-kr", dir + "/unlabelled.pem", "-cl", "alice"}, MQRC_CERT_LABEL_NOT_ALLOWED, nullptr},
+        {"no label asked of it: none presented", "TLS.OPT", {"-cs", "ANY_TLS12", "-kr", dir + "/unlabelled.pem"}, 0,
+         nullptr},
         {"the queue manager's name as asked", "TLS.OPT",
          {"-cs", "ANY_TLS12", "-kr", key, "-er", "CN=QM1,OU=QMGR,O=Stand-in,C=GB"}, 0, nullptr},
         {"the queue manager's name by pattern", "TLS.OPT", {"-cs", "ANY_TLS12", "-kr", key, "-er", "cn=qm*"}, 0,
