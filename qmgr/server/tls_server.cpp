@@ -160,7 +160,8 @@ int qs_tls_check_peer(const std::string& sslciph, MQLONG sslcauth, const std::st
         return QS_TLS_BAD_CIPHER;
     }
     if (!wire_tls_cipher_accepts(cipherSpec, protocol, cipher)) {
-        *why = "the negotiated cipher " + cipher + " does not match SSLCIPH(" + sslciph + ")";
+        *why = "the negotiated cipher " + wire_tls_cipher_ibm_name(protocol, cipher) + " does not match SSLCIPH(" +
+               sslciph + ")";
         return QS_TLS_BAD_CIPHER;
     }
     if (!hasCert && ((accepting && sslcauth == MQSCA_REQUIRED) || !sslpeer.empty())) {
@@ -238,7 +239,7 @@ int qs_tls_wrap(QsServer* srv, int fd, int accepting, const QsTlsChannel& chl, i
             cfg.cipher = cipherSpec;
             cfg.label = chl.certlabl.empty() ? qs_tls_label(srv) : chl.certlabl;
             cfg.requireLabel = !chl.certlabl.empty();
-            if (!wire_tls_repo_has_label(repo, cfg.label))
+            if (!cfg.requireLabel && !wire_tls_repo_has_label(repo, cfg.label))
                 qs_log("TLS: no personal certificate labelled '%s' in %s: the channel presents none",
                        cfg.label.c_str(), keyr.c_str());
             if (wire_tls_ctx_new(repo, cfg, &own, why) == WIRE_TLS_REPO_OK)
