@@ -6,11 +6,21 @@
 # When the queue manager runs, it also defines the channel TLS.SVRCONN with
 # SSLCIPH(ANY_TLS12_OR_HIGHER) SSLCAUTH(REQUIRED) and refreshes the queue manager's TLS.
 #
-# Usage: scripts/tls-setup.sh QMNAME [DIR]      (DIR defaults to ./tls-QMNAME)
+# With --ec the certificates' keys are elliptic-curve (P-256) keys, for the ECDHE_ECDSA_*
+# CipherSpecs (and any TLS 1.3 one); without it they are RSA keys. The same DIR may serve
+# several queue managers: their certificates are then signed by one authority, so that
+# message channels between them can use TLS (each repository trusts DIR/ca/ca.crt).
+#
+# Usage: scripts/tls-setup.sh [--ec] QMNAME [DIR]      (DIR defaults to ./tls-QMNAME)
 set -eu
 
+keyalg="-newkey rsa:2048"
+if [ $# -ge 1 ] && [ "$1" = "--ec" ]; then
+    keyalg="-newkey ec -pkeyopt ec_paramgen_curve:P-256"
+    shift
+fi
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 QMNAME [DIR]" >&2
+    echo "usage: $0 [--ec] QMNAME [DIR]" >&2
     exit 2
 fi
 qm=$1
@@ -41,8 +51,13 @@ fi
 
 # A certificate signed by the CA: cert NAME SUBJECT
 cert() {
-    openssl req -newkey rsa:2048 -nodes -sha256 -subj "$2" -keyout "$work/$1.key" -out "$work/$1.csr" 2>/dev/null
-    printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n' > "$work/ext"
+    # shellcheck disable=SC2086 # keyalg holds several words on purpose
+    openssl req $keyalg -nodes -sha256 -subj "$2" -keyout "$work/$1.key" -out "$work/$1.csr" 2>/dev/null
+    case $keyalg in
+    *ec*) usage=digitalSignature ;;
+    *) usage=digitalSignature,keyEncipherment ;;
+    esac
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=%s\n' "$usage" > "$work/ext"
     openssl x509 -req -in "$work/$1.csr" -CA "$dir/ca/ca.crt" -CAkey "$dir/ca/ca.key" -CAcreateserial \
         -days 825 -sha256 -extfile "$work/ext" -out "$work/$1.crt" 2>/dev/null
 }

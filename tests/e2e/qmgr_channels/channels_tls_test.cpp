@@ -201,6 +201,8 @@ TEST_F(ChannelsTls, PairsDeliverOverEachCipherSpecFamilyAndShowWhatTheyAgreed)
         EXPECT_NE(got.out.find("get message : " + body + "\n"), std::string::npos) << got.out;
         stop_pair();
     }
+    // A ping runs over TLS too.
+    EXPECT_NE(mqsc(qa, "PING CHANNEL(QA.QB)\n").find("QMS1011I: Channel QA.QB answered the ping."), std::string::npos);
     // A receiver that does not require a certificate takes a sender that has none (its
     // queue manager's label is not in its repository); the receiver shows no peer.
     mqsc(qa, "ALTER CHANNEL(QA.QB) CHLTYPE(SDR) SSLCIPH(ANY_TLS13)\nALTER QMGR CERTLABL('nothing.here')\n");
@@ -282,6 +284,8 @@ TEST_F(ChannelsTls, MismatchesEndTheChannelTheSenderRetriesAndBothLogsSayWhy)
         EXPECT_EQ(depth(qa, "QB"), "1");
         mqsc(qa, "STOP CHANNEL(QA.QB)\n");
         ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+        // Nor does a ping get through.
+        EXPECT_EQ(mqsc(qa, "PING CHANNEL(QA.QB)\n").find("QMS1011I"), std::string::npos);
     }
     // Matched again, the channel delivers what waited.
     mqsc(qa, "ALTER CHANNEL(QA.QB) CHLTYPE(SDR) SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER(' ') CERTLABL(' ')\n"

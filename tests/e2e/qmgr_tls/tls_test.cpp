@@ -495,6 +495,57 @@ namespace {
 
 TEST(TlsSetupScript, MakesBothRepositoriesAndAChannelThatWorks)
 {
+    struct Case {
+        const char* option;       // "" : RSA keys
+        const char* cipherSpec;   // what the client asks for
+    } const cases[] = {
+        {"", "ANY_TLS12_OR_HIGHER"},
+        {"", "ECDHE_RSA_AES_128_GCM_SHA256"},
+        {"--ec", "ECDHE_ECDSA_AES_128_GCM_SHA256"},
+        {"--ec", "ANY_TLS13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.cipherSpec);
+        QmFixture qm;
+        int port = QmFixture::free_port();
+        ASSERT_EQ(qm.create("QM1", 0, port), 0) << qm.error();
+        ASSERT_EQ(qm.start(), 0) << qm.error();
+        RunOptions opts = qm.run_options();
+        const char* path = getenv("PATH");
+        opts.env.push_back(std::string("PATH=") + MQ_TEST_BIN_DIR + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+        const std::string dir = qm.home() + "/tls";
+        std::vector<std::string> args = {"QM1", dir};
+        if (*c.option != '\0')
+            args.insert(args.begin(), c.option);
+        RunResult r;
+        ASSERT_EQ(run_program(std::string(MQ_TEST_SOURCE_DIR) + "/scripts/tls-setup.sh", args, opts, &r), 0);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("channel TLS.SVRCONN defined on QM1"), std::string::npos) << r.out;
+        for (const std::string& f : {qm.home() + "/QM1/ssl/key.sth", dir + "/client/key.sth", dir + "/ca/ca.key"}) {
+            struct stat st;
+            ASSERT_EQ(stat(f.c_str(), &st), 0) << f;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+        }
+        opts.unset = {"MQSSLKEYR", "MQCERTLABL", "MQKEYRPWD", "MQCLNTCF"};
+        const std::string cn = "127.0.0.1(" + std::to_string(port) + ")";
+        ASSERT_EQ(run_program(qm.bin("msgprobe"),
+                              {"-qm", "QM1", "-q", "SYSTEM.DEFAULT.LOCAL.QUEUE", "-m", "hello", "-x", cn, "-ch",
+                               "TLS.SVRCONN", "-cs", c.cipherSpec, "-kr", dir + "/client/key", "MQCNO_VERSION_4",
+                               "MQCD_VERSION_7"},
+                              opts, &r),
+                  0);
+        EXPECT_EQ(mask_elapsed(mask_log_stamps(r.out)), PUT_OK);
+        EXPECT_EQ(r.err, "");
+        // Without TLS the channel is closed to the client.
+        ASSERT_EQ(run_program(qm.bin("msgprobe"),
+                              {"-qm", "QM1", "-q", "SYSTEM.DEFAULT.LOCAL.QUEUE", "-m", "hello", "-x", cn, "-ch",
+                               "TLS.SVRCONN"},
+                              opts, &r),
+                  0);
+        EXPECT_EQ(r.err, failure(MQRC_Q_MGR_NOT_AVAILABLE));
+    }
+    // An ECDSA CipherSpec cannot be had from RSA certificates: the handshake fails.
     QmFixture qm;
     int port = QmFixture::free_port();
     ASSERT_EQ(qm.create("QM1", 0, port), 0) << qm.error();
@@ -505,31 +556,15 @@ TEST(TlsSetupScript, MakesBothRepositoriesAndAChannelThatWorks)
     const std::string dir = qm.home() + "/tls";
     RunResult r;
     ASSERT_EQ(run_program(std::string(MQ_TEST_SOURCE_DIR) + "/scripts/tls-setup.sh", {"QM1", dir}, opts, &r), 0);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("channel TLS.SVRCONN defined on QM1"), std::string::npos) << r.out;
-    for (const std::string& f : {qm.home() + "/QM1/ssl/key.sth", dir + "/client/key.sth", dir + "/ca/ca.key"}) {
-        struct stat st;
-        ASSERT_EQ(stat(f.c_str(), &st), 0) << f;
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
-    }
     opts.unset = {"MQSSLKEYR", "MQCERTLABL", "MQKEYRPWD", "MQCLNTCF"};
-    const std::string cn = "127.0.0.1(" + std::to_string(port) + ")";
     ASSERT_EQ(run_program(qm.bin("msgprobe"),
-                          {"-qm", "QM1", "-q", "SYSTEM.DEFAULT.LOCAL.QUEUE", "-m", "hello", "-x", cn, "-ch",
-                           "TLS.SVRCONN", "-cs", "ANY_TLS12_OR_HIGHER", "-kr", dir + "/client/key", "MQCNO_VERSION_4",
+                          {"-qm", "QM1", "-q", "SYSTEM.DEFAULT.LOCAL.QUEUE", "-m", "hello", "-x",
+                           "127.0.0.1(" + std::to_string(port) + ")", "-ch", "TLS.SVRCONN", "-cs",
+                           "ECDHE_ECDSA_AES_128_GCM_SHA256", "-kr", dir + "/client/key", "MQCNO_VERSION_4",
                            "MQCD_VERSION_7"},
                           opts, &r),
               0);
-    EXPECT_EQ(mask_elapsed(mask_log_stamps(r.out)), PUT_OK);
-    EXPECT_EQ(r.err, "");
-    // Without TLS the channel is closed to the client.
-    ASSERT_EQ(run_program(qm.bin("msgprobe"),
-                          {"-qm", "QM1", "-q", "SYSTEM.DEFAULT.LOCAL.QUEUE", "-m", "hello", "-x", cn, "-ch",
-                           "TLS.SVRCONN"},
-                          opts, &r),
-              0);
-    EXPECT_EQ(r.err, failure(MQRC_Q_MGR_NOT_AVAILABLE));
+    EXPECT_EQ(r.err, failure(MQRC_SSL_INITIALIZATION_ERROR));
 }
 
 }  // namespace
