@@ -94,6 +94,9 @@ int mca_secure_socket(QsServer* srv, int fd, const QmObject& channel, int isSend
 {
     (void)isSender;
     QsTlsChannel chl;
+    chl.name = mca_str(channel, MQCACH_CHANNEL_NAME);
+    if (chl.name.empty())
+        chl.name = channel.name;
     chl.sslciph = mca_str(channel, MQCACH_SSL_CIPHER_SPEC);
     if (chl.sslciph.empty())
         return 0;  // plain: a receiver that wants TLS refuses the bind

@@ -215,6 +215,8 @@ MQLONG qs_tls_channel_check(QsSession* s, const std::string& channel);
 MQLONG qs_tls_refresh(QsServer* srv, const std::string& type);
 // What a message channel asks of TLS (its SSLCIPH, SSLCAUTH, SSLPEER and CERTLABL).
 struct QsTlsChannel {
+    std::string name;                // calling end: asked for by name, so that the partner may
+                                     // present that channel's CERTLABL
     std::string sslciph;
     MQLONG sslcauth = 0;             // MQSCA_REQUIRED or MQSCA_OPTIONAL (accepting end only)
     std::string sslpeer;

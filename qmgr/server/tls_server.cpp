@@ -59,6 +59,29 @@ static std::string qs_tls_label(QsServer* srv)
     return label;
 }
 
+// The certificate an inbound channel presents when the client asks for it by name (IBM's
+// server-name form of the channel's name): the channel's own CERTLABL, when it has one.
+static int qs_tls_choose_label(void* arg, const std::string& serverName, std::string* label)
+{
+    QsServer* srv = static_cast<QsServer*>(arg);
+    std::string channel;
+    MQLONG type = 0;
+    if (wire_tls_sni_channel(serverName, &channel) != 0 ||
+        qmobj_get_int(srv->store, MQOT_CHANNEL, channel, MQIACH_CHANNEL_TYPE, &type) != 0)
+        return 0;
+    if (type != MQCHT_RECEIVER && type != MQCHT_REQUESTER && type != MQCHT_SERVER && type != MQCHT_SVRCONN)
+        return 0;
+    std::string own;
+    if (qmobj_get_str(srv->store, MQOT_CHANNEL, channel, MQCA_CERT_LABEL, &own) != 0)
+        return 0;
+    while (!own.empty() && own.back() == ' ')
+        own.pop_back();
+    if (own.empty())
+        return 0;
+    *label = own;
+    return 1;
+}
+
 // A context from the repository, made again when the attributes changed. Returns it, or null
 // with *err.
 static std::shared_ptr<WireTlsCtx> qs_tls_server_ctx(QsServer* srv, std::string* err)
@@ -75,6 +98,8 @@ static std::shared_ptr<WireTlsCtx> qs_tls_server_ctx(QsServer* srv, std::string*
     cfg.server = 1;
     cfg.label = label;
     cfg.requireLabel = 1;
+    cfg.chooseLabel = qs_tls_choose_label;
+    cfg.chooseArg = srv;
     WireTlsCtx* c = nullptr;
     int rc = wire_tls_ctx_new(repo, cfg, &c, err);
     wire_tls_repo_free(repo);
@@ -239,6 +264,8 @@ int qs_tls_wrap(QsServer* srv, int fd, int accepting, const QsTlsChannel& chl, i
             cfg.cipher = cipherSpec;
             cfg.label = chl.certlabl.empty() ? qs_tls_label(srv) : chl.certlabl;
             cfg.requireLabel = !chl.certlabl.empty();
+            if (!chl.name.empty())
+                cfg.serverName = wire_tls_channel_sni(chl.name);
             if (!cfg.requireLabel && !wire_tls_repo_has_label(repo, cfg.label))
                 qs_log("TLS: no personal certificate labelled '%s' in %s: the channel presents none",
                        cfg.label.c_str(), keyr.c_str());

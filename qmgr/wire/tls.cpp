@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -682,6 +683,10 @@ int wire_tls_repo_labelled(const WireTlsRepo* repo)
 
 struct WireTlsCtx {
     SSL_CTX* ctx = nullptr;
+    std::string serverName;                      // client: sent in the server-name extension
+    std::vector<WireTlsPersonal> personal;       // server: the certificates a name may choose
+    int (*chooseLabel)(void*, const std::string&, std::string*) = nullptr;
+    void* chooseArg = nullptr;
 };
 
 void wire_tls_ctx_free(WireTlsCtx* ctx)
@@ -689,7 +694,75 @@ void wire_tls_ctx_free(WireTlsCtx* ctx)
     if (ctx == nullptr)
         return;
     SSL_CTX_free(ctx->ctx);
+    for (WireTlsPersonal& p : ctx->personal) {
+        X509_free(p.cert);
+        EVP_PKEY_free(p.key);
+    }
     delete ctx;
+}
+
+std::string wire_tls_channel_sni(const std::string& channel)
+{
+    std::string out;
+    for (unsigned char c : channel) {
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+        } else if (c >= '0' && c <= '9') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%02x-", c);
+            out += hex;
+        }
+    }
+    return out + ".chl.mq.ibm.com";
+}
+
+int wire_tls_sni_channel(const std::string& serverName, std::string* channel)
+{
+    static const std::string SUFFIX = ".chl.mq.ibm.com";
+    if (serverName.size() <= SUFFIX.size() ||
+        strcasecmp(serverName.c_str() + serverName.size() - SUFFIX.size(), SUFFIX.c_str()) != 0)
+        return 1;
+    std::string body = serverName.substr(0, serverName.size() - SUFFIX.size());
+    channel->clear();
+    for (size_t i = 0; i < body.size();) {
+        char c = body[i];
+        if (i + 2 < body.size() && body[i + 2] == '-' && isxdigit(static_cast<unsigned char>(c)) &&
+            isxdigit(static_cast<unsigned char>(body[i + 1]))) {
+            char hex[3] = {c, body[i + 1], 0};
+            *channel += static_cast<char>(strtol(hex, nullptr, 16));
+            i += 3;
+        } else if (c >= 'a' && c <= 'z') {
+            *channel += static_cast<char>(c - 'a' + 'A');
+            i++;
+        } else if (c >= '0' && c <= '9') {
+            *channel += c;
+            i++;
+        } else {
+            return 1;
+        }
+    }
+    return channel->empty() || channel->size() > 20 ? 1 : 0;
+}
+
+// The server's choice of certificate by the name the client asked for (before the handshake
+// goes on): a label the chooser names and the context holds replaces the default certificate.
+static int wire_tls_servername(SSL* ssl, int* alert, void* arg)
+{
+    (void)alert;
+    const WireTlsCtx* w = static_cast<const WireTlsCtx*>(arg);
+    const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+    std::string label;
+    if (name == nullptr || w->chooseLabel == nullptr || !w->chooseLabel(w->chooseArg, name, &label))
+        return SSL_TLSEXT_ERR_OK;
+    for (const WireTlsPersonal& p : w->personal)
+        if (p.label == label) {
+            if (SSL_use_certificate(ssl, p.cert) != 1 || SSL_use_PrivateKey(ssl, p.key) != 1)
+                return SSL_TLSEXT_ERR_ALERT_FATAL;
+            break;
+        }
+    return SSL_TLSEXT_ERR_OK;
 }
 
 static std::string wire_ssl_error()
@@ -762,6 +835,19 @@ int wire_tls_ctx_new(const WireTlsRepo* repo, const WireTlsConfig& cfg, WireTlsC
     }
     WireTlsCtx* w = new WireTlsCtx();
     w->ctx = c;
+    w->serverName = cfg.server ? std::string() : cfg.serverName;
+    if (cfg.server && cfg.chooseLabel != nullptr) {
+        for (const WireTlsPersonal& p : repo->personal) {
+            WireTlsPersonal copy = p;
+            X509_up_ref(copy.cert);
+            EVP_PKEY_up_ref(copy.key);
+            w->personal.push_back(copy);
+        }
+        w->chooseLabel = cfg.chooseLabel;
+        w->chooseArg = cfg.chooseArg;
+        SSL_CTX_set_tlsext_servername_callback(c, wire_tls_servername);
+        SSL_CTX_set_tlsext_servername_arg(c, w);
+    }
     *out = w;
     return WIRE_TLS_REPO_OK;
 }
@@ -883,7 +969,8 @@ int wire_tls_handshake(WireTlsCtx* ctx, int fd, int timeoutSeconds, WireTls** ou
 {
     *out = nullptr;
     SSL* ssl = SSL_new(ctx->ctx);
-    if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1) {
+    if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1 ||
+        (!ctx->serverName.empty() && SSL_set_tlsext_host_name(ssl, ctx->serverName.c_str()) != 1)) {
         SSL_free(ssl);
         *err = wire_ssl_error();
         return WIRE_TLS_FAILED;

@@ -90,7 +90,20 @@ struct WireTlsConfig {
     int requireLabel = 0;       // 1: a label that is not in the repository is an error
     int server = 0;             // 1: accepting end
     int askClientCert = 1;      // server: ask the client for a certificate (it may send none)
+    std::string serverName;     // client: the name sent in the server-name extension ("": none)
+    // Server: chooses the personal certificate by the name the client sent (IBM's per-channel
+    // CERTLABL). Returns 1 with *label set to use that label's certificate (when the repository
+    // has it), 0 to keep cfg.label's.
+    int (*chooseLabel)(void* arg, const std::string& serverName, std::string* label) = nullptr;
+    void* chooseArg = nullptr;
 };
+
+// The server name through which a TLS client asks for a channel, as IBM MQ forms it: the
+// channel name with A-Z in lower case, digits kept and every other byte as two lower-case
+// hexadecimal digits and a hyphen, then ".chl.mq.ibm.com" ("TO.QM1" -> "to2e-qm1.chl.mq.ibm.com").
+std::string wire_tls_channel_sni(const std::string& channel);
+// The channel a server name asks for. Returns 0 with *channel, or 1 when it is not such a name.
+int wire_tls_sni_channel(const std::string& serverName, std::string* channel);
 
 struct WireTlsCtx;   // opaque: an OpenSSL context made from a repository and a configuration
 

@@ -169,6 +169,9 @@ TEST_F(ChannelsTls, PairsDeliverOverEachCipherSpecFamilyAndShowWhatTheyAgreed)
          "ECDHE_ECDSA_AES_256_GCM_SHA384", "TLSV12", "CN=QB,OU=ECDSA,O=Stand-in", "CN=QA2,OU=QMGR,O=Stand-in"},
         {"families on both ends", "SSLCIPH(ANY_TLS12_OR_HIGHER) CERTLABL(' ')", "SSLCIPH(ANY_TLS12_OR_HIGHER)", "",
          nullptr, "TLSV13", "CN=QB,OU=QMGR,O=Stand-in", "CN=QA,OU=QMGR,O=Stand-in"},
+        {"the receiving channel's own CERTLABL, asked for by the channel's name",
+         "SSLCIPH(ECDHE_ECDSA_AES_256_GCM_SHA384)", "SSLCIPH(ANY_TLS12) CERTLABL('qb-ecdsa')", "",
+         "ECDHE_ECDSA_AES_256_GCM_SHA384", "TLSV12", "CN=QB,OU=ECDSA,O=Stand-in", "CN=QA,OU=QMGR,O=Stand-in"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -206,7 +209,7 @@ TEST_F(ChannelsTls, PairsDeliverOverEachCipherSpecFamilyAndShowWhatTheyAgreed)
     // A receiver that does not require a certificate takes a sender that has none (its
     // queue manager's label is not in its repository); the receiver shows no peer.
     mqsc(qa, "ALTER CHANNEL(QA.QB) CHLTYPE(SDR) SSLCIPH(ANY_TLS13)\nALTER QMGR CERTLABL('nothing.here')\n");
-    mqsc(qb, "ALTER CHANNEL(QA.QB) CHLTYPE(RCVR) SSLCIPH(ANY_TLS13) SSLCAUTH(OPTIONAL)\n");
+    mqsc(qb, "ALTER CHANNEL(QA.QB) CHLTYPE(RCVR) SSLCIPH(ANY_TLS13) SSLCAUTH(OPTIONAL) CERTLABL(' ')\n");
     ASSERT_EQ(probe(qa, {"-q", "TO.B", "-m", "anonymous"}).status, 0);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
     ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == "1"; }));

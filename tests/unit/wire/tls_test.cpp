@@ -51,6 +51,33 @@ TEST(TlsCipherSpec, NamesAndWhatTheyAccept)
         EXPECT_EQ(wire_tls_cipher_find(unknown), nullptr) << unknown;
 }
 
+// Channel names as the server name a TLS client sends, and back (IBM's mapping).
+TEST(TlsServerName, ChannelNamesBothWays)
+{
+    struct Case {
+        const char* channel;
+        const char* serverName;
+    } const cases[] = {
+        {"TO.QMGR1", "to2e-qmgr1.chl.mq.ibm.com"},
+        {"to.qmgr1", "74-6f-2e-71-6d-67-72-1.chl.mq.ibm.com"},
+        {"A%B-C/D_E", "a25-b2d-c2f-d5f-e.chl.mq.ibm.com"},
+        {"QA.QB", "qa2e-qb.chl.mq.ibm.com"},
+        {"AB\xbc", "abbc-.chl.mq.ibm.com"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wire_tls_channel_sni(c.channel), c.serverName) << c.channel;
+        std::string back;
+        EXPECT_EQ(wire_tls_sni_channel(c.serverName, &back), 0) << c.serverName;
+        EXPECT_EQ(back, c.channel) << c.serverName;
+    }
+    // Names that are no channel's.
+    for (const char* name : {"qm1.example.com", ".chl.mq.ibm.com", "a.b.chl.mq.ibm.com", "Q_M.chl.mq.ibm.com",
+                             "abcdefghijklmnopqrstu.chl.mq.ibm.com"}) {
+        std::string back;
+        EXPECT_EQ(wire_tls_sni_channel(name, &back), 1) << name;
+    }
+}
+
 TEST(TlsPeerName, PatternsAgainstNames)
 {
     const std::string dn = "CN=QM1,OU=MQ,OU=Finance,O=Stand-in,L=Leeds,C=GB";
