@@ -436,6 +436,7 @@ static int cl_try_next(MQLONG rc)
 
 void cl_session_open(ClConn* c, int sameQmId, MQLONG* cc, MQLONG* rc)
 {
+    c->route.tls.channel = c->route.channel;
     const ClRoute& route = c->route;
     std::string wantedId = c->qmId;
     int transport = 0;

@@ -17,6 +17,8 @@ struct WireTls;
 // MQCD, the MQSCO, the environment and the client configuration file.
 struct ClTlsSettings {
     std::string cipherSpec;             // MQCD SSLCipherSpec
+    std::string channel;                // the channel asked for, named in the server-name
+                                        // extension (the queue manager may present its CERTLABL)
     std::string peerName;               // MQCD SSLPeerName (checked against the queue manager's)
     std::string keyRepository;          // MQSCO KeyRepository, MQSSLKEYR or SSLKeyRepository
     std::string keyRepoPassword;        // MQSCO KeyRepoPassword, MQKEYRPWD or the file's

@@ -78,6 +78,8 @@ static MQLONG cl_tls_start(int fd, const ClTlsSettings& s, WireTls** out)
     cfg.cipher = cipherSpec;
     cfg.label = s.certLabel;
     cfg.requireLabel = s.labelGiven;
+    if (!s.channel.empty())
+        cfg.serverName = wire_tls_channel_sni(s.channel);
     WireTlsCtx* ctx = nullptr;
     st = wire_tls_ctx_new(repo, cfg, &ctx, &err);
     wire_tls_repo_free(repo);

@@ -68,8 +68,8 @@ protected:
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
         if (withQmRepository) {
             ASSERT_EQ(mkdir((qm.home() + "/QM1/ssl").c_str(), 0700), 0);
-            ASSERT_EQ(pki_write_p12(pkis().ca, qm.home() + "/QM1/ssl/key", "qm-Pass1", {{"qm", "ibmwebspheremqqm1"}},
-                                    {pkis().ca}, 1),
+            ASSERT_EQ(pki_write_p12(pkis().ca, qm.home() + "/QM1/ssl/key", "qm-Pass1",
+                                    {{"qm", "ibmwebspheremqqm1"}, {"bob", "qm-other"}}, {pkis().ca}, 1),
                       0);
         }
         // The client's repository: two labelled certificates, the default label, the authority.
@@ -96,7 +96,9 @@ protected:
              "DEFINE CHANNEL(TLS.ANY13) CHLTYPE(SVRCONN) SSLCIPH(ANY_TLS13) SSLCAUTH(OPTIONAL)\n"
              "DEFINE CHANNEL(TLS.ANY12) CHLTYPE(SVRCONN) SSLCIPH(ANY_TLS12) SSLCAUTH(OPTIONAL)\n"
              "DEFINE CHANNEL(TLS.PEER) CHLTYPE(SVRCONN) SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER('CN=ali*,O=Stand-in')\n"
-             "DEFINE CHANNEL(TLS.BADCIPH) CHLTYPE(SVRCONN) SSLCIPH(NOT_A_CIPHERSPEC) SSLCAUTH(OPTIONAL)\n");
+             "DEFINE CHANNEL(TLS.BADCIPH) CHLTYPE(SVRCONN) SSLCIPH(NOT_A_CIPHERSPEC) SSLCAUTH(OPTIONAL)\n"
+             "DEFINE CHANNEL(TLS.OWNLABEL) CHLTYPE(SVRCONN) SSLCIPH(ANY_TLS12_OR_HIGHER) SSLCAUTH(OPTIONAL) "
+             "CERTLABL('qm-other')\n");
     }
 
     void mqsc(const std::string& commands)
@@ -210,6 +212,10 @@ TEST_F(Tls, CertificatesLabelsAndPeerNames)
         {"the queue manager's name by pattern", "TLS.OPT", {"-cs", "ANY_TLS12", "-kr", key, "-er", "cn=qm*"}, 0,
          nullptr},
         {"another queue manager's name", "TLS.OPT", {"-cs", "ANY_TLS12", "-kr", key, "-er", "CN=QM2"},
+         MQRC_SSL_PEER_NAME_MISMATCH, nullptr},
+        {"a channel's own CERTLABL: its certificate is presented", "TLS.OWNLABEL",
+         {"-cs", "ANY_TLS13", "-kr", key, "-er", "CN=bob,O=Stand-in"}, 0, nullptr},
+        {"... and not the queue manager's", "TLS.OWNLABEL", {"-cs", "ANY_TLS12", "-kr", key, "-er", "CN=QM1"},
          MQRC_SSL_PEER_NAME_MISMATCH, nullptr},
         {"a malformed peer name", "TLS.OPT", {"-cs", "ANY_TLS12", "-kr", key, "-er", "CN=Q*M"},
          MQRC_SSL_PEER_NAME_ERROR, nullptr},
