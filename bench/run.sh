@@ -34,6 +34,7 @@ bin=$build/bin
 bb=$build/bench
 qm=BENCH.QM
 q=BENCH.Q
+qm2=BENCH.QM2     # the receiving end of the message-channel figures
 
 if [ -z "${BENCH_BUILD:-}" ]; then
   echo "bench: building the release configuration (build-release/)" >&2
@@ -50,9 +51,13 @@ export QMGR_HOME=$work/home
 mkdir -m 700 "$QMGR_HOME"
 unset MQSERVER
 started=0
+started2=0
 cleanup() {
   if [ "$started" = 1 ]; then
     "$bin/qmgrctl" stop "$qm" --immediate --timeout 20 >/dev/null 2>&1
+  fi
+  if [ "$started2" = 1 ]; then
+    "$bin/qmgrctl" stop "$qm2" --immediate --timeout 20 >/dev/null 2>&1
   fi
   rm -rf "$work"
 }
@@ -377,6 +382,79 @@ else
           --count=$((count / 5)) 2>&1)
     gb_figure "$out" "reqrep_$n" "request/reply, $n requesters" "rt/s" "$ref"
   done
+fi
+
+# ---- message channels --------------------------------------------------------------------
+
+# A sender on BENCH.QM to a receiver on BENCH.QM2, plain and over TLS (both queue managers'
+# certificates from the setup script, signed by one authority). Each figure puts its messages
+# on the transmission queue with the channel stopped, then times from START CHANNEL until the
+# target queue on BENCH.QM2 holds them all.
+echo "# message channel (sender on $qm to a receiver on $qm2, batches of 50)"
+chan_figures=("channel 1 KB non-persistent" "channel 1 KB non-persistent over TLS"
+              "channel 1 KB persistent" "channel 1 KB persistent over TLS")
+chan_reason=
+port2=$("$bb/bench_free_port") || port2=1415
+if ! "$bin/qmgrctl" create "$qm2" --port "$port2" >>"$work/ctl.log" 2>&1 ||
+   ! "$bin/qmgrctl" start "$qm2" >>"$work/ctl.log" 2>&1; then
+  chan_reason="the second queue manager could not be started"
+else
+  started2=1
+  if ! PATH="$bin:$PATH" scripts/tls-setup.sh "$qm" "$work/tls" >/dev/null 2>&1 ||
+     ! PATH="$bin:$PATH" scripts/tls-setup.sh "$qm2" "$work/tls" >/dev/null 2>&1; then
+    chan_reason="scripts/tls-setup.sh failed (openssl missing?)"
+  fi
+fi
+if [ -z "$chan_reason" ]; then
+  printf '%s\n' "DEFINE QLOCAL(BENCH.IN) MAXDEPTH($((count + 1000))) REPLACE" \
+    "DEFINE CHANNEL(BENCH.PLAIN) CHLTYPE(RCVR) REPLACE" \
+    "DEFINE CHANNEL(BENCH.TLS) CHLTYPE(RCVR) SSLCIPH(ANY_TLS12_OR_HIGHER) SSLCAUTH(REQUIRED) REPLACE" |
+    "$bin/qmgrctl" mqsc "$qm2" >>"$work/ctl.log" 2>&1
+  for c in PLAIN TLS; do
+    ciph=; [ "$c" = TLS ] && ciph="SSLCIPH(ANY_TLS12_OR_HIGHER)"
+    printf '%s\n' "DEFINE QLOCAL(BENCH.XQ.$c) USAGE(XMITQ) MAXDEPTH($((count + 1000))) REPLACE" \
+      "DEFINE QREMOTE(BENCH.TO.$c) RNAME(BENCH.IN) RQMNAME($qm2) XMITQ(BENCH.XQ.$c) REPLACE" \
+      "DEFINE CHANNEL(BENCH.$c) CHLTYPE(SDR) CONNAME('127.0.0.1($port2)') XMITQ(BENCH.XQ.$c) $ciph REPLACE" |
+      "$bin/qmgrctl" mqsc "$qm" >>"$work/ctl.log" 2>&1
+  done
+fi
+
+# channel_run FIGURE REFERENCE CHANNEL N [MSGPROBE OPTIONS...]: one channel figure.
+channel_run() {
+  local name=$1 ref=$2 chl=$3 n=$4
+  shift 4
+  local xq=BENCH.XQ.${chl#BENCH.} d t0 t1 i
+  "$bin/msgprobe" -qm "$qm" -q "BENCH.TO.${chl#BENCH.}" -m "$msg" -n "$n" "$@" >/dev/null 2>&1
+  d=$("$bb/bench_qdepth" "$qm" "$xq" 2>/dev/null) || d=0
+  if [ "$d" -ne "$n" ]; then
+    na "$name" "$d of $n messages reached the transmission queue"
+    printf 'CLEAR QLOCAL(%s)\n' "$xq" | "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+    return
+  fi
+  t0=$(date +%s.%N)
+  printf 'START CHANNEL(%s)\n' "$chl" | "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+  for ((i = 0; i < 12000; i++)); do
+    d=$("$bb/bench_qdepth" "$qm2" BENCH.IN 2>/dev/null) || d=0
+    [ "$d" -ge "$n" ] && break
+    sleep 0.02
+  done
+  t1=$(date +%s.%N)
+  printf 'STOP CHANNEL(%s) MODE(FORCE)\n' "$chl" | "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+  printf 'CLEAR QLOCAL(BENCH.IN)\n' | "$bin/qmgrctl" mqsc "$qm2" >/dev/null 2>&1
+  if [ "$d" -lt "$n" ]; then
+    na "$name" "$d of $n messages arrived in 4 minutes"
+    return
+  fi
+  figure "$name" "$(awk -v n="$n" -v a="$t0" -v b="$t1" 'BEGIN { print (b > a ? n / (b - a) : 0) }')" "msg/s" "$ref"
+}
+
+if [ -z "$chan_reason" ]; then
+  channel_run "channel 1 KB non-persistent" "msgprobe put 1 KB non-persistent" BENCH.PLAIN "$count"
+  channel_run "channel 1 KB non-persistent over TLS" "channel 1 KB non-persistent" BENCH.TLS "$count"
+  channel_run "channel 1 KB persistent" "" BENCH.PLAIN "$pcount" MQPER_PERSISTENT
+  channel_run "channel 1 KB persistent over TLS" "channel 1 KB persistent" BENCH.TLS "$pcount" MQPER_PERSISTENT
+else
+  for f in "${chan_figures[@]}"; do na "$f" "$chan_reason"; done
 fi
 
 # ---- the chart ---------------------------------------------------------------------------
