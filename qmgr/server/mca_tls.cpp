@@ -1,7 +1,9 @@
-// TLS on message channels: the calling end (SDR, SVR) is the TLS client and presents the
-// queue manager's certificate (the channel's CERTLABL when it has one); the receiving end is the
-// listener's session, whose handshake ran before the bind (tls_server.cpp), checked here against
-// the receiving channel's SSLCIPH, SSLCAUTH and SSLPEER once the bind names it.
+// TLS on message channels: the calling end (SDR, SVR) is the TLS client, asks for its channel
+// by name (the server-name extension) and presents the queue manager's certificate (the
+// channel's CERTLABL when it has one); the receiving end is the listener's session, whose
+// handshake ran before the bind (tls_server.cpp, which presents the named channel's CERTLABL),
+// checked here against the receiving channel's SSLCIPH, SSLCAUTH and SSLPEER once the bind
+// names it.
 //
 // The channel agents write frames with mca_send(fd, ...): the TLS stream of a connected channel
 // socket is found by its descriptor in a table kept here. A stream the sender made is owned by
