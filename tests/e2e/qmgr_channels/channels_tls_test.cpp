@@ -231,51 +231,55 @@ TEST_F(ChannelsTls, MismatchesEndTheChannelTheSenderRetriesAndBothLogsSayWhy)
 {
     struct Case {
         const char* what;
-        std::string sdr, rcvr, qaLabel;
+        std::string sdr, rcvr, qaLabel, qbLabel;
         const char* qaLogs;    // what the sender's log says
         const char* qbLogs;    // what the receiver's log says ("" : nothing asked)
     } const cases[] = {
         {"CipherSpecs that differ", "SSLCIPH(TLS_RSA_WITH_AES_128_GCM_SHA256)",
-         "SSLCIPH(ECDHE_RSA_AES_256_GCM_SHA384)", "",
+         "SSLCIPH(ECDHE_RSA_AES_256_GCM_SHA384)", "", "",
          "channel QA.QB refused by the remote queue manager: the TLS settings do not match (SSLCIPH differs, or only "
          "one end uses TLS) (reason 2393)",
          "channel QA.QB: bind from 127.0.0.1 (queue manager QA) refused: the negotiated cipher "
          "TLS_RSA_WITH_AES_128_GCM_SHA256 does not match SSLCIPH(ECDHE_RSA_AES_256_GCM_SHA384)"},
         {"the receiver's certificate does not match the sender's SSLPEER",
-         "SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER('CN=QC')", "SSLCIPH(ANY_TLS12_OR_HIGHER)", "",
+         "SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER('CN=QC')", "SSLCIPH(ANY_TLS12_OR_HIGHER)", "", "",
          "channel QA.QB: TLS with the partner failed: the certificate of 'CN=QB,OU=QMGR,O=Stand-in' does not match "
          "SSLPEER(CN=QC)",
          ""},
         {"the sender's certificate does not match the receiver's SSLPEER", "SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER(' ')",
-         "SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER('CN=QA,OU=OTHER')", "",
+         "SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER('CN=QA,OU=OTHER')", "", "",
          "channel QA.QB refused by the remote queue manager: this queue manager's certificate does not match SSLPEER "
          "there (reason 2398)",
          "refused: the certificate of 'CN=QA,OU=QMGR,O=Stand-in' does not match SSLPEER(CN=QA,OU=OTHER)"},
         {"the receiver requires a certificate the sender lacks", "SSLCIPH(ANY_TLS12_OR_HIGHER)",
-         "SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER(' ') SSLCAUTH(REQUIRED)", "not.in.repository",
+         "SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER(' ') SSLCAUTH(REQUIRED)", "not.in.repository", "",
          "channel QA.QB refused by the remote queue manager: this end presented no certificate and the channel "
          "there requires one (reason 2371)",
          "refused: the partner sent no certificate and the channel requires one (SSLCAUTH(REQUIRED))"},
         {"a channel label the repository lacks", "SSLCIPH(ANY_TLS12_OR_HIGHER) CERTLABL('no.such.label')",
-         "SSLCIPH(ANY_TLS12_OR_HIGHER)", "",
+         "SSLCIPH(ANY_TLS12_OR_HIGHER)", "", "",
          "channel QA.QB: TLS with the partner failed: no personal certificate with label 'no.such.label' in the key "
          "repository",
          ""},
-        {"a plain sender against a TLS receiver", "SSLCIPH(' ') CERTLABL(' ')", "SSLCIPH(ANY_TLS12_OR_HIGHER)", "",
+        {"a plain sender against a TLS receiver", "SSLCIPH(' ') CERTLABL(' ')", "SSLCIPH(ANY_TLS12_OR_HIGHER)", "", "",
          "channel QA.QB refused by the remote queue manager: the TLS settings do not match (SSLCIPH differs, or only "
          "one end uses TLS) (reason 2393)",
          "refused: the channel requires TLS (SSLCIPH(ANY_TLS12_OR_HIGHER)) and the partner did not start it"},
-        {"a TLS sender against a plain receiver", "SSLCIPH(ANY_TLS13)", "SSLCIPH(' ')", "",
+        {"a TLS sender against a plain receiver", "SSLCIPH(ANY_TLS13)", "SSLCIPH(' ')", "", "",
          "channel QA.QB refused by the remote queue manager: the TLS settings do not match (SSLCIPH differs, or only "
          "one end uses TLS) (reason 2393)",
          "refused: the partner started TLS and this channel has no SSLCIPH"},
+        {"a receiving queue manager without its certificate: the handshake fails", "SSLCIPH(ANY_TLS12_OR_HIGHER)",
+         "SSLCIPH(ANY_TLS12_OR_HIGHER)", "", "not.there.either", "channel QA.QB: TLS with the partner failed: ",
+         "TLS handshake from 127.0.0.1 refused: key repository "},
     };
     ASSERT_EQ(probe(qa, {"-q", "TO.B", "-m", "kept", "MQPER_PERSISTENT"}).status, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mqsc(qa, "ALTER CHANNEL(QA.QB) CHLTYPE(SDR) " + c.sdr + "\nALTER QMGR CERTLABL('" +
                      (c.qaLabel.empty() ? "ibmwebspheremqqa" : c.qaLabel) + "')\n");
-        mqsc(qb, "ALTER CHANNEL(QA.QB) CHLTYPE(RCVR) " + c.rcvr + "\n");
+        mqsc(qb, "ALTER CHANNEL(QA.QB) CHLTYPE(RCVR) " + c.rcvr + "\nALTER QMGR CERTLABL('" +
+                     (c.qbLabel.empty() ? "ibmwebspheremqqb" : c.qbLabel) + "')\n");
         mqsc(qa, "START CHANNEL(QA.QB)\n");
         EXPECT_TRUE(log_has(qa, c.qaLogs));
         if (*c.qbLogs != '\0') {
@@ -293,7 +297,7 @@ TEST_F(ChannelsTls, MismatchesEndTheChannelTheSenderRetriesAndBothLogsSayWhy)
     // Matched again, the channel delivers what waited.
     mqsc(qa, "ALTER CHANNEL(QA.QB) CHLTYPE(SDR) SSLCIPH(ANY_TLS12_OR_HIGHER) SSLPEER(' ') CERTLABL(' ')\n"
              "ALTER QMGR CERTLABL('ibmwebspheremqqa')\n");
-    mqsc(qb, "ALTER CHANNEL(QA.QB) CHLTYPE(RCVR) SSLCIPH(ANY_TLS12_OR_HIGHER)\n");
+    mqsc(qb, "ALTER CHANNEL(QA.QB) CHLTYPE(RCVR) SSLCIPH(ANY_TLS12_OR_HIGHER)\nALTER QMGR CERTLABL('ibmwebspheremqqb')\n");
     mqsc(qa, "START CHANNEL(QA.QB)\n");
     ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == "1"; }));
     EXPECT_EQ(depth(qa, "QB"), "0");
