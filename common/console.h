@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <pthread.h>
 
+#include "common/checked_format.h"
 #include "common/src_name.h"
 
 // What the output helpers need to know of a parameter record.
@@ -156,6 +157,65 @@ __attribute__((format(printf, 5, 6))) int printf_td(const Block* block, const ch
     int n = console_vdiag(&ctl, source, line, error, format, args);
     va_end(args);
     return n;
+}
+
+// ---- the same for texts from tables, checked when the table is compiled ----
+//
+// Each takes a FormatText (common/checked_format.h) in place of the format and prints exactly
+// as its const char* form does; a null FormatText prints nothing and returns -1.
+
+// The funnels from a checked text to console_vprint and console_vdiag: no format attribute,
+// as the text was matched against its arguments when its FormatText was made.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+inline int console_print_checked(const ConsoleCtl* ctl, FILE* stream, const char* checked, ...)
+{
+    va_list args;
+    va_start(args, checked);
+    int n = console_vprint(ctl, stream, checked, args);
+    va_end(args);
+    return n;
+}
+
+inline int console_diag_checked(const ConsoleCtl* ctl, const char* source, int line, int error,
+                                const char* checked, ...)
+{
+    va_list args;
+    va_start(args, checked);
+    int n = console_vdiag(ctl, source, line, error, checked, args);
+    va_end(args);
+    return n;
+}
+#pragma GCC diagnostic pop
+
+template <class Block, class... Args>
+int printf_t(const Block* block, FormatText<Args...> format, std::type_identity_t<Args>... args)
+{
+    ConsoleCtl ctl = console_ctl(block);
+    return format ? console_print_checked(&ctl, console_stream(&ctl), format.text(), args...) : -1;
+}
+
+template <class Block, class... Args>
+int printf_te(const Block* block, FormatText<Args...> format, std::type_identity_t<Args>... args)
+{
+    ConsoleCtl ctl = console_ctl(block);
+    return format ? console_print_checked(&ctl, stderr, format.text(), args...) : -1;
+}
+
+template <class Block, class... Args>
+int printf_td(const Block* block, const char* source, int line, int error,
+              FormatText<Args...> format, std::type_identity_t<Args>... args)
+{
+    ConsoleCtl ctl = console_ctl(block);
+    return format ? console_diag_checked(&ctl, source, line, error, format.text(), args...) : -1;
+}
+
+// printf_d of a checked text: without a block, so without the lock.
+template <class... Args>
+int printf_d(const char* source, int line, int error, FormatText<Args...> format,
+             std::type_identity_t<Args>... args)
+{
+    return format ? console_diag_checked(nullptr, source, line, error, format.text(), args...) : -1;
 }
 
 // ---- output without a block and without the lock ----

@@ -29,7 +29,12 @@ const char* stamp_date(time_t seconds)
     struct tm local {};
     if (localtime_r(&seconds, &local) == nullptr)
         return nullptr;
-    if (strftime(c->date, sizeof c->date, "[%y/%m/%d %H:%M:%S.", &local) == 0)
+    // strftime's "[%y/%m/%d %H:%M:%S." spelt out: every field two digits, the year's last two.
+    int year = (local.tm_year + 1900) % 100;
+    int n = snprintf(c->date, sizeof c->date, "[%02d/%02d/%02d %02d:%02d:%02d.",
+                     year < 0 ? -year : year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min, local.tm_sec);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof c->date)
         return nullptr;
     c->seconds = seconds;
     c->zone = timezone;

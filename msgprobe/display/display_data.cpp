@@ -17,24 +17,25 @@
 
 namespace {
 
-// One row per dsp_message line kind: the header printed in front of the shown bytes.
+// One row per dsp_message line kind: the header printed in front of the shown bytes, which
+// takes either the length alone or the part number and the length (the other one is null).
 struct PutLineKind {
     int kind;
-    const char* format;  // takes (length) or (partNo, length)
-    int withPartNo;      // non-zero: the format starts with the part number
+    FormatText<int> lengthOnly;          // (length)
+    FormatText<int, int> partAndLength;  // (partNo, length)
 };
 
 const PutLineKind PUT_LINE_KINDS[] = {
-    {DSP_MESSAGE, "message length: %d put message: ", 0},
-    {DSP_LOGICAL, "logical message: %d length: %d put message: ", 1},
-    {DSP_SEGMENT, "segment: %d length: %d put message: ", 1},
-    {0, nullptr, 0},
+    {DSP_MESSAGE, "message length: %d put message: ", nullptr},
+    {DSP_LOGICAL, nullptr, "logical message: %d length: %d put message: "},
+    {DSP_SEGMENT, nullptr, "segment: %d length: %d put message: "},
+    {0, nullptr, nullptr},
 };
 
 // Returns the row of kind, or null.
 const PutLineKind* find_put_line_kind(int kind)
 {
-    for (const PutLineKind* row = PUT_LINE_KINDS; row->format != nullptr; row++)
+    for (const PutLineKind* row = PUT_LINE_KINDS; row->lengthOnly || row->partAndLength; row++)
         if (row->kind == kind)
             return row;
     return nullptr;
@@ -94,8 +95,9 @@ int dsp_message(ArgParam* block, const MQBYTE* data, int length, int kind, int p
     int mode = block->messageHex != nullptr ? DISPLAY_HEX : DISPLAY_TEXT;
     cnvrtmsg(data, text.get(), shown, mode, length);
     char head[128];
-    int n = row->withPartNo ? snprintf(head, sizeof head, row->format, partNo, length)
-                            : snprintf(head, sizeof head, row->format, length);
+    int n = row->partAndLength
+                ? snprintf_checked(head, sizeof head, row->partAndLength, partNo, length)
+                : snprintf_checked(head, sizeof head, row->lengthOnly, length);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof head)
         return 1;
     line.append(head, static_cast<std::size_t>(n));

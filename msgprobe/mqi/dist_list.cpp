@@ -20,12 +20,12 @@ enum PmrKind { PMR_BYTES, PMR_FEEDBACK };
 
 // One field a put-message record can hold, in record order.
 struct PmrField {
-    MQLONG bit;            // its MQPMRF_ bit
-    size_t size;           // bytes in the record
+    MQLONG bit;                       // its MQPMRF_ bit
+    size_t size;                      // bytes in the record
     PmrKind kind;
-    const char *noneName;  // the name that leaves a byte field zero
-    const char *tooLong;   // message for a value longer than the field
-    const char *badHex;    // message for bad hexadecimal
+    const char *noneName;             // the name that leaves a byte field zero
+    FormatText<int> tooLong;          // message for a value longer than the field (its length)
+    FormatText<const char *> badHex;  // message for bad hexadecimal (the value)
 };
 
 // The fields in record order; ended by a null row.

@@ -12,24 +12,25 @@
 
 namespace {
 
-// The line printed for one event reason; the delay, when the line has a %d, is the
-// reconnect delay in milliseconds.
+// The line printed for one event reason: a fixed text, or one that shows the reconnect delay
+// in milliseconds (the other one is null).
 struct EventLineRow {
     MQLONG reason;
-    const char *format;
+    const char *text;
+    FormatText<MQLONG> withDelay;
 };
 
 // The events with lines of their own; ended by a null row.
 const EventLineRow EVENT_LINE_TBL[] = {
-    {MQRC_CONNECTION_BROKEN, "EVENT : Connection Broken\n"},
-    {MQRC_RECONNECTING, "EVENT : Reconnecting (Delay: %dms)\n"},
-    {MQRC_RECONNECTED, "EVENT : Reconnected\n"},
-    {MQRC_RECONNECT_FAILED, "EVENT : Reconnection failed\n"},
-    {0, nullptr},
+    {MQRC_CONNECTION_BROKEN, "EVENT : Connection Broken\n", nullptr},
+    {MQRC_RECONNECTING, nullptr, "EVENT : Reconnecting (Delay: %dms)\n"},
+    {MQRC_RECONNECTED, "EVENT : Reconnected\n", nullptr},
+    {MQRC_RECONNECT_FAILED, "EVENT : Reconnection failed\n", nullptr},
+    {0, nullptr, nullptr},
 };
 
 // The line of any other reason, printed with the reason.
-const char *const EVENT_OTHER_FORMAT = "EVENT : Reason(%d)\n";
+constexpr FormatText<MQLONG> EVENT_OTHER_FORMAT = "EVENT : Reason(%d)\n";
 
 } // namespace
 
@@ -65,14 +66,14 @@ void EventHandler(MQHCONN, PMQMD, PMQGMO, PMQVOID, PMQCBC context)
     fputs(stamp, stream);
 
     const EventLineRow *row = EVENT_LINE_TBL;
-    while (row->format != nullptr && row->reason != context->Reason)
+    while ((row->text != nullptr || row->withDelay) && row->reason != context->Reason)
         ++row;
-    if (row->format == nullptr)
-        fprintf(stream, EVENT_OTHER_FORMAT, context->Reason);
-    else if (row->reason == MQRC_RECONNECTING)
-        fprintf(stream, row->format, context->ReconnectDelay);
+    if (row->text != nullptr)
+        fputs(row->text, stream);
+    else if (row->withDelay)
+        fprintf_checked(stream, row->withDelay, context->ReconnectDelay);
     else
-        fputs(row->format, stream);
+        fprintf_checked(stream, EVENT_OTHER_FORMAT, context->Reason);
     fflush(stream);
     unlock_section(p);
 }

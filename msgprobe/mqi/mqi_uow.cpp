@@ -10,7 +10,7 @@ namespace {
 // The result line of MQCMIT for one completion code.
 struct CommitResultRow {
     MQLONG compCode;
-    const char *format;
+    FormatText<MQLONG, MQLONG> format;  // takes (CompCd, ReasonCd)
 };
 
 // The failing completion codes of MQCMIT and their lines; ended by a null row, whose line is
@@ -21,7 +21,7 @@ const CommitResultRow COMMIT_FAILURE_TBL[] = {
     {0, nullptr},
 };
 
-const char *const COMMIT_UNKNOWN_FORMAT = "MQCMIT unknown status : CompCd=%02d ReasonCd=%02d\n";
+constexpr FormatText<MQLONG, MQLONG> COMMIT_UNKNOWN_FORMAT = "MQCMIT unknown status : CompCd=%02d ReasonCd=%02d\n";
 
 } // namespace
 
@@ -38,8 +38,8 @@ int MQSeriesCommit(MQHCONN hconn, ArgParam *p)
         printf_t(p, "MQCMIT success : CompCd=%02d ReasonCd=%02d\n", cc, rc);
         return MQI_OK;
     }
-    const char *format = COMMIT_UNKNOWN_FORMAT;
-    for (const CommitResultRow *row = COMMIT_FAILURE_TBL; row->format != nullptr; ++row) {
+    FormatText<MQLONG, MQLONG> format = COMMIT_UNKNOWN_FORMAT;
+    for (const CommitResultRow *row = COMMIT_FAILURE_TBL; row->format; ++row) {
         if (row->compCode == cc) {
             format = row->format;
             break;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/checked_format.h"
 #include "common/text_utils.h"
 #include "msgprobe/params/const_args.h"
 
@@ -22,12 +23,12 @@ void mark_md(ArgParam *p, int n)
 // are those of the field in the template (blanks or zero bytes, as the field starts), so a
 // later occurrence of an option replaces the whole value of an earlier one. A longer value
 // prints tooLong (with size for its %d) on standard error. Returns an OptionStatus.
-int copy_text(char *field, size_t size, const char *value, const char *tooLong,
+int copy_text(char *field, size_t size, const char *value, FormatText<int> tooLong,
               const char *pristine)
 {
     size_t len = strlen(value);
     if (len > size) {
-        fprintf(stderr, tooLong, (int)size);
+        fprintf_checked(stderr, tooLong, (int)size);
         return OPT_FAILED;
     }
     memcpy(field, pristine, size);
@@ -50,7 +51,7 @@ int copy_cut(char *field, size_t size, const char *value)
 // (badHex; bytes converted before a fault stay written). Messages go to standard error.
 // Returns an OptionStatus.
 int store_bytes(MQBYTE *field, size_t size, const char *value, int hexOnly,
-                const char *noPrefix, const char *tooLong, const char *badHex)
+                const char *noPrefix, FormatText<int> tooLong, const char *badHex)
 {
     int hex = strncmp(value, "0x", 2) == 0;
     if (!hex && hexOnly) {
@@ -60,7 +61,7 @@ int store_bytes(MQBYTE *field, size_t size, const char *value, int hexOnly,
     if (!hex) {
         size_t len = strlen(value);
         if (len > size) {
-            fprintf(stderr, tooLong, (int)size);
+            fprintf_checked(stderr, tooLong, (int)size);
             return OPT_FAILED;
         }
         memset(field, 0, size);
@@ -75,7 +76,7 @@ int store_bytes(MQBYTE *field, size_t size, const char *value, int hexOnly,
     case HEX_OK:
         return OPT_OK;
     case HEX_TOO_LONG:
-        fprintf(stderr, tooLong, (int)size);
+        fprintf_checked(stderr, tooLong, (int)size);
         return OPT_FAILED;
     default:
         fputs(badHex, stderr);
@@ -94,11 +95,12 @@ int store_long(MQLONG *field, const char *value, const char *option)
 // Points *ptr at the argument text and stores its length in *length; the text stays in the
 // argument vector (the MQI only reads through the pointer). A value longer than max prints
 // tooLong with max. Returns an OptionStatus.
-int refer_text(MQPTR *ptr, MQLONG *length, const char *value, size_t max, const char *tooLong)
+int refer_text(MQPTR *ptr, MQLONG *length, const char *value, size_t max,
+               FormatText<int> tooLong)
 {
     size_t len = strlen(value);
     if (len > max) {
-        fprintf(stderr, tooLong, (int)max);
+        fprintf_checked(stderr, tooLong, (int)max);
         return OPT_FAILED;
     }
     *ptr = const_cast<char *>(value);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/checked_format.h"
 #include "msgprobe/params/api_names.h"
 #include "msgprobe/params/const_args.h"
 
@@ -36,10 +37,10 @@ int store_nonzero(MQLONG *field, const char *value, const char *option, long min
 // Stores value as a queue, process or namelist name of at most max characters in *field; a
 // longer one is refused with tooLong (and max) on standard error, never cut. Returns an
 // OptionStatus.
-int store_name(const char **field, const char *value, size_t max, const char *tooLong)
+int store_name(const char **field, const char *value, size_t max, FormatText<int> tooLong)
 {
     if (strlen(value) > max) {
-        fprintf(stderr, tooLong, (int)max);
+        fprintf_checked(stderr, tooLong, (int)max);
         return OPT_FAILED;
     }
     *field = value;

@@ -18,9 +18,9 @@ namespace {
 struct EncodingOption {
     const char *option;
     int acceptsNames;     // an "MQENC_" list is accepted
-    const char *tooLong;  // a "0x" value that is no 12-bit notation; format with one %s (the value)
+    FormatText<const char *> tooLong;  // a "0x" value that is no 12-bit notation (the value)
     const char *mallocText;
-    const char *mallocFailed;  // format with one %d (the size)
+    FormatText<int> mallocFailed;      // (the size)
     const char *strtolText;
     const char *strtolFailed;
 };
@@ -128,7 +128,7 @@ int parseEncoding(const char *value, const char *option, MQLONG *out)
         for (int i = 2; digits && i < 5; i++)
             digits = hexdigit_value(value[i]) >= 0;
         if (!digits) {
-            fprintf(stderr, opt->tooLong, value);
+            fprintf_checked(stderr, opt->tooLong, value);
             return 1;
         }
         errno = 0;
@@ -144,7 +144,7 @@ int parseEncoding(const char *value, const char *option, MQLONG *out)
     }
 
     if (parseNumberInRange(value, INT32_MIN, INT32_MAX, out) != 0) {
-        fprintf(stderr, opt->tooLong, value);
+        fprintf_checked(stderr, opt->tooLong, value);
         return 1;
     }
     return 0;

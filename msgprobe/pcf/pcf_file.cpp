@@ -173,10 +173,11 @@ enum HeaderKind {
 struct HeaderKey {
     const char *key;
     HeaderKind kind;
-    MQLONG *(*number)(PcfDef *);  // the field of the numeric kinds
-    char *(*text)(PcfDef *);      // the field of HEADER_FORMAT and HEADER_NAME48
+    MQLONG *(*number)(PcfDef *);       // the field of the numeric kinds
+    char *(*text)(PcfDef *);           // the field of HEADER_FORMAT and HEADER_NAME48
     const NamedValue *names;
-    const char *invalid;          // the message for a value not accepted; null: ignored silently
+    FormatText<const char *> invalid;  // the message for a value not accepted (takes the
+                                       // value); null: ignored silently
 };
 
 const HeaderKey HEADER_KEYS[] = {
@@ -237,7 +238,7 @@ void apply_header(Reader *rd, const HeaderKey *row, char **cursor)
         named = find_name(row->names, value);
         if (named != nullptr)
             *row->number(rd->def) = named->value;
-        else if (row->invalid != nullptr)
+        else if (row->invalid)
             printf_te(block, row->invalid, value);
         return;
     case HEADER_COMMAND:

@@ -86,12 +86,12 @@ void append_item(const InqItem &item, const MQLONG *intAttrs, const char *charAt
         const InqFormat *row = find_inq_format(item.selector, 0);
         if (row == nullptr)
             return;
-        if (row->keywords == nullptr) {
-            std::snprintf(text, sizeof text, row->format, static_cast<int>(value));
+        if (row->number) {
+            snprintf_checked(text, sizeof text, row->number, static_cast<int>(value));
         } else {
             const char *keyword = find_inq_keyword(row->keywords, value);
             if (keyword != nullptr)
-                std::snprintf(text, sizeof text, row->format, keyword);
+                snprintf_checked(text, sizeof text, row->text, keyword);
         }
     } else if (item.kind == INQ_CHARACTER) {
         char value[ATTR_MAX_CHAR_LENGTH + 1];
@@ -101,7 +101,7 @@ void append_item(const InqItem &item, const MQLONG *intAttrs, const char *charAt
         trim(value);
         const InqFormat *row = find_inq_format(item.selector, 1);
         if (row != nullptr)
-            std::snprintf(text, sizeof text, row->format, value);
+            snprintf_checked(text, sizeof text, row->text, value);
     } else {
         std::string list;
         MQLONG nameCount = item.names;

@@ -49,7 +49,7 @@ int check_file_put_settings(const ArgParam *block)
 // Reports a failed system call on a file: perrinfo(call), then the diagnostic line from
 // source with text (which takes the file name).
 void report_file_error(const ArgParam *block, const char *source, int line, int err,
-                       const char *call, const char *text, const char *path)
+                       const char *call, FormatText<const char *> text, const char *path)
 {
     perrinfo(call, err);
     printf_td(block, source, line, err, text, path);

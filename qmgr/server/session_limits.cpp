@@ -40,21 +40,24 @@ int64_t now_ms()
 // A TCP session that is neither an MQI connection nor an event channel yet.
 int unconnected(const QsSession& s) { return s.tcp && s.conn == nullptr && !s.isEventChannel && !s.isChannelAgent; }
 
-// Logs a refusal at most once every ten seconds per kind, counting the ones not logged.
-void log_limited(int kind, const char* fmt, const std::string& detail)
+// Whether a refusal of this kind is logged now: at most once every ten seconds per kind.
+// Returns 1 with *notLogged set to the refusals of the kind left out since the last line, or
+// 0 after counting this one as left out. The caller writes the line, with a literal format.
+int log_due(int kind, long* notLogged)
 {
     static std::mutex lock;
     static time_t last[4];
     static long quiet[4];
     std::lock_guard<std::mutex> guard(lock);
     time_t now = time(nullptr);
-    if (now - last[kind] >= 10) {
-        qs_log(fmt, detail.c_str(), quiet[kind]);
-        last[kind] = now;
-        quiet[kind] = 0;
-    } else {
+    if (now - last[kind] < 10) {
         quiet[kind]++;
+        return 0;
     }
+    *notLogged = quiet[kind];
+    last[kind] = now;
+    quiet[kind] = 0;
+    return 1;
 }
 
 void reaper_loop(QsServer* srv)
@@ -68,8 +71,10 @@ void reaper_loop(QsServer* srv)
         for (const std::shared_ptr<QsSession>& s : srv->sessions) {
             if (!unconnected(*s) || s->acceptedAtMs > limit || s->deadlinePassed) continue;
             s->deadlinePassed = 1;
-            log_limited(0, "session from %s ended: no completed connect within the deadline (%ld more not logged)",
-                        s->peerAddress);
+            long notLogged = 0;
+            if (log_due(0, &notLogged))
+                qs_log("session from %s ended: no completed connect within the deadline (%ld more not logged)",
+                       s->peerAddress.c_str(), notLogged);
             qs_session_force_end(s.get());
         }
     }
@@ -113,20 +118,25 @@ int qs_limits_admit_session(QsServer* srv, QsSession* s)
         total++;
         if (x->peerAddress == s->peerAddress) fromPeer++;
     }
+    long notLogged = 0;
     if (total >= g_limits.maxUnconnected) {
-        log_limited(1, "client %s refused: too many sessions that have not connected (%ld more not logged)",
-                    s->peerAddress);
+        if (log_due(1, &notLogged))
+            qs_log("client %s refused: too many sessions that have not connected (%ld more not logged)",
+                   s->peerAddress.c_str(), notLogged);
         return 0;
     }
     if (fromPeer >= g_limits.maxUnconnectedPerPeer) {
-        log_limited(2, "client %s refused: too many of its sessions have not connected (%ld more not logged)",
-                    s->peerAddress);
+        if (log_due(2, &notLogged))
+            qs_log("client %s refused: too many of its sessions have not connected (%ld more not logged)",
+                   s->peerAddress.c_str(), notLogged);
         return 0;
     }
     // Room for every running channel plus the unconnected ones: a session that could never be
     // admitted as a channel instance is not kept either.
     if (all >= g_limits.maxChannels + g_limits.maxUnconnected) {
-        log_limited(3, "client %s refused: too many client sessions (%ld more not logged)", s->peerAddress);
+        if (log_due(3, &notLogged))
+            qs_log("client %s refused: too many client sessions (%ld more not logged)", s->peerAddress.c_str(),
+                   notLogged);
         return 0;
     }
     return 1;

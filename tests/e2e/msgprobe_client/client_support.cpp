@@ -4,16 +4,8 @@
 #include <cmqxc.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
-
-const std::string ELAPSED = "Elapsed time = <ELAPSED> sec\n";
-
-std::string mask_run(const std::string &text)
-{
-    return mask_regex(mask_elapsed(mask_log_stamps(text)), R"(tid=-?\d+)", "tid=<TID>");
-}
 
 std::string mask_browse(const std::string &text)
 {
@@ -49,57 +41,7 @@ std::string md_display(const std::string &format, int encoding, int ccsid, int h
 
 void ClientRun::SetUp()
 {
-    port = QmFixture::free_port();
-    ASSERT_GT(port, 0);
-    ASSERT_EQ(qm.create("QM1", 0, port), 0) << qm.error();
-    ASSERT_EQ(qm.start(), 0) << qm.error();
-    mqsc("DEFINE QLOCAL(Q1)\n");
-}
-
-std::string ClientRun::conname() const
-{
-    return "127.0.0.1(" + std::to_string(port) + ")";
-}
-
-RunResult ClientRun::msgprobe(const std::vector<std::string> &args,
-                              const std::vector<std::string> &env)
-{
-    RunOptions opts = qm.run_options();
-    opts.env.push_back("LC_ALL=C");  // the dump's layout depends on the locale
-    opts.env.insert(opts.env.end(), env.begin(), env.end());
-    RunResult r;
-    EXPECT_EQ(run_program(qm.bin("msgprobe"), args, opts, &r), 0) << r.err;
-    return r;
-}
-
-void ClientRun::mqsc(const std::string &commands)
-{
-    RunOptions opts = qm.run_options();
-    opts.input = commands;
-    RunResult r;
-    ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &r), 0) << r.err;
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-}
-
-void ClientRun::passwd(const std::string &user, const std::string &password)
-{
-    RunOptions opts = qm.run_options();
-    opts.input = password + "\n";
-    RunResult r;
-    ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"passwd", "QM1", user, "--stdin"}, opts, &r), 0)
-        << r.err;
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-}
-
-int ClientRun::depth()
-{
-    RunOptions opts = qm.run_options();
-    opts.input = "DISPLAY QSTATUS(Q1) CURDEPTH\n";
-    RunResult r;
-    if (run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &r) != 0 || r.status != 0)
-        return -1;
-    size_t at = r.out.find("CURDEPTH(");
-    return at == std::string::npos ? -1 : atoi(r.out.c_str() + at + 9);
+    start_qm({.mqsc = "DEFINE QLOCAL(Q1)\n"});
 }
 
 // The body of put_bytes, on a thread of its own so that its connection is not the test

@@ -58,17 +58,6 @@ std::string put_trace(const char *call, MQLONG options)
            "[TIMESTAMP] MQDISC stop hcon:-1 CompCd=00 ReasonCd=00\n" + ELAPSED;
 }
 
-// The lines of text, sorted (for the output of threads, whose order varies).
-std::vector<std::string> sorted_lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
 // The number of client channel instances qmgrd's log tells of so far.
 int client_connections(const QmFixture &qm)
 {

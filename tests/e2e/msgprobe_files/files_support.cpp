@@ -30,23 +30,7 @@ void FilesTest::SetUp()
 RunResult FilesTest::run(const std::vector<std::string> &args, const std::string &input,
                          const std::vector<std::string> &env)
 {
-    RunOptions opts = qm.run_options();
-    opts.env.push_back("LC_ALL=C");
-    opts.env.insert(opts.env.end(), env.begin(), env.end());
-    opts.input = input;
-    opts.cwd = work;
-    RunResult r;
-    EXPECT_EQ(run_program(qm.bin("msgprobe"), args, opts, &r), 0) << r.err;
-    return r;
-}
-
-void FilesTest::mqsc(const std::string &commands)
-{
-    RunOptions opts = qm.run_options();
-    opts.input = commands;
-    RunResult r;
-    ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &r), 0) << r.err;
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    return run_tool("msgprobe", args, {.env = env, .input = input, .cwd = work});
 }
 
 void FilesTest::put_at(const std::string &queue, const std::string &text, const std::string &date,

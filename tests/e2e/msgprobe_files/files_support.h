@@ -23,8 +23,6 @@ protected:
     // and env added to the environment.
     RunResult run(const std::vector<std::string> &args, const std::string &input = "",
                   const std::vector<std::string> &env = {});
-    // Runs MQSC commands on QM1; fails the test when one fails.
-    void mqsc(const std::string &commands);
     // Puts text to queue with a fixed PutDate and PutTime (set-all context).
     void put_at(const std::string &queue, const std::string &text, const std::string &date,
                 const std::string &time);

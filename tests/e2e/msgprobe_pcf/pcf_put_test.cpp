@@ -15,11 +15,9 @@
 
 #include <cmqc.h>
 
-#include "tests/support/qm_fixture.h"
+#include "tests/support/qm_test.h"
 
 namespace {
-
-const std::string ELAPSED = "Elapsed time = <ELAPSED> sec\n";
 
 const char WORKED_EXAMPLE[] = "MD_FORMAT=ADMIN\n"
                               "MD_MSGTYPE=REQUEST\n"
@@ -72,14 +70,11 @@ struct GotMessage {
 // test thread's). Stores them in order; *ok is 0 when a call failed otherwise than by 2033.
 void get_all_body(QmFixture *qm, std::string queue, std::vector<GotMessage> *got, int *ok)
 {
-    qm->export_home();
     *ok = 0;
-    MQHCONN hconn = MQHC_UNUSABLE_HCONN;
-    MQLONG cc = 0, rc = 0;
-    char qmName[MQ_Q_MGR_NAME_LENGTH] = "QM1";
-    MQCONN(qmName, &hconn, &cc, &rc);
-    if (cc == MQCC_FAILED)
+    MQHCONN hconn = qm_connect(qm);
+    if (hconn == MQHC_UNUSABLE_HCONN)
         return;
+    MQLONG cc = 0, rc = 0;
     MQOD od = {MQOD_DEFAULT};
     std::memcpy(od.ObjectName, queue.c_str(),
                 queue.size() < MQ_Q_NAME_LENGTH ? queue.size() : MQ_Q_NAME_LENGTH);
@@ -108,18 +103,14 @@ void get_all_body(QmFixture *qm, std::string queue, std::vector<GotMessage> *got
     MQDISC(&hconn, &cc, &rc);
 }
 
-class PcfPut : public ::testing::Test {
+// msgprobe (QmTest::msgprobe) runs in the C locale.
+class PcfPut : public QmTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(qm.create("QM1", 1, QmFixture::free_port()), 0) << qm.error();
-        ASSERT_EQ(qm.start(), 0) << qm.error();
-        RunOptions opts = qm.run_options();
-        opts.input = "DEFINE QLOCAL(Q1)\nDEFINE QLOCAL(QSMALL) MAXDEPTH(2)\n"
-                     "DEFINE QLOCAL(REPLY.A)\nDEFINE QLOCAL(REPLY.B)\n";
-        RunResult r;
-        ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &r), 0) << r.err;
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        start_qm({.makeDefault = 1,
+                  .mqsc = "DEFINE QLOCAL(Q1)\nDEFINE QLOCAL(QSMALL) MAXDEPTH(2)\n"
+                          "DEFINE QLOCAL(REPLY.A)\nDEFINE QLOCAL(REPLY.B)\n"});
     }
 
     // Writes a definition file into the queue manager's home. Returns its path.
@@ -128,15 +119,6 @@ protected:
         std::string path = qm.home() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
-    }
-
-    RunResult msgprobe(const std::vector<std::string> &args)
-    {
-        RunOptions opts = qm.run_options();
-        opts.env.push_back("LC_ALL=C");
-        RunResult r;
-        EXPECT_EQ(run_program(qm.bin("msgprobe"), args, opts, &r), 0) << r.err;
-        return r;
     }
 
     // Every message of queue, got and so removed.
@@ -149,8 +131,6 @@ protected:
         EXPECT_EQ(ok, 1) << "getting from " << queue << " failed";
         return got;
     }
-
-    QmFixture qm;
 };
 
 std::string put_line(int n, const std::string &path)

@@ -1,12 +1,6 @@
 // Shared pieces of the put and get end-to-end tests.
 #include "tests/e2e/msgprobe_putget/putget_support.h"
 
-#include <cstring>
-
-#include <cmqc.h>
-
-const std::string ELAPSED = "Elapsed time = <ELAPSED> sec\n";
-
 std::string mask_putget(const std::string &text)
 {
     std::string t = mask_hex_ids(mask_elapsed(mask_log_stamps(text)));
@@ -50,28 +44,14 @@ std::string dump_line(const std::string &text)
 
 void PutGetTest::SetUp()
 {
-    ASSERT_EQ(qm.create("QM1", 1, QmFixture::free_port()), 0) << qm.error();
-    ASSERT_EQ(qm.start(), 0) << qm.error();
-    RunOptions opts = qm.run_options();
-    opts.input = "DEFINE QLOCAL(Q1)\nDEFINE QLOCAL(Q2)\nDEFINE QLOCAL(XQ) USAGE(XMITQ)\n"
-                 "DEFINE QREMOTE(RQ) RNAME(TQ) RQMNAME(QM2) XMITQ(XQ)\n";
-    RunResult r;
-    ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &r), 0) << r.err;
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-}
-
-RunResult PutGetTest::msgprobe(const std::vector<std::string> &args)
-{
-    return msgprobe_in("C", args);  // the dump's layout depends on the locale
+    start_qm({.makeDefault = 1,
+              .mqsc = "DEFINE QLOCAL(Q1)\nDEFINE QLOCAL(Q2)\nDEFINE QLOCAL(XQ) USAGE(XMITQ)\n"
+                      "DEFINE QREMOTE(RQ) RNAME(TQ) RQMNAME(QM2) XMITQ(XQ)\n"});
 }
 
 RunResult PutGetTest::msgprobe_in(const std::string &locale, const std::vector<std::string> &args)
 {
-    RunOptions opts = qm.run_options();
-    opts.env.push_back("LC_ALL=" + locale);
-    RunResult r;
-    EXPECT_EQ(run_program(qm.bin("msgprobe"), args, opts, &r), 0) << r.err;
-    return r;
+    return run_tool("msgprobe", args, {.locale = locale});
 }
 
 void PutGetTest::put_texts(const std::vector<std::string> &texts)
@@ -80,29 +60,4 @@ void PutGetTest::put_texts(const std::vector<std::string> &texts)
         RunResult r = msgprobe({"-qm", "QM1", "-q", "Q1", "-m", text, "-cc", "1208"});
         ASSERT_EQ(r.status, 0) << r.err;
     }
-}
-
-int PutGetTest::depth(const std::string &queue)
-{
-    qm.export_home();
-    MQHCONN hconn = MQHC_UNUSABLE_HCONN;
-    MQLONG cc = 0, rc = 0;
-    char qmName[MQ_Q_MGR_NAME_LENGTH] = "QM1";
-    MQCONN(qmName, &hconn, &cc, &rc);
-    if (cc == MQCC_FAILED)
-        return -1;
-    MQOD od = {MQOD_DEFAULT};
-    memcpy(od.ObjectName, queue.c_str(), strnlen(queue.c_str(), MQ_Q_NAME_LENGTH));
-    MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
-    MQOPEN(hconn, &od, MQOO_INQUIRE, &hobj, &cc, &rc);
-    MQLONG selector = MQIA_CURRENT_Q_DEPTH;
-    MQLONG value = -1;
-    if (cc != MQCC_FAILED) {
-        MQINQ(hconn, hobj, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
-        if (cc != MQCC_OK)
-            value = -1;
-        MQCLOSE(hconn, &hobj, MQCO_NONE, &cc, &rc);
-    }
-    MQDISC(&hconn, &cc, &rc);
-    return value;
 }

@@ -3,19 +3,14 @@
 // and the expected text of the verbose displays.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "tests/support/qm_fixture.h"
+#include "tests/support/qm_test.h"
 
 // Log time stamps, elapsed seconds, generated ids (MsgId, CorrelId, GroupId, MsgToken), put
 // dates and times and the user identifier masked.
 std::string mask_putget(const std::string &text);
-
-// The "Elapsed time" line, masked.
-extern const std::string ELAPSED;
 
 // The masked MQMD display of a message put by msgprobe to a local queue: the version-1 line,
 // a blank line, the version-2 line and a blank line. format is the 8-character Format,
@@ -29,18 +24,13 @@ std::string dump_line(const std::string &text);
 
 // A queue manager QM1 with local queues Q1 and Q2, a transmission queue XQ and a remote queue
 // RQ that leads to it, started in a temporary home.
-class PutGetTest : public ::testing::Test {
+// msgprobe (QmTest::msgprobe) runs in the C locale.
+class PutGetTest : public QmTest {
 protected:
     void SetUp() override;
 
-    // Runs msgprobe with args against the test's home, in the C locale.
-    RunResult msgprobe(const std::vector<std::string> &args);
     // Runs msgprobe with args in the locale named by locale (LC_ALL).
     RunResult msgprobe_in(const std::string &locale, const std::vector<std::string> &args);
     // Puts each text to Q1 with msgprobe, CCSID 1208 so that the descriptors shown are fixed.
     void put_texts(const std::vector<std::string> &texts);
-    // The current depth of queue on QM1 (-1 when it cannot be asked).
-    int depth(const std::string &queue);
-
-    QmFixture qm;
 };

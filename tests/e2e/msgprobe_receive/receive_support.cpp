@@ -23,35 +23,9 @@ void ReceiveTest::SetUp()
          "DEFINE QLOCAL(REPLY)\nDEFINE QMODEL(RMODEL)\n");
 }
 
-void ReceiveTest::mqsc(const std::string &commands)
+std::string ReceiveTest::put(const std::string &queue, const std::string &data,
+                             const PutFields &fields)
 {
-    RunOptions opts = qm.run_options();
-    opts.input = commands;
-    RunResult r;
-    ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &r), 0) << r.err;
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-}
-
-namespace {
-
-// Connects to QM1 from the calling thread. Returns the handle, or MQHC_UNUSABLE_HCONN.
-MQHCONN connect_qm1(const QmFixture *qm)
-{
-    qm->export_home();
-    MQHCONN hconn = MQHC_UNUSABLE_HCONN;
-    MQLONG cc = 0, rc = 0;
-    char name[MQ_Q_MGR_NAME_LENGTH] = "QM1";
-    MQCONN(name, &hconn, &cc, &rc);
-    return cc == MQCC_FAILED ? MQHC_UNUSABLE_HCONN : hconn;
-}
-
-void put_body(const QmFixture *qm, const std::string &queue, const std::string &data,
-              const PutFields &fields, std::string *msgId)
-{
-    MQHCONN hconn = connect_qm1(qm);
-    ASSERT_NE(hconn, MQHC_UNUSABLE_HCONN);
-    MQOD od = {MQOD_DEFAULT};
-    strncpy2(od.ObjectName, queue.c_str(), MQ_Q_NAME_LENGTH);
     MQMD md = {MQMD_DEFAULT};
     std::memcpy(md.Format, fields.format, MQ_FORMAT_LENGTH);
     md.MsgType = fields.msgType;
@@ -61,18 +35,15 @@ void put_body(const QmFixture *qm, const std::string &queue, const std::string &
     std::memcpy(md.CorrelId, fields.correlId.data(),
                 fields.correlId.size() < sizeof md.CorrelId ? fields.correlId.size()
                                                             : sizeof md.CorrelId);
-    MQPMO pmo = {MQPMO_DEFAULT};
-    MQLONG cc = 0, rc = 0;
-    MQPUT1(hconn, &od, &md, &pmo, static_cast<MQLONG>(data.size()),
-           const_cast<char *>(data.data()), &cc, &rc);
-    EXPECT_EQ(cc, MQCC_OK) << "MQPUT1 " << rc;
-    *msgId = id_bytes(md.MsgId);
-    MQDISC(&hconn, &cc, &rc);
+    put_md(queue, data, &md);
+    return id_bytes(md.MsgId);
 }
+
+namespace {
 
 void get_body(const QmFixture *qm, const std::string &queue, int browse, GotMessage *got)
 {
-    MQHCONN hconn = connect_qm1(qm);
+    MQHCONN hconn = qm_connect(qm);
     ASSERT_NE(hconn, MQHC_UNUSABLE_HCONN);
     MQOD od = {MQOD_DEFAULT};
     strncpy2(od.ObjectName, queue.c_str(), MQ_Q_NAME_LENGTH);
@@ -97,15 +68,6 @@ void get_body(const QmFixture *qm, const std::string &queue, int browse, GotMess
 }
 
 } // namespace
-
-std::string ReceiveTest::put(const std::string &queue, const std::string &data,
-                             const PutFields &fields)
-{
-    std::string msgId;
-    std::thread worker(put_body, &qm, queue, data, fields, &msgId);
-    worker.join();
-    return msgId;
-}
 
 GotMessage ReceiveTest::get(const std::string &queue, int browse)
 {

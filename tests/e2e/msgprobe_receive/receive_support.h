@@ -31,8 +31,6 @@ struct PutFields {
 class ReceiveTest : public PutGetTest {
 protected:
     void SetUp() override;
-    // Runs MQSC commands on QM1; fails the test when one fails.
-    void mqsc(const std::string &commands);
     // Puts data to queue with fields; returns the MsgId the queue manager gave it.
     std::string put(const std::string &queue, const std::string &data, const PutFields &fields = {});
     // Gets (or with browse, browses) the first message of queue.

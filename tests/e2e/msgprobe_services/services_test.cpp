@@ -10,11 +10,9 @@ protected:
     void SetUp() override
     {
         PutGetTest::SetUp();
-        RunOptions opts = qm.run_options();
-        opts.input = "DEFINE QLOCAL(R1)\nDEFINE QLOCAL(DLQ)\nALTER QMGR DEADQ(DLQ)\n";
-        RunResult r;
-        ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &r), 0) << r.err;
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        if (HasFatalFailure())
+            return;
+        mqsc("DEFINE QLOCAL(R1)\nDEFINE QLOCAL(DLQ)\nALTER QMGR DEADQ(DLQ)\n");
     }
 };
 
@@ -61,12 +59,8 @@ TEST_F(ProbeServices, AnUndeliverableReportIsShownBehindItsDeadLetterHeader)
 
 TEST_F(ProbeServices, MsgprobeGetsTheTriggerMessageAsATriggerMonitor)
 {
-    RunOptions opts = qm.run_options();
-    opts.input = "DEFINE QLOCAL(INITQ)\nDEFINE PROCESS(P1) APPLICID('/bin/app')\n"
-                 "DEFINE QLOCAL(APP) INITQ(INITQ) PROCESS(P1) TRIGGER TRIGTYPE(FIRST)\n";
-    RunResult m;
-    ASSERT_EQ(run_program(qm.bin("qmgrctl"), {"mqsc", "QM1"}, opts, &m), 0) << m.err;
-    ASSERT_EQ(m.status, 0) << m.out;
+    ASSERT_NO_FATAL_FAILURE(mqsc("DEFINE QLOCAL(INITQ)\nDEFINE PROCESS(P1) APPLICID('/bin/app')\n"
+                                 "DEFINE QLOCAL(APP) INITQ(INITQ) PROCESS(P1) TRIGGER TRIGTYPE(FIRST)\n"));
     // The put comes first; the monitor's arrival triggers the waiting queue.
     ASSERT_EQ(msgprobe({"-qm", "QM1", "-q", "APP", "-m", "work"}).status, 0);
     RunResult r = msgprobe({"-qm", "QM1", "-q", "INITQ"});

@@ -156,6 +156,5 @@ MQLONG sem_depth(const std::string& queue)
 
 void SemTest::SetUp()
 {
-    ASSERT_EQ(qm.create("QM1"), 0) << qm.error();
-    ASSERT_EQ(qm.start("QM1", {"-t", "2"}), 0) << qm.error();
+    start_qm({.qmgrdArgs = {"-t", "2"}});
 }

@@ -3,7 +3,7 @@
 // return the reason and leave the structures for the test to look at.
 #pragma once
 
-#include "tests/support/qm_fixture.h"
+#include "tests/support/qm_test.h"
 
 #include <cmqc.h>
 #include <gtest/gtest.h>
@@ -70,9 +70,8 @@ MQLONG sem_inq_int(MQHCONN h, MQHOBJ o, MQLONG selector, MQLONG* value);
 // The current depth of a local queue (opened for inquire on a connection of its own).
 MQLONG sem_depth(const std::string& queue);
 
-// A queue manager QM1 started for each test.
-class SemTest : public ::testing::Test {
+// A queue manager QM1 started for each test (qmgrd with "-t 2").
+class SemTest : public QmTest {
 protected:
-    QmFixture qm;
     void SetUp() override;
 };
