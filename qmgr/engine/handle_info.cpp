@@ -40,6 +40,7 @@ void qe_handle_defaults(QeConn* conn, MQHOBJ hobj, MQLONG* defPutResponse, MQLON
         *readAhead = def != MQREADA_DISABLED;
     else
         *readAhead = def == MQREADA_YES;
+    h->readAhead = *readAhead;
 }
 
 int qe_handle_names(QeConn* conn, MQHOBJ hobj, QeHandleNames* out)

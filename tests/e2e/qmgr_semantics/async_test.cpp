@@ -278,6 +278,12 @@ TEST_P(ReadAhead, OpenOptionAndQueueDefaultDecideWhetherMessagesAreSentAhead)
         sem_mqsc(std::string("CLEAR QLOCAL(") + k.queue + ")\n");
         put_kinds(c.h, k.queue, "nnnnn");
         MQHOBJ in = sem_open_q(c.h, k.queue, MQOO_INPUT_SHARED | k.option);
+        // The connection's status shows the handle's read-ahead.
+        RunResult r;
+        ASSERT_EQ(run_program(qm.bin("admprobe"), {"con", "-qm", "QM1", "handle", "OBJNAME", "READA"},
+                              qm.run_options(), &r), 0);
+        std::string shown = std::string("OBJNAME(") + k.queue + ") OBJTYPE(QUEUE) READA(" + (k.ahead ? "YES" : "NO") + ")";
+        EXPECT_NE(r.out.find(shown), std::string::npos) << r.out << r.err;
         std::string text;
         ASSERT_EQ(sem_get_text(c.h, in, &text), MQRC_NONE);
         EXPECT_EQ(text, "0n");
