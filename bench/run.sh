@@ -348,7 +348,7 @@ if ! have "$bb/bench_mqi_mt"; then
            "mqi loop put 1 KB, 16 threads, own connections" "msgprobe put -ni 16" \
            "get by MsgId, message at the head" "get by MsgId, message at the tail" \
            "get by CorrelId, message at the tail" "request/reply, 8 requesters" \
-           "request/reply, 96 requesters"; do
+           "request/reply, 96 requesters" "request/reply, 96 requesters, async puts"; do
     na "$f" "bench_mqi_mt was not built"
   done
 else
@@ -388,6 +388,10 @@ else
           --count=$((count / 5)) 2>&1)
     gb_figure "$out" "reqrep_$n" "request/reply, $n requesters" "rt/s" "$ref"
   done
+  # The same with every request and reply put asynchronously.
+  out=$("$bb/bench_mqi_mt" --qm="$qm" --mode=reqrep --q=BENCH.REQ --reply=BENCH.REPLY --conns=96 --async \
+        --count=$((count / 5)) 2>&1)
+  gb_figure "$out" reqrep_async_96 "request/reply, 96 requesters, async puts" "rt/s" "request/reply, 96 requesters"
 fi
 
 # ---- the chart ---------------------------------------------------------------------------
