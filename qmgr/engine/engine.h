@@ -181,7 +181,8 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
             MQLONG* rc);
 
 // A get for a client's read-ahead buffer: as qe_get with MQGMO_NO_WAIT, but it takes only a
-// non-persistent message that is neither grouped nor segmented and fits bufferLength whole;
+// non-persistent message that is neither grouped nor segmented and whose data and properties
+// each fit bufferLength;
 // any other next message is left where it is and the call fails with MQRC_NO_MSG_AVAILABLE.
 void qe_get_ahead(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
                   std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,

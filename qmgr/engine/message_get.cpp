@@ -698,10 +698,14 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
         r = wait_for_message(conn, qref, h, gmo, search, lock, &segs, &msg);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
         // Read ahead takes only what may be lost with the client: a whole non-persistent
-        // message outside any group, and one that fits the batch.
-        if (ahead && (msg->md.Persistence == MQPER_PERSISTENT || (msg->md.MsgFlags & (GROUPED | SEGMENTED)) ||
-                      msg->data.size() > (size_t)bufferLength))
-            return qe_result(MQRC_NO_MSG_AVAILABLE, cc, rc);
+        // message outside any group, and one whose data and properties each fit the batch.
+        if (ahead) {
+            size_t propBytes = 0;
+            for (const WireProp& p : msg->props) propBytes += p.name.size() + p.value.size() + 24;
+            if (msg->md.Persistence == MQPER_PERSISTENT || (msg->md.MsgFlags & (GROUPED | SEGMENTED)) ||
+                msg->data.size() > (size_t)bufferLength || propBytes > (size_t)bufferLength)
+                return qe_result(MQRC_NO_MSG_AVAILABLE, cc, rc);
+        }
 
         // What the application receives, and whether it fits its buffer.
         QePropsTo propsTo = props_destination(o, q->attrs.propControl, propsOut != nullptr, msg->props);

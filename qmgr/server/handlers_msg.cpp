@@ -374,12 +374,16 @@ static int qs_get(QsSession* s, WireReader* r, int ahead)
     qs_put_get_items(s, md, gmo, dataLength, s->data, bufferLength, s->props);
     if (!ahead)
         return QS_CONTINUE;
-    // The count goes in front of the records: its place is kept and filled at the end.
+    // The count goes in front of the records: its place is kept and filled at the end. The
+    // batch stops once it holds WIRE_MAX_AHEAD_BYTES, and none follows a large first message,
+    // so that the reply stays far below the frame limit.
     size_t countAt = s->out.buf.size();
     wire_put_i32(&s->out, 0);
     int32_t n = 0;
-    size_t bytes = 0;
-    while (cc != MQCC_FAILED && rc != MQRC_TRUNCATED_MSG_FAILED && n < maxMsgs && bytes < WIRE_MAX_AHEAD_BYTES) {
+    if (countAt > WIRE_MAX_AHEAD_BYTES)
+        maxMsgs = 0;
+    while (cc != MQCC_FAILED && rc != MQRC_TRUNCATED_MSG_FAILED && n < maxMsgs &&
+           s->out.buf.size() - countAt < WIRE_MAX_AHEAD_BYTES) {
         MQMD xmd = inMd;
         MQGMO xgmo = inGmo;
         MQLONG xcc = MQCC_OK, xrc = MQRC_NONE, xlen = 0;
@@ -390,7 +394,6 @@ static int qs_get(QsSession* s, WireReader* r, int ahead)
         wire_put_i32(&s->out, xcc);
         wire_put_i32(&s->out, xrc);
         qs_put_get_items(s, xmd, xgmo, xlen, s->data, maxMsgLength, s->props);
-        bytes += s->data.size();
         n++;
     }
     int32_t v = n;

@@ -323,6 +323,32 @@ TEST_P(ReadAhead, GetsKeepQueueOrderAndPersistentMessagesAreNeverSentAhead)
     EXPECT_EQ(sem_get(c.h, in, &md, &gmo, 100, nullptr), MQRC_NO_MSG_AVAILABLE);
 }
 
+TEST_P(ReadAhead, MessagesTooLongToSendAheadStayOnTheQueue)
+{
+    SemConn c;
+    MQHOBJ out = sem_open_q(c.h, "Q1", MQOO_OUTPUT);
+    const size_t sizes[] = {10, 10, 200000, 10, 10};
+    for (size_t i = 0; i < 5; i++) {
+        MQMD md = {MQMD_DEFAULT};
+        MQPMO pmo = {MQPMO_DEFAULT};
+        pmo.Options = MQPMO_NO_SYNCPOINT;
+        ASSERT_EQ(sem_put(c.h, out, std::string(sizes[i], static_cast<char>('a' + i)), &md, &pmo), MQRC_NONE);
+    }
+    MQHOBJ in = sem_open_q(c.h, "Q1", MQOO_INPUT_SHARED | MQOO_READ_AHEAD);
+    for (size_t i = 0; i < 5; i++) {
+        MQMD md = {MQMD_DEFAULT};
+        MQGMO gmo = {MQGMO_DEFAULT};
+        gmo.Options = MQGMO_NO_WAIT | MQGMO_NO_SYNCPOINT;
+        std::string data;
+        ASSERT_EQ(sem_get(c.h, in, &md, &gmo, 300000, &data), MQRC_NONE) << i;
+        EXPECT_EQ(data, std::string(sizes[i], static_cast<char>('a' + i)));
+        // The long one is not sent ahead: it and what is behind it wait on the queue.
+        if (i == 0) {
+            EXPECT_EQ(sem_depth("Q1"), 3);
+        }
+    }
+}
+
 TEST_P(ReadAhead, GetOptionsFollowTheReadAheadRules)
 {
     SemConn c;
