@@ -254,8 +254,10 @@ CL_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutM
     ClConn* c = call.c.get();
     if (c->route.reconnect && (p.fullPmo.Options & MQPMO_LOGICAL_ORDER))
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_RECONNECT_INCOMPATIBLE);
+    // A handle the library does not know goes synchronously, so that MQRC_HOBJ_ERROR comes back
+    // at once.
     auto known = c->handles.find(Hobj);
-    int async = cl_put_async(c, &p, known != c->handles.end() ? known->second.defPutResponse : MQPRT_SYNC_RESPONSE);
+    int async = known != c->handles.end() && cl_put_async(c, &p, known->second.defPutResponse);
     MQLONG cc = MQCC_OK;
     if (async && cl_async_ids(c, &p, &cc, &rc) != 0)
         return cl_set(pCompCode, pReason, cc, rc);

@@ -191,6 +191,7 @@ TEST_P(AsyncPut, QueueDefaultAndOptionsDecideWhetherThePutWaits)
         {"DEFPRESP(ASYNC), as the queue says", async, MQPMO_RESPONSE_AS_Q_DEF, MQRC_NONE},
         {"DEFPRESP(ASYNC), synchronous asked", async, MQPMO_SYNC_RESPONSE, MQRC_PUT_INHIBITED},
         {"both responses asked", async, MQPMO_SYNC_RESPONSE | MQPMO_ASYNC_RESPONSE, MQRC_OPTIONS_ERROR},
+        {"a handle never opened", 77, MQPMO_ASYNC_RESPONSE, MQRC_HOBJ_ERROR},
     };
     int asyncCount = 0;
     for (const Case& k : cases) {
