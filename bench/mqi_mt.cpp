@@ -12,8 +12,10 @@
 //       and K by CorrelId of the newest (match_correl_tail), at depth D throughout (every got
 //       message is put back behind the others); the queue is left holding D messages.
 //   bench_mqi_mt --qm=QMGR --mode=reqrep --q=REQUESTQ --reply=REPLYQ --conns=N --count=TOTAL
-//       [--responders=R]  N requesters each put a request and wait for its reply by CorrelId,
-//       R responders (4) answer with the request's MsgId as CorrelId (NAME reqrep_N).
+//       [--responders=R] [--async]  N requesters each put a request and wait for its reply by
+//       CorrelId, R responders (4) answer with the request's MsgId as CorrelId (NAME reqrep_N);
+//       with --async requests and replies are put with MQPMO_ASYNC_RESPONSE (NAME
+//       reqrep_async_N): no put waits for the queue manager.
 // Rates are messages (or request/reply exchanges) a second over the wall-clock time of the
 // timed part.
 #include "bench/bench_mqi.h"
@@ -30,6 +32,7 @@
 struct MtConfig {
     std::string qm, mode, q, reply;
     long conns = 1, count = 1000, depth = 100000, responders = 4;
+    MQLONG putResponse = 0;  // MQPMO_ASYNC_RESPONSE with --async
 };
 
 using MtClock = std::chrono::steady_clock;
@@ -215,7 +218,7 @@ static int mt_match(const MtConfig& cfg)
 
 static int mt_reqrep(const MtConfig& cfg)
 {
-    std::string name = "reqrep_" + std::to_string(cfg.conns);
+    std::string name = (cfg.putResponse ? "reqrep_async_" : "reqrep_") + std::to_string(cfg.conns);
     long per = cfg.count / cfg.conns;
     long total = per * cfg.conns;
     std::atomic<long> answered{0};
@@ -241,7 +244,7 @@ static int mt_reqrep(const MtConfig& cfg)
                 MQMD reply = {MQMD_DEFAULT};
                 memcpy(reply.CorrelId, md.MsgId, sizeof reply.CorrelId);
                 reply.MsgType = MQMT_REPLY;
-                r = mt_put(c.hc, c.b, &reply, MQPMO_NO_SYNCPOINT | MQPMO_NEW_MSG_ID);
+                r = mt_put(c.hc, c.b, &reply, MQPMO_NO_SYNCPOINT | MQPMO_NEW_MSG_ID | cfg.putResponse);
                 ++answered;
             }
             if (r != MQRC_NONE) respFailure.store(r);
@@ -260,7 +263,7 @@ static int mt_reqrep(const MtConfig& cfg)
             md.MsgType = MQMT_REQUEST;
             memset(md.ReplyToQ, 0, sizeof md.ReplyToQ);
             memcpy(md.ReplyToQ, cfg.reply.data(), cfg.reply.size() < sizeof md.ReplyToQ ? cfg.reply.size() : sizeof md.ReplyToQ);
-            r = mt_put(c.hc, c.a, &md, MQPMO_NO_SYNCPOINT | MQPMO_NEW_MSG_ID);
+            r = mt_put(c.hc, c.a, &md, MQPMO_NO_SYNCPOINT | MQPMO_NEW_MSG_ID | cfg.putResponse);
             if (r != MQRC_NONE) break;
             MQMD rmd = {MQMD_DEFAULT};
             memcpy(rmd.CorrelId, md.MsgId, sizeof rmd.CorrelId);
@@ -304,7 +307,9 @@ int main(int argc, char** argv)
         if (mt_opt(argv[i], "--qm", &cfg.qm) || mt_opt(argv[i], "--mode", &cfg.mode) ||
             mt_opt(argv[i], "--q", &cfg.q) || mt_opt(argv[i], "--reply", &cfg.reply))
             continue;
-        if (mt_opt(argv[i], "--conns", &v))
+        if (strcmp(argv[i], "--async") == 0)
+            cfg.putResponse = MQPMO_ASYNC_RESPONSE;
+        else if (mt_opt(argv[i], "--conns", &v))
             bad = mt_num(v, &cfg.conns) || cfg.conns > 1000;
         else if (mt_opt(argv[i], "--count", &v))
             bad = mt_num(v, &cfg.count);

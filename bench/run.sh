@@ -218,6 +218,12 @@ timed "msgprobe put 1 KB non-persistent" "msg/s" "mqi loop put 1 KB non-persiste
 timed "msgprobe get 1 KB non-persistent" "msg/s" "mqi loop get 1 KB non-persistent" - "$count" \
   -- -qm "$qm" -q "$q" -n "$count" -r
 clear_queue
+# Puts that do not wait for their answers, and gets served from messages sent ahead.
+timed "msgprobe put 1 KB asynchronous" "msg/s" "msgprobe put 1 KB non-persistent" + "$count" \
+  -- -qm "$qm" -q "$q" -m "$msg" -n "$count" MQPMO_ASYNC_RESPONSE
+timed "msgprobe get 1 KB read-ahead" "msg/s" "msgprobe get 1 KB non-persistent" - "$count" \
+  -- -qm "$qm" -q "$q" -n "$count" -r MQOO_READ_AHEAD
+clear_queue
 loops=$((pcount / 100))
 timed "msgprobe put persistent, commit every 100" "msg/s" "mqi loop put persistent, commit every 100" + \
   $((loops * 100)) -- -qm "$qm" -q "$q" -m "$msg" -n 100 -c "$loops" MQPER_PERSISTENT MQPMO_SYNCPOINT
@@ -251,6 +257,11 @@ if [ -z "$client_reason" ]; then
     -- -qm "$qm" -q "$q" -m "$msg" -n "$count" -x "$conn" -ch SYSTEM.DEF.SVRCONN
   timed "msgprobe client get 1 KB (-x)" "msg/s" "mqi loop client get 1 KB non-persistent" - "$count" \
     -- -qm "$qm" -q "$q" -n "$count" -r -x "$conn" -ch SYSTEM.DEF.SVRCONN
+  clear_queue
+  timed "msgprobe client put 1 KB asynchronous (-x)" "msg/s" "msgprobe client put 1 KB (-x)" + "$count" \
+    -- -qm "$qm" -q "$q" -m "$msg" -n "$count" -x "$conn" -ch SYSTEM.DEF.SVRCONN MQPMO_ASYNC_RESPONSE
+  timed "msgprobe client get 1 KB read-ahead (-x)" "msg/s" "msgprobe client get 1 KB (-x)" - "$count" \
+    -- -qm "$qm" -q "$q" -n "$count" -r -x "$conn" -ch SYSTEM.DEF.SVRCONN MQOO_READ_AHEAD
   clear_queue
   # The same over TLS (channel TLS.SVRCONN, both repositories made by the setup script), as a
   # ratio of the plain TCP runs above.
@@ -342,7 +353,7 @@ if ! have "$bb/bench_mqi_mt"; then
            "mqi loop put 1 KB, 16 threads, own connections" "msgprobe put -ni 16" \
            "get by MsgId, message at the head" "get by MsgId, message at the tail" \
            "get by CorrelId, message at the tail" "request/reply, 8 requesters" \
-           "request/reply, 96 requesters"; do
+           "request/reply, 96 requesters" "request/reply, 96 requesters, async puts"; do
     na "$f" "bench_mqi_mt was not built"
   done
 else
@@ -382,6 +393,10 @@ else
           --count=$((count / 5)) 2>&1)
     gb_figure "$out" "reqrep_$n" "request/reply, $n requesters" "rt/s" "$ref"
   done
+  # The same with every request and reply put asynchronously.
+  out=$("$bb/bench_mqi_mt" --qm="$qm" --mode=reqrep --q=BENCH.REQ --reply=BENCH.REPLY --conns=96 --async \
+        --count=$((count / 5)) 2>&1)
+  gb_figure "$out" reqrep_async_96 "request/reply, 96 requesters, async puts" "rt/s" "request/reply, 96 requesters"
 fi
 
 # ---- message channels --------------------------------------------------------------------

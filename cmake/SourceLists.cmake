@@ -117,6 +117,7 @@ set(MQ_SOURCES_qmgr_engine
   qmgr/engine/engine_util.cpp
   qmgr/engine/headers.cpp
   qmgr/engine/inq.cpp
+  qmgr/engine/handle_info.cpp
   qmgr/engine/message_get.cpp
   qmgr/engine/message_put.cpp
   qmgr/engine/mqsc_chlauth.cpp
@@ -175,6 +176,7 @@ set(MQ_SOURCES_qmgr_client
   qmgr/client/mqi_put.cpp
   qmgr/client/mqi_sync.cpp
   qmgr/client/msg_handles.cpp
+  qmgr/client/read_ahead.cpp
   qmgr/client/reconnect.cpp
   qmgr/client/route.cpp
   qmgr/client/transport_tcp.cpp

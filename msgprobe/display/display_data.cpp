@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/log_stamp.h"
@@ -61,8 +62,10 @@ int dsp_message(ArgParam* block, const MQBYTE* data, int length, int kind, int p
     ConsoleCtl ctl = console_ctl(block);
     FILE* out = console_stream(&ctl);
 
-    // Each line is made before the section lock is taken and written once under it.
-    std::string line;
+    // Each line is made before the section lock is taken and written once under it, in a
+    // buffer each thread keeps from message to message (no allocation per message).
+    thread_local std::string line;
+    line.clear();
     if (kind == DSP_PUT_FROM_FILE) {
         put_prefix(block, number, &line);
         line += "put from: ";
@@ -81,8 +84,16 @@ int dsp_message(ArgParam* block, const MQBYTE* data, int length, int kind, int p
         shown = block->displaySize < 0 ? 0 : block->displaySize;
 
     std::size_t size = 2 * static_cast<std::size_t>(shown) + 3;
-    std::unique_ptr<char[]> text(new (std::nothrow) char[size]);
-    if (!text) {
+    thread_local std::vector<char> text;
+    int grown = 1;
+    if (text.size() < size) {
+        try {
+            text.resize(size);
+        } catch (const std::bad_alloc&) {
+            grown = 0;
+        }
+    }
+    if (!grown) {
         if (lock_section(block) != 0)
             return 1;
         perrinfo("malloc()", ENOMEM);
@@ -93,7 +104,7 @@ int dsp_message(ArgParam* block, const MQBYTE* data, int length, int kind, int p
     }
     put_prefix(block, number, &line);
     int mode = block->messageHex != nullptr ? DISPLAY_HEX : DISPLAY_TEXT;
-    cnvrtmsg(data, text.get(), shown, mode, length);
+    cnvrtmsg(data, text.data(), shown, mode, length);
     char head[128];
     int n = row->partAndLength
                 ? snprintf_checked(head, sizeof head, row->partAndLength, partNo, length)
@@ -101,7 +112,7 @@ int dsp_message(ArgParam* block, const MQBYTE* data, int length, int kind, int p
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof head)
         return 1;
     line.append(head, static_cast<std::size_t>(n));
-    line += text.get();
+    line += text.data();
     line += '\n';
     return console_write(&ctl, out, line.data(), line.size()) < 0 ? 1 : 0;
 }

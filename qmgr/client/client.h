@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,30 @@ enum ClReqClass {
     CL_REQ_NO_RECONNECT   // connect and disconnect: never reconnected
 };
 
+// A message the queue manager sent ahead of the gets of a read-ahead handle: what its get
+// returned, kept until a get takes it (lost at MQCLOSE and MQDISC, as IBM MQ's client does:
+// only non-persistent messages are sent ahead).
+struct ClAheadMsg {
+    MQLONG cc = MQCC_OK, rc = MQRC_NONE;
+    MQMD md;
+    MQGMO gmo;
+    MQLONG dataLength = 0;      // the message's whole length (data holds all of it)
+    std::vector<uint8_t> data;
+    WireProps props;
+};
+
+// What the library keeps of an open object handle (every connection; read_ahead.cpp).
+struct ClHandle {
+    MQLONG defPutResponse = MQPRT_SYNC_RESPONSE;  // the queue's DEFPRESP (output handles)
+    int readAhead = 0;          // gets may be served from messages sent ahead
+    // The first get on a read-ahead handle fixes the options every later get must repeat
+    // (MQRC_OPTIONS_CHANGED otherwise).
+    int fixed = 0;
+    MQLONG fixedOptions = 0, fixedMatch = 0, fixedEncoding = 0, fixedCcsid = 0;
+    int fixedHandle = 0;        // a message handle receives the properties
+    std::deque<ClAheadMsg> ahead;
+};
+
 struct ClConn {
     MQHCONN hconn = MQHC_UNUSABLE_HCONN;
     std::string qmName;
@@ -115,6 +140,12 @@ struct ClConn {
     int reqHasHobj = 0;
     int reqClass = CL_REQ_REDRIVE;
     std::atomic<int> abandon{0};    // MQDISC is waiting: a reconnection gives up
+    // Open handles (application handle), for asynchronous puts and read-ahead.
+    std::map<MQHOBJ, ClHandle> handles;
+    // Message identifiers reserved from the queue manager for asynchronous puts: the prefix,
+    // then the 8-byte values idNext..idEnd-1.
+    uint8_t idPrefix[16] = {};
+    uint64_t idNext = 0, idEnd = 0;
     std::mutex rcMu;
     std::condition_variable rcCv;   // wakes a reconnection delay early
 };
@@ -205,6 +236,26 @@ void cl_callbacks_end(ClConn* c);
 // Returns 1 when the connection is started for its message consumers (MQCTL START, not
 // suspended) and the calling thread is not the one running them.
 int cl_callbacks_own_connection(ClConn* c);
+
+// Read-ahead (read_ahead.cpp). The handle of hobj when it reads ahead, else null.
+ClHandle* cl_ahead_handle(ClConn* c, MQHOBJ hobj);
+// Decides how a get on a read-ahead handle is served: checks its options against IBM's rules
+// (MQRC_OPTIONS_ERROR for an option read-ahead does not permit, MQRC_OPTIONS_CHANGED for one
+// that differs from the first get's). Returns 0 with *mode 1 when the get may take a message
+// sent ahead (and asks for more), 0 when it goes to the queue manager alone (browsing, or
+// options under which nothing is read ahead); or the reason the get fails with.
+MQLONG cl_ahead_check(ClHandle* h, const MQMD* md, const MQGMO* gmo, int haveHandle, int* mode);
+// Serves a get from the messages sent ahead. Returns 1 when one matched (the outputs are set
+// as its get would have set them), 0 when none did.
+int cl_ahead_take(ClHandle* h, PMQMD md, size_t mdLen, PMQGMO gmo, size_t gmoLen, const MQMD* fullMd,
+                  const MQGMO* fullGmo, MQLONG bufferLength, PMQVOID pBuffer, PMQLONG pDataLength, MQHMSG hmsg,
+                  MQLONG* cc, MQLONG* rc);
+// Reads the messages sent ahead at the end of a WIRE_GET_AHEAD reply into the handle's buffer.
+// Returns 0, or 1 when the reply is malformed.
+int cl_ahead_store(ClHandle* h, WireReader* r);
+// How many messages a WIRE_GET_AHEAD asks for, and the longest it takes ahead.
+constexpr int32_t CL_AHEAD_MSGS = 128;
+constexpr int32_t CL_AHEAD_MSG_LENGTH = 65536;
 
 // Shared by MQOPEN and MQPUT1 (mqi_open.cpp).
 MQLONG cl_prepare_od(PMQOD od, MQOD* full, size_t* odLen, std::vector<MQOR>* ors, MQRR** respOut);

@@ -1,5 +1,7 @@
 // MQGET: the data is copied from the reply frame straight into the application's buffer;
-// properties of the message go into the application's message handle.
+// properties of the message go into the application's message handle. A read-ahead handle's
+// get is served from the messages sent ahead when one fits it, and otherwise asks for more
+// with the message it gets.
 #include "qmgr/client/client.h"
 #include "qmgr/wire/props_codec.h"
 
@@ -32,16 +34,33 @@ void cl_get_claimed(ClConn* c, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpt
         rc = MQRC_HMSG_ERROR;
     if (rc == MQRC_NONE && c->route.reconnect && (fullGmo.Options & MQGMO_LOGICAL_ORDER))
         rc = MQRC_RECONNECT_INCOMPATIBLE;
+    ClHandle* ahead = rc == MQRC_NONE ? cl_ahead_handle(c, Hobj) : nullptr;
+    int aheadMode = 0;
+    if (ahead != nullptr)
+        rc = cl_ahead_check(ahead, &fullMd, &fullGmo, hmsg != MQHM_NONE, &aheadMode);
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    if (aheadMode) {
+        MQLONG cc = MQCC_OK;
+        if (cl_ahead_take(ahead, md, mdLen, gmo, gmoLen, &fullMd, &fullGmo, BufferLength, pBuffer, pDataLength, hmsg,
+                          &cc, &rc))
+            return cl_set(pCompCode, pReason, cc, rc);
+    }
     int syncpoint = (fullGmo.Options & (MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT)) != 0;
-    cl_request_hobj(c, WIRE_GET, Hobj);
+    cl_request_hobj(c, aheadMode ? WIRE_GET_AHEAD : WIRE_GET, Hobj);
     if (syncpoint)
         c->reqClass = CL_REQ_SYNC;
     wire_put_block(&c->w, &fullMd, sizeof fullMd);
     wire_put_block(&c->w, &fullGmo, sizeof fullGmo);
     wire_put_i32(&c->w, BufferLength);
     wire_put_i32(&c->w, hmsg != MQHM_NONE);
+    if (aheadMode) {
+        int32_t longest = CL_AHEAD_MSG_LENGTH;
+        if (c->maxMsgLength > 0 && c->maxMsgLength < longest)
+            longest = c->maxMsgLength;
+        wire_put_i32(&c->w, CL_AHEAD_MSGS);
+        wire_put_i32(&c->w, longest);
+    }
     WireReader r;
     MQLONG cc;
     if (cl_exchange(c, &r, &cc, &rc) != 0)
@@ -56,6 +75,8 @@ void cl_get_claimed(ClConn* c, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpt
     wire_get_block(&r, &data, static_cast<size_t>(BufferLength));
     WireProps props;
     wire_get_props(&r, &props);
+    if (aheadMode && !r.bad && cl_ahead_store(ahead, &r) != 0)
+        r.bad = 1;
     if (r.bad) {
         c->broken = 1;
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_CONNECTION_BROKEN);

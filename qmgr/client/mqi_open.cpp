@@ -109,8 +109,20 @@ CL_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHOBJ p
     if (wire_get_struct(&r, &reply, sizeof reply) == 0)
         cl_return_od(od, odLen, &reply);
     cl_return_rrs(&r, resp, static_cast<MQLONG>(ors.size()));
-    if (cc != MQCC_FAILED)
+    int32_t defPutResponse = MQPRT_SYNC_RESPONSE, readAhead = 0;
+    wire_get_i32(&r, &defPutResponse);
+    wire_get_i32(&r, &readAhead);
+    if (cc != MQCC_FAILED) {
         hobj = cl_open_record(c, &full, Options, ors, hobj);
+        // A reconnectable connection puts and gets synchronously: nothing in flight or held
+        // ahead has to survive a reconnection.
+        ClHandle h;
+        if (!c->route.reconnect && !r.bad) {
+            h.defPutResponse = defPutResponse;
+            h.readAhead = readAhead == 1;
+        }
+        c->handles[hobj] = std::move(h);
+    }
     *pHobj = cc == MQCC_FAILED ? MQHO_UNUSABLE_HOBJ : hobj;
     cl_set(pCompCode, pReason, cc, rc);
 }
@@ -124,12 +136,18 @@ CL_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pCo
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
+    // Messages sent ahead and not yet got stop a quiescing close; any other close loses them
+    // (they are non-persistent).
+    ClHandle* ahead = cl_ahead_handle(c, *pHobj);
+    if (ahead != nullptr && !ahead->ahead.empty() && (Options & MQCO_QUIESCE))
+        return cl_set(pCompCode, pReason, MQCC_WARNING, MQRC_READ_AHEAD_MSGS);
     cl_request_hobj(c, WIRE_CLOSE, *pHobj);
     wire_put_i32(&c->w, Options);
     WireReader r;
     MQLONG cc;
     if (cl_exchange(c, &r, &cc, &rc) == 0 && cc != MQCC_FAILED) {
         cl_open_forget(c, *pHobj);
+        c->handles.erase(*pHobj);
         *pHobj = MQHO_UNUSABLE_HOBJ;
     }
     cl_set(pCompCode, pReason, cc, rc);

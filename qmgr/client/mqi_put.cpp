@@ -1,5 +1,10 @@
 // MQPUT and MQPUT1: descriptor and options checked and sent in full, the message handle's
 // properties beside the data, the put-message and response records of distribution lists.
+// An asynchronous put (MQPMO_ASYNC_RESPONSE, or MQPMO_RESPONSE_AS_Q_DEF on a queue with
+// DEFPRESP(ASYNC)) is sent without waiting for its answer: the library gives the message its
+// MsgId (and CorrelId when asked) from identifiers the queue manager reserved for it, and the
+// outcome is counted by the queue manager for MQSTAT. Later calls on the connection travel
+// behind it on the same stream, so a commit or back out includes every put sent before it.
 #include "qmgr/client/client.h"
 #include "qmgr/wire/props_codec.h"
 
@@ -151,6 +156,90 @@ static void cl_put_return(WireReader* r, ClPut* p)
     cl_return_rrs(r, p->resp, p->recs);
 }
 
+// Whether a put goes asynchronously, defPutResponse being its queue's DEFPRESP (MQPUT1 passes
+// MQPRT_SYNC_RESPONSE: the library does not know its queue's, so MQPMO_RESPONSE_AS_Q_DEF is
+// synchronous there). Puts that must return output
+// only the queue manager knows stay synchronous: distribution lists and logical order; so do
+// reconnectable connections, and conflicting options (the queue manager reports them).
+static int cl_put_async(const ClConn* c, const ClPut* p, MQLONG defPutResponse)
+{
+    MQLONG o = p->fullPmo.Options;
+    if (o & MQPMO_SYNC_RESPONSE)
+        return 0;
+    if (!(o & MQPMO_ASYNC_RESPONSE) && defPutResponse != MQPRT_ASYNC_RESPONSE)
+        return 0;
+    if (c->route.reconnect || p->recs != 0 || p->resp != nullptr || (o & MQPMO_LOGICAL_ORDER))
+        return 0;
+    if (p->fullPmo.Version >= MQPMO_VERSION_3 && p->fullPmo.NewMsgHandle != MQHM_NONE)
+        return 0;
+    return 1;
+}
+
+// Takes one message identifier from the connection's reserved block, reserving another block
+// when it is used up. Returns 0, or 1 when the connection failed (*cc/*rc say how).
+static int cl_next_id(ClConn* c, MQBYTE24 id, MQLONG* cc, MQLONG* rc)
+{
+    if (c->idNext == c->idEnd) {
+        cl_request(c, WIRE_IDS);
+        const int32_t block = 65536;
+        wire_put_i32(&c->w, block);
+        WireReader r;
+        if (cl_exchange(c, &r, cc, rc) != 0)
+            return 1;
+        std::span<const uint8_t> prefix;
+        int64_t first = 0;
+        wire_get_block(&r, &prefix, sizeof c->idPrefix);
+        wire_get_i64(&r, &first);
+        if (r.bad || prefix.size() != sizeof c->idPrefix || *cc == MQCC_FAILED) {
+            if (*cc != MQCC_FAILED)
+                *cc = MQCC_FAILED, *rc = MQRC_CONNECTION_BROKEN;
+            return 1;
+        }
+        memcpy(c->idPrefix, prefix.data(), sizeof c->idPrefix);
+        c->idNext = static_cast<uint64_t>(first);
+        c->idEnd = c->idNext + block;
+    }
+    memcpy(id, c->idPrefix, sizeof c->idPrefix);
+    uint64_t v = c->idNext++;
+    memcpy(id + 16, &v, sizeof v);
+    return 0;
+}
+
+// Gives an asynchronous put the identifiers the queue manager would have generated, so that
+// the application gets them back at once. Returns 0, or 1 with *cc/*rc on a failure.
+static int cl_async_ids(ClConn* c, ClPut* p, MQLONG* cc, MQLONG* rc)
+{
+    static const MQBYTE none[24] = {};
+    MQLONG* o = &p->fullPmo.Options;
+    if ((*o & MQPMO_NEW_MSG_ID) || memcmp(p->fullMd.MsgId, none, 24) == 0) {
+        if (cl_next_id(c, p->fullMd.MsgId, cc, rc) != 0)
+            return 1;
+        *o &= ~MQPMO_NEW_MSG_ID;
+    }
+    if (*o & MQPMO_NEW_CORREL_ID) {
+        if (cl_next_id(c, p->fullMd.CorrelId, cc, rc) != 0)
+            return 1;
+        *o &= ~MQPMO_NEW_CORREL_ID;
+    }
+    return 0;
+}
+
+// Sends the asynchronous put built in c->w and returns what IBM MQ returns for one: the
+// identifiers in the descriptor, success (the outcome comes with MQSTAT).
+static void cl_async_send(ClConn* c, ClPut* p, PMQLONG pCompCode, PMQLONG pReason)
+{
+    std::span<const uint8_t> frame = wire_finish(&c->w);
+    if (c->t.ops->send(&c->t, frame) != WIRE_OK) {
+        c->broken = 1;
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_CONNECTION_BROKEN);
+    }
+    memcpy(p->md->MsgId, p->fullMd.MsgId, sizeof p->md->MsgId);
+    memcpy(p->md->CorrelId, p->fullMd.CorrelId, sizeof p->md->CorrelId);
+    if (p->fullPmo.Options & MQPMO_SYNCPOINT)
+        c->uowActive = 1;
+    cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+}
+
 CL_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQLONG BufferLength,
                      PMQVOID pBuffer, PMQLONG pCompCode, PMQLONG pReason)
 {
@@ -165,15 +254,23 @@ CL_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutM
     ClConn* c = call.c.get();
     if (c->route.reconnect && (p.fullPmo.Options & MQPMO_LOGICAL_ORDER))
         return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_RECONNECT_INCOMPATIBLE);
-    cl_request_hobj(c, WIRE_PUT, Hobj);
+    // A handle the library does not know goes synchronously, so that MQRC_HOBJ_ERROR comes back
+    // at once.
+    auto known = c->handles.find(Hobj);
+    int async = known != c->handles.end() && cl_put_async(c, &p, known->second.defPutResponse);
+    MQLONG cc = MQCC_OK;
+    if (async && cl_async_ids(c, &p, &cc, &rc) != 0)
+        return cl_set(pCompCode, pReason, cc, rc);
+    cl_request_hobj(c, async ? WIRE_PUT_ASYNC : WIRE_PUT, Hobj);
     if ((rc = cl_put_fits(c, BufferLength)) != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     c->reqClass = cl_put_class(&p);
     cl_put_items(c, &p, BufferLength, pBuffer);
     if ((rc = cl_put_fits(c, BufferLength)) != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    if (async)
+        return cl_async_send(c, &p, pCompCode, pReason);
     WireReader r;
-    MQLONG cc;
     if (cl_exchange(c, &r, &cc, &rc) == 0)
         cl_put_return(&r, &p);
     if (cc != MQCC_FAILED && (p.fullPmo.Options & MQPMO_SYNCPOINT))
@@ -200,7 +297,11 @@ CL_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
-    cl_request(c, WIRE_PUT1);
+    int async = ors.empty() && odResp == nullptr && cl_put_async(c, &p, MQPRT_SYNC_RESPONSE);
+    MQLONG cc = MQCC_OK;
+    if (async && cl_async_ids(c, &p, &cc, &rc) != 0)
+        return cl_set(pCompCode, pReason, cc, rc);
+    cl_request(c, async ? WIRE_PUT1_ASYNC : WIRE_PUT1);
     if ((rc = cl_put_fits(c, BufferLength)) != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     c->reqClass = cl_put_class(&p);
@@ -209,8 +310,9 @@ CL_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID pObjDesc, PMQVOID pMsgDesc, PMQVOID
     cl_put_items(c, &p, BufferLength, pBuffer);
     if ((rc = cl_put_fits(c, BufferLength)) != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    if (async)
+        return cl_async_send(c, &p, pCompCode, pReason);
     WireReader r;
-    MQLONG cc;
     if (cl_exchange(c, &r, &cc, &rc) == 0) {
         MQOD reply;
         if (wire_get_struct(&r, &reply, sizeof reply) == 0)

@@ -127,7 +127,7 @@ MQLONG qc_live_connections(QeManager* mgr, std::vector<QcLiveConn>* out)
             int active = waiting && h->dest.q && h->dest.q.get() == waiting;
             hp.push_back(pcf_int(MQIACF_HANDLE_STATE, active ? MQHSTATE_ACTIVE : MQHSTATE_INACTIVE));
             hp.push_back(pcf_int(MQIACF_OPEN_OPTIONS, h->options));
-            hp.push_back(pcf_int(MQIA_READ_AHEAD, MQREADA_NO));
+            hp.push_back(pcf_int(MQIA_READ_AHEAD, h->readAhead ? MQREADA_YES : MQREADA_NO));
             lc.handles.push_back(std::move(hp));
             lc.handleQueues.push_back(h->objType == MQOT_Q && !h->isList ? h->objName : "");
         }

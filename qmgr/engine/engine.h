@@ -180,6 +180,31 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
             std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
             MQLONG* rc);
 
+// A get for a client's read-ahead buffer: as qe_get with MQGMO_NO_WAIT, but it takes only a
+// non-persistent message that is neither grouped nor segmented and whose data and properties
+// each fit bufferLength;
+// any other next message is left where it is and the call fails with MQRC_NO_MSG_AVAILABLE.
+void qe_get_ahead(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
+                  std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
+                  MQLONG* rc);
+
+// What an open handle's queue says about its calls (handle_info.cpp): *defPutResponse the
+// DEFPRESP of an output handle's queue (MQPRT_SYNC_RESPONSE when it has none), *readAhead 1
+// when an input handle's gets may be read ahead (its MQOO_*READ_AHEAD* option and the queue's
+// DEFREADA). An unknown handle or a distribution list gets SYNC and 0.
+void qe_handle_defaults(QeConn* conn, MQHOBJ hobj, MQLONG* defPutResponse, MQLONG* readAhead);
+// The names an asynchronous put's failure is reported against (MQSTS).
+struct QeHandleNames {
+    MQLONG objType = MQOT_Q;
+    std::string objName, objQMgr, resolvedName, resolvedQMgr;
+    MQLONG openOptions = 0;
+};
+// Fills *out for hobj. Returns 0, or 1 when the handle is unknown.
+int qe_handle_names(QeConn* conn, MQHOBJ hobj, QeHandleNames* out);
+// Reserves count message identifiers of this queue manager's own kind for a client that
+// generates them: each is the 16-byte prefix followed by one 8-byte value from *first on.
+void qe_reserve_ids(QeManager* mgr, uint32_t count, uint8_t prefix[16], uint64_t* first);
+
 // MQINQ: selectors in, intAttrs (IntAttrCount = its size) and charAttrs (CharAttrLength = its
 // size) out.
 void qe_inq(QeConn* conn, MQHOBJ hobj, std::span<const MQLONG> selectors,

@@ -183,6 +183,7 @@ struct QeHandle {
     int isList = 0;
     MQLONG inputMode = 0;      // MQOO_INPUT_SHARED or MQOO_INPUT_EXCLUSIVE when open for input
     int deleteAtClose = 0;     // temporary dynamic queue created by this open
+    int readAhead = 0;         // its gets are read ahead for the client (DISPLAY CONN READA)
     // Browse cursor: key of the message it is on (valid when cursorValid).
     int cursorValid = 0;
     uint64_t cursorKey = 0;

@@ -663,9 +663,10 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
 }
 
 // The get itself; qe_get sends what it made the queue manager send (reports) afterwards.
+// ahead: a get for a client's read-ahead buffer (qe_get_ahead).
 static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
                      std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
-                     MQLONG* rc)
+                     MQLONG* rc, int ahead = 0)
 {
     QeManager* mgr = conn->mgr;
     try {
@@ -696,6 +697,15 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
         QeMsg* msg = nullptr;
         r = wait_for_message(conn, qref, h, gmo, search, lock, &segs, &msg);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
+        // Read ahead takes only what may be lost with the client: a whole non-persistent
+        // message outside any group, and one whose data and properties each fit the batch.
+        if (ahead) {
+            size_t propBytes = 0;
+            for (const WireProp& p : msg->props) propBytes += p.name.size() + p.value.size() + 24;
+            if (msg->md.Persistence == MQPER_PERSISTENT || (msg->md.MsgFlags & (GROUPED | SEGMENTED)) ||
+                msg->data.size() > (size_t)bufferLength || propBytes > (size_t)bufferLength)
+                return qe_result(MQRC_NO_MSG_AVAILABLE, cc, rc);
+        }
 
         // What the application receives, and whether it fits its buffer.
         QePropsTo propsTo = props_destination(o, q->attrs.propControl, propsOut != nullptr, msg->props);
@@ -773,5 +783,14 @@ void qe_get(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength
         QeHandle* h = qe_handle(conn, hobj);
         if (h) qe_qmgr_event(conn, *rc, h->objName, h->objQMgr);
     }
+    qe_outbox_flush(conn->mgr);
+}
+
+void qe_get_ahead(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
+                  std::vector<uint8_t>* data, MQLONG* dataLength, WireProps* propsOut, MQLONG* cc,
+                  MQLONG* rc)
+{
+    gmo->Options = (gmo->Options & ~(MQGMO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG | MQGMO_SYNCPOINT)) | MQGMO_NO_WAIT;
+    get_impl(conn, hobj, md, gmo, bufferLength, data, dataLength, propsOut, cc, rc, 1);
     qe_outbox_flush(conn->mgr);
 }

@@ -23,6 +23,9 @@ static const QsHandlerRow QS_HANDLERS[] = {
     {WIRE_CTL_PING, qs_handle_ping, 0, 1}, {WIRE_CTL_MQSC, qs_handle_mqsc, 0, 1},
     {WIRE_MCA_BIND, qs_handle_mca_bind, 0, 0},
     {WIRE_CTL_CMDSERV, qs_handle_cmdserver, 0, 1},
+    {WIRE_PUT_ASYNC, qs_handle_put_async, 1, 0}, {WIRE_PUT1_ASYNC, qs_handle_put1_async, 1, 0},
+    {WIRE_STAT, qs_handle_stat, 1, 0},   {WIRE_IDS, qs_handle_ids, 1, 0},
+    {WIRE_GET_AHEAD, qs_handle_get_ahead, 1, 0},
     {0, nullptr, 0, 0},
 };
 
@@ -45,13 +48,20 @@ int qs_dispatch(QsSession* s, uint32_t code, WireReader* r)
                    wire_code_name(code), s->peerAddress.c_str());
             return QS_REFUSED;
         }
+        int noReply = code == WIRE_PUT_ASYNC || code == WIRE_PUT1_ASYNC;
         if (row->needsConn && s->conn == nullptr) {
+            if (noReply)
+                return QS_PROTOCOL_ERROR;  // nothing may answer it: a client out of step
             qs_reply_codes(s, MQCC_FAILED, MQRC_HCONN_ERROR);
             return QS_CONTINUE;
         }
         try {
             return row->handler(s, r);
         } catch (const std::bad_alloc&) {
+            if (noReply) {
+                qs_async_record(s, MQCC_FAILED, MQRC_STORAGE_NOT_AVAILABLE, nullptr);
+                return QS_NO_REPLY;
+            }
             // The reply built so far is dropped: start it again with the failure alone.
             uint32_t seq = 0;
             memcpy(&seq, s->out.buf.data() + 8, 4);

@@ -47,6 +47,18 @@ constexpr int QS_PRECONN_TIMEOUT = 60;
 struct QsServer;
 struct WireTls;
 
+// The outcome of the asynchronous puts of a session since the application last asked
+// (MQSTAT): counts, and the first warning or failure with the object it was put to; a
+// failure after a warning takes the warning's place.
+struct QsAsyncStatus {
+    MQLONG compCode = MQCC_OK;
+    MQLONG reason = MQRC_NONE;
+    int32_t successCount = 0, warningCount = 0, failureCount = 0;
+    MQLONG objType = 0;
+    std::string objName, objQMgr, resolvedName, resolvedQMgr;
+    MQLONG openOptions = 0;
+};
+
 struct QsSession {
     QsServer* server = nullptr;
     int fd = -1;
@@ -89,6 +101,7 @@ struct QsSession {
     std::string tlsCipher;           // OpenSSL's name of the negotiated cipher
     int tlsHasCert = 0;              // the client presented a certificate
     std::string tlsPeerDn, tlsIssuerDn;
+    QsAsyncStatus async;             // asynchronous puts (handlers_msg.cpp)
 };
 
 // One running TCP listener.
@@ -246,7 +259,8 @@ int qs_session_write(QsSession* s, std::span<const uint8_t> bytes);
 // (a request this session may not make, logged already: the connection ends without a reply).
 // QS_STREAM_ENDED: the handler took the stream over and has run it to its end (a message
 // channel's receiving end); nothing more is written.
-enum QsHandlerStatus { QS_CONTINUE = 0, QS_END_AFTER_REPLY = 1, QS_PROTOCOL_ERROR = 2, QS_REFUSED = 3, QS_STREAM_ENDED = 4 };
+enum QsHandlerStatus { QS_CONTINUE = 0, QS_END_AFTER_REPLY = 1, QS_PROTOCOL_ERROR = 2, QS_REFUSED = 3, QS_STREAM_ENDED = 4,
+                       QS_NO_REPLY = 5 };
 int qs_dispatch(QsSession* s, uint32_t code, WireReader* r);
 
 // The handlers, one per request code (dispatch.cpp holds the table).
@@ -260,6 +274,13 @@ int qs_handle_close(QsSession* s, WireReader* r);
 int qs_handle_put(QsSession* s, WireReader* r);
 int qs_handle_put1(QsSession* s, WireReader* r);
 int qs_handle_get(QsSession* s, WireReader* r);
+int qs_handle_put_async(QsSession* s, WireReader* r);
+int qs_handle_put1_async(QsSession* s, WireReader* r);
+int qs_handle_stat(QsSession* s, WireReader* r);
+int qs_handle_ids(QsSession* s, WireReader* r);
+int qs_handle_get_ahead(QsSession* s, WireReader* r);
+// Counts the outcome of an asynchronous put that failed before the engine saw it (no memory).
+void qs_async_record(QsSession* s, MQLONG cc, MQLONG rc, const QeHandleNames* names);
 int qs_handle_inq(QsSession* s, WireReader* r);
 int qs_handle_set(QsSession* s, WireReader* r);
 int qs_handle_ping(QsSession* s, WireReader* r);

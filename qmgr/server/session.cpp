@@ -84,9 +84,11 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
                    wire_code_name(h.code), h.code, h.length);
             break;
         }
+        s->calls++;
+        if (hs == QS_NO_REPLY)
+            continue;  // an asynchronous put: its outcome waits for MQSTAT
         std::span<const uint8_t> reply = wire_finish(&s->out);
         s->bytesOut += static_cast<int64_t>(reply.size());
-        s->calls++;
         if (s->isEventChannel) {
             std::lock_guard<std::mutex> lock(s->writeLock);
             st = qs_session_write(s.get(), reply);

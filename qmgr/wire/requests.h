@@ -17,7 +17,9 @@
 //                      lower of the client's and the SVRCONN channel's; 0 for local bindings)
 //   WIRE_DISC     req: -                              rep: cc, rc      (commits, ends the session)
 //   WIRE_OPEN     req: block MQOD, i32 options, block MQOR[n]
-//                 rep: cc, rc, i32 hobj, block MQOD, block MQRR[n]
+//                 rep: cc, rc, i32 hobj, block MQOD, block MQRR[n], i32 defPutResponse (the
+//                      opened queue's DEFPRESP, MQPRT_*), i32 readAhead (1: the handle's gets
+//                      may be served from the client's read-ahead buffer)
 //   WIRE_CLOSE    req: i32 hobj, i32 options          rep: cc, rc
 //   WIRE_PUT      req: i32 hobj, block MQMD, block MQPMO, block data, props, block putMsgRecs,
 //                      i32 responseRecCount
@@ -26,6 +28,19 @@
 //                 rep: cc, rc, block MQOD, block MQMD, block MQPMO, block putMsgRecs, block MQRR[n]
 //   WIRE_GET      req: i32 hobj, block MQMD, block MQGMO, i32 bufferLength, i32 wantProps
 //                 rep: cc, rc, block MQMD, block MQGMO, i32 dataLength, block data, props
+//   WIRE_PUT_ASYNC, WIRE_PUT1_ASYNC   req: as WIRE_PUT and WIRE_PUT1; there is NO reply: the
+//                 outcome is counted in the session's asynchronous status (WIRE_STAT)
+//   WIRE_STAT     req: -   (the asynchronous puts' summary since the last WIRE_STAT, then reset)
+//                 rep: cc, rc, i32 stsCompCode, i32 stsReason, i32 putSuccessCount,
+//                      i32 putWarningCount, i32 putFailureCount, i32 objectType, block
+//                      objectName, block objectQMgrName, block resolvedName, block
+//                      resolvedQMgrName, i32 openOptions (the names: of the first failure)
+//   WIRE_IDS      req: i32 count              rep: cc, rc, block prefix (16 bytes), i64 first
+//                 (message identifiers the client may give out: prefix then first..first+count-1)
+//   WIRE_GET_AHEAD req: as WIRE_GET, then i32 maxMsgs, i32 maxMsgLength
+//                 rep: as WIRE_GET for the get asked, then i32 n and n times: i32 cc, i32 rc,
+//                      block MQMD, block MQGMO, i32 dataLength, block data, props (further
+//                      non-persistent messages taken for the client's read-ahead buffer)
 //   WIRE_INQ      req: i32 hobj, block selectors (i32[n]), i32 intAttrCount, i32 charAttrLength
 //                 rep: cc, rc, block intAttrs (i32[IntAttrCount]), block charAttrs
 //   WIRE_SET      req: i32 hobj, block selectors, block intAttrs, block charAttrs   rep: cc, rc
@@ -61,6 +76,11 @@ enum WireCode : uint32_t {
     WIRE_BACK = 11,
     WIRE_EVENTS = 12,
     WIRE_EVENT = 13,
+    WIRE_PUT_ASYNC = 14,
+    WIRE_PUT1_ASYNC = 15,
+    WIRE_STAT = 16,
+    WIRE_IDS = 17,
+    WIRE_GET_AHEAD = 18,
     WIRE_MCA_BIND = 20,
     WIRE_MCA_MSG = 21,
     WIRE_MCA_COMMIT = 22,
@@ -82,6 +102,9 @@ constexpr uint32_t WIRE_MAX_PROPS = 65536;          // properties per message
 constexpr uint32_t WIRE_MAX_DATA = 100u * 1024u * 1024u;
 constexpr uint32_t WIRE_MAX_PASSWORD = 1024;        // MQCSP password bytes
 constexpr uint32_t WIRE_MAX_USER = 1024;            // MQCSP user id bytes
+constexpr uint32_t WIRE_MAX_AHEAD_MSGS = 256;       // messages of one read-ahead batch
+constexpr uint32_t WIRE_MAX_AHEAD_BYTES = 1u << 20; // data bytes of one read-ahead batch
+constexpr uint32_t WIRE_MAX_IDS = 1u << 20;         // identifiers of one WIRE_IDS request
 
 // The name of a request code for the log ("?" when unknown).
 const char* wire_code_name(uint32_t code);

@@ -641,4 +641,99 @@ TEST_F(Transport, MessageLargerThanAnyQueueManagerTakesFailsAlone)
     MQDISC(&h, &cc, &rc);
 }
 
+// The requests of asynchronous put and read-ahead: counts beyond their bounds, or an
+// asynchronous put before any connect (which nothing may answer), end the session; within
+// bounds the session goes on, and an asynchronous put is never answered.
+TEST_F(Transport, AsyncAndReadAheadRequestsAreBoundedAndAsyncPutsUnanswered)
+{
+    MQGMO gmo = {MQGMO_DEFAULT};
+    MQMD md = {MQMD_DEFAULT};
+    auto get_ahead = [&](Raw* s, int32_t hobj, int32_t maxMsgs, int32_t maxLen) {
+        WireWriter w;
+        wire_begin(&w, WIRE_GET_AHEAD, ++s->seq);
+        wire_put_i32(&w, hobj);
+        wire_put_block(&w, &md, sizeof md);
+        wire_put_block(&w, &gmo, sizeof gmo);
+        wire_put_i32(&w, 100);
+        wire_put_i32(&w, 0);
+        wire_put_i32(&w, maxMsgs);
+        wire_put_i32(&w, maxLen);
+        return s->send(&w) == WIRE_OK ? s->recv() : WIRE_IO_ERROR;
+    };
+    auto ids = [&](Raw* s, int32_t count) {
+        WireWriter w;
+        wire_begin(&w, WIRE_IDS, ++s->seq);
+        wire_put_i32(&w, count);
+        return s->send(&w) == WIRE_OK ? s->recv() : WIRE_IO_ERROR;
+    };
+    const struct {
+        const char* what;
+        int kind;  // 0 read-ahead get, 1 identifiers
+        int32_t a, b;
+        int ends;
+    } cases[] = {
+        {"read-ahead within bounds", 0, static_cast<int32_t>(WIRE_MAX_AHEAD_MSGS), 65536, 0},
+        {"too many messages ahead", 0, static_cast<int32_t>(WIRE_MAX_AHEAD_MSGS) + 1, 65536, 1},
+        {"negative count ahead", 0, -1, 65536, 1},
+        {"messages ahead too long", 0, 10, static_cast<int32_t>(WIRE_MAX_AHEAD_BYTES) + 1, 1},
+        {"identifiers within bounds", 1, 1000, 0, 0},
+        {"no identifiers", 1, 0, 0, 1},
+        {"too many identifiers", 1, static_cast<int32_t>(WIRE_MAX_IDS) + 1, 0, 1},
+    };
+    for (const auto& k : cases) {
+        Raw s(connect_unix("QM1"));
+        ASSERT_GE(s.fd, 0);
+        Connected c;
+        ASSERT_EQ(raw_connect(&s, ConnArgs(), &c), WIRE_OK);
+        int32_t hobj = raw_open_q1(&s, MQOO_INPUT_SHARED);
+        ASSERT_GT(hobj, 0);
+        int st = k.kind == 0 ? get_ahead(&s, hobj, k.a, k.b) : ids(&s, k.a);
+        EXPECT_EQ(st, k.ends ? WIRE_EOF : WIRE_OK) << k.what;
+    }
+    // An asynchronous put gets no reply: the next frame read answers the request after it.
+    Raw s(connect_unix("QM1"));
+    ASSERT_GE(s.fd, 0);
+    Connected c;
+    ASSERT_EQ(raw_connect(&s, ConnArgs(), &c), WIRE_OK);
+    int32_t hobj = raw_open_q1(&s, MQOO_OUTPUT);
+    ASSERT_GT(hobj, 0);
+    MQPMO pmo = {MQPMO_DEFAULT};
+    WireWriter w;
+    wire_begin(&w, WIRE_PUT_ASYNC, ++s.seq);
+    wire_put_i32(&w, hobj);
+    wire_put_block(&w, &md, sizeof md);
+    wire_put_block(&w, &pmo, sizeof pmo);
+    wire_put_block(&w, "abc", 3);
+    wire_put_i32(&w, 0);
+    wire_put_block(&w, nullptr, 0);
+    wire_put_i32(&w, 0);
+    ASSERT_EQ(s.send(&w), WIRE_OK);
+    uint32_t statSeq = ++s.seq;
+    wire_begin(&w, WIRE_STAT, statSeq);
+    ASSERT_EQ(s.send(&w), WIRE_OK);
+    WireHeader h;
+    std::span<const uint8_t> p;
+    ASSERT_EQ(wire_read_frame(&s.in, &h, &p), WIRE_OK);
+    EXPECT_EQ(h.code, WIRE_STAT);
+    EXPECT_EQ(h.seq, statSeq);
+    WireReader r;
+    wire_reader_init(&r, p);
+    int32_t v[5] = {};
+    for (int32_t& x : v)
+        wire_get_i32(&r, &x);
+    EXPECT_EQ(v[4], 1) << "one put succeeded";
+    // Before a connect, an asynchronous put ends the stream.
+    Raw early(connect_unix("QM1"));
+    ASSERT_GE(early.fd, 0);
+    ASSERT_EQ(early.send(&w), WIRE_OK);
+    wire_begin(&w, WIRE_PUT_ASYNC, 1);
+    wire_put_i32(&w, 1);
+    ASSERT_EQ(early.send(&w), WIRE_OK);
+    int st;
+    do {
+        st = early.recv();
+    } while (st == WIRE_OK);  // the STAT before it is answered with MQRC_HCONN_ERROR
+    EXPECT_EQ(st, WIRE_EOF);
+}
+
 }  // namespace
