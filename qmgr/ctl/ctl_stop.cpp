@@ -21,7 +21,9 @@ int wait_gone(pid_t pid, double seconds)
     for (;;) {
         if (!ctl_process_alive(pid)) return 0;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        if ((now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 > seconds) return 1;
+        double waited = static_cast<double>(now.tv_sec - start.tv_sec) +
+                        static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+        if (waited > seconds) return 1;
         usleep(20000);
     }
 }
