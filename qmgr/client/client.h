@@ -115,6 +115,11 @@ struct ClConn {
     int reqHasHobj = 0;
     int reqClass = CL_REQ_REDRIVE;
     std::atomic<int> abandon{0};    // MQDISC is waiting: a reconnection gives up
+    // The queue manager's stop notice (WIRE_ENDING), read from the MQI or the event stream (so
+    // atomic: the event thread does not take the call mutex for it). Cleared by a reconnection.
+    std::atomic<int> endNotice{0};      // a notice came
+    std::atomic<int> endReconnect{0};   // it lets a reconnectable client reconnect
+    std::atomic<int> endReason{0};      // what calls answer when the connection does not reconnect
     std::mutex rcMu;
     std::condition_variable rcCv;   // wakes a reconnection delay early
 };
@@ -163,6 +168,13 @@ void cl_session_open(ClConn* c, int sameQmId, MQLONG* cc, MQLONG* rc);
 // or 1 when it cannot be reached.
 int cl_transport_reach(ClConn* c, ClTransport* t);
 
+// Takes in a WIRE_ENDING payload (the queue manager stops): records what it says in c.
+void cl_note_ending(ClConn* c, std::span<const uint8_t> payload);
+// The reason a call on a broken connection fails with: the stop notice's when one said the
+// connection does not reconnect, else MQRC_CONNECTION_BROKEN.
+MQLONG cl_broken_reason(const ClConn* c);
+// Whether a broken (or told to move) connection may reconnect now.
+int cl_may_reconnect(const ClConn* c);
 // Re-establishes a broken reconnectable connection (reconnect.cpp); the caller holds the call
 // mutex. Calls the event handler with MQRC_RECONNECTING before each attempt, then
 // MQRC_RECONNECTED, or MQRC_RECONNECT_FAILED when the time-out passes. Returns 0 when
