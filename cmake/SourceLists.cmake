@@ -99,6 +99,7 @@ set(MQ_SOURCES_qmgr_wire
   qmgr/wire/pcf.cpp
   qmgr/wire/props_codec.cpp
   qmgr/wire/requests.cpp
+  qmgr/wire/rfh2_codec.cpp
   qmgr/wire/tcp.cpp
   qmgr/wire/tls.cpp
 )

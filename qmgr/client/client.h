@@ -188,7 +188,8 @@ void cl_callbacks_notify(ClConn* c, MQLONG cc, MQLONG reason, MQLONG reconnectDe
 int cl_exchange(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc);
 
 // Structure kinds checked before a call.
-enum ClStruc { CL_MD, CL_OD, CL_PMO, CL_GMO, CL_CNO, CL_CBD, CL_CTLO, CL_IMPO, CL_SMPO, CL_PD, CL_CMHO, CL_DMHO, CL_DMPO, CL_STS };
+enum ClStruc { CL_MD, CL_OD, CL_PMO, CL_GMO, CL_CNO, CL_CBD, CL_CTLO, CL_IMPO, CL_SMPO, CL_PD, CL_CMHO, CL_DMHO, CL_DMPO, CL_STS,
+               CL_BMHO, CL_MHBO };
 // Checks StrucId and Version of an application's structure (null is an error too). Returns
 // MQRC_NONE and sets *length to the bytes of its declared version, or the kind's reason.
 MQLONG cl_check_struc(const void* p, ClStruc kind, size_t* length);
