@@ -1,6 +1,7 @@
 // Data conversion on MQGET with MQGMO_CONVERT: text put in one coded character set and got in
 // another, the warnings IBM gives when conversion cannot be done or makes the message too long
-// for the buffer, and the built-in headers converted across byte orders.
+// for the buffer, and the built-in headers converted across byte orders (MQCIH and MQIIH with
+// the data behind them, which is in their own character set and encoding).
 #include "tests/e2e/qmgr_semantics/semantics_support.h"
 
 #include <cmqcfc.h>
@@ -258,6 +259,107 @@ TEST_F(Convert, HeadersAreConvertedAcrossByteOrdersAndCharacterSets)
     ASSERT_EQ(get_as(c.h, o, 500, 2000, &data, &md, &cc, nullptr, 0, MQENC_INTEGER_NORMAL), MQRC_NONE);
     EXPECT_EQ(data, msg);
     EXPECT_EQ(md.Encoding, MQENC_INTEGER_NORMAL);
+    sem_close(c.h, &o);
+}
+
+// A field of a bridge header: an integer, text in the header's character set, or bytes that
+// are no text.
+struct HeaderField {
+    int offset;
+    char kind;  // 'i', 't' or 'b'
+    MQLONG number;
+    const char* text;  // 't': blank-padded to width; 'b': the bytes
+    int width;
+};
+
+// The header as a big-endian EBCDIC (500) queue manager writes it, or as this machine and
+// ISO-8859-1 show it.
+std::string bridge_header(const std::vector<HeaderField>& fields, size_t length, int bigEbcdic)
+{
+    std::string b(length, '\0');
+    for (const HeaderField& f : fields) {
+        if (f.kind == 'i') {
+            uint32_t v = bigEbcdic ? be(f.number) : static_cast<uint32_t>(f.number);
+            memcpy(&b[f.offset], &v, 4);
+        } else if (f.kind == 't') {
+            std::string padded = std::string(f.text) + std::string(f.width - strlen(f.text), ' ');
+            std::string t = bigEbcdic ? encode(padded, "IBM500") : padded;
+            memcpy(&b[f.offset], t.data(), f.width);
+        } else {
+            memcpy(&b[f.offset], f.text, f.width);
+        }
+    }
+    return b;
+}
+
+TEST_F(Convert, CicsAndImsHeadersAreConvertedWithTheDataBehindThem)
+{
+    const std::vector<HeaderField> cih = {
+        {0, 't', 0, "CIH", 4},        {4, 'i', 2, nullptr, 0},       {8, 'i', 180, nullptr, 0},
+        {20, 't', 0, "MQSTR", 8},     {28, 'i', 6, nullptr, 0},      {32, 'i', 4, nullptr, 0},
+        {36, 'i', 2, nullptr, 0},     {40, 'i', 2033, nullptr, 0},   {44, 'i', 273, nullptr, 0},
+        {48, 'i', 5000, nullptr, 0},  {52, 'i', 1, nullptr, 0},      {56, 'i', 32000, nullptr, 0},
+        {72, 'i', -1, nullptr, 0},    {76, 'b', 0, "\x01\x02\x03\x04\x05\x06\x07\x08", 8},
+        {84, 't', 0, "GET", 4},       {92, 't', 0, "PASSWORD", 8},   {108, 't', 0, "MQSTR", 8},
+        {124, 't', 0, "TRN1", 4},     {148, 't', 0, "", 16},         {164, 'i', 7, nullptr, 0},
+        {172, 'i', 3, nullptr, 0},
+    };
+    const std::vector<HeaderField> iih = {
+        {0, 't', 0, "IIH", 4},          {4, 'i', 1, nullptr, 0},       {8, 'i', 84, nullptr, 0},
+        {20, 't', 0, "MQSTR", 8},       {28, 'i', 16, nullptr, 0},     {32, 't', 0, "LTERM1", 8},
+        {40, 't', 0, "MAP1", 8},        {48, 't', 0, "MQSTR", 8},      {56, 't', 0, "", 8},
+        {64, 'b', 0, "\xC1\xC2\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\xFF", 16},
+        {80, 't', 0, "C0C", 4},
+    };
+    struct Case {
+        const char* what;
+        const std::vector<HeaderField>* fields;
+        size_t length;
+        const char* format;
+    } cases[] = {{"MQCIH version 2", &cih, 180, MQFMT_CICS}, {"MQIIH", &iih, 84, MQFMT_IMS}};
+    SemConn c;
+    MQHOBJ o = sem_open_q(c.h, "CNV.Q", MQOO_OUTPUT | MQOO_INPUT_SHARED);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string zos = bridge_header(*k.fields, k.length, 1) + encode("payload text", "IBM500");
+        std::string here = bridge_header(*k.fields, k.length, 0) + "payload text";
+        ASSERT_EQ(put_in(c.h, o, zos, 500, k.format, MQENC_INTEGER_NORMAL), MQRC_NONE);
+        std::string data;
+        MQMD md;
+        MQLONG cc;
+        ASSERT_EQ(get_as(c.h, o, 819, 2000, &data, &md, &cc), MQRC_NONE);
+        EXPECT_EQ(md.Encoding, MQENC_NATIVE);
+        EXPECT_EQ(md.CodedCharSetId, 819);
+        // Every integer turned, every text field converted, the bytes and the reserved Encoding
+        // and CodedCharSetId (zero) left alone, and the data behind converted with it.
+        EXPECT_EQ(data, here);
+        // And back to the queue manager that wrote it, byte for byte.
+        ASSERT_EQ(put_in(c.h, o, data, 819, k.format, MQENC_NATIVE), MQRC_NONE);
+        ASSERT_EQ(get_as(c.h, o, 500, 2000, &data, &md, &cc, nullptr, 0, MQENC_INTEGER_NORMAL), MQRC_NONE);
+        EXPECT_EQ(data, zos);
+        EXPECT_EQ(md.Encoding, MQENC_INTEGER_NORMAL);
+        EXPECT_EQ(md.CodedCharSetId, 500);
+        // Data behind the header that cannot be converted leaves header and data as they were:
+        // the descriptor is all that describes them.
+        // (The header alone would convert: its integers would turn.)
+        std::string bad = here.substr(0, k.length) + "\xFF\xFE";
+        ASSERT_EQ(put_in(c.h, o, bad, 1208, k.format, MQENC_NATIVE), MQRC_NONE);
+        EXPECT_EQ(get_as(c.h, o, 819, 2000, &data, &md, &cc, nullptr, 0, MQENC_INTEGER_NORMAL), MQRC_NOT_CONVERTED);
+        EXPECT_EQ(cc, MQCC_WARNING);
+        EXPECT_EQ(data, bad);
+        EXPECT_EQ(md.Encoding, MQENC_NATIVE);
+        EXPECT_EQ(md.CodedCharSetId, 1208);
+    }
+    // A StrucLength that is neither version's is no MQCIH.
+    std::vector<HeaderField> odd = cih;
+    odd[2].number = 170;
+    std::string msg = bridge_header(odd, 180, 1);
+    ASSERT_EQ(put_in(c.h, o, msg, 500, MQFMT_CICS, MQENC_INTEGER_NORMAL), MQRC_NONE);
+    std::string data;
+    MQMD md;
+    MQLONG cc;
+    EXPECT_EQ(get_as(c.h, o, 819, 2000, &data, &md, &cc), MQRC_FORMAT_ERROR);
+    EXPECT_EQ(data, msg);
     sem_close(c.h, &o);
 }
 
