@@ -163,6 +163,7 @@ set(MQ_SOURCES_qmgr_server
 )
 set(MQ_SOURCES_qmgr_client
   qmgr/client/callbacks.cpp
+  qmgr/client/char_convert.cpp
   qmgr/client/client_ini.cpp
   qmgr/client/conn_table.cpp
   qmgr/client/mqai_bag.cpp

@@ -170,8 +170,8 @@ int cl_transport_reach(ClConn* c, ClTransport* t);
 
 // Takes in a WIRE_ENDING payload (the queue manager stops): records what it says in c.
 void cl_note_ending(ClConn* c, std::span<const uint8_t> payload);
-// The reason a call on a broken connection fails with: the stop notice's when one said the
-// connection does not reconnect, else MQRC_CONNECTION_BROKEN.
+// The reason the call that finds its stream ended fails with: the stop notice's when one said
+// the connection does not reconnect, else MQRC_CONNECTION_BROKEN.
 MQLONG cl_broken_reason(const ClConn* c);
 // Whether a broken (or told to move) connection may reconnect now.
 int cl_may_reconnect(const ClConn* c);

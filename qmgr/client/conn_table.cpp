@@ -39,8 +39,10 @@ static MQLONG cl_claimed_state(ClConn* c)
         cl_reconnect(c);
     if (c->reconnectFailed)
         return MQRC_RECONNECT_FAILED;
+    // The call that met the end of the stream had the stop's reason; later ones find the
+    // connection broken, as IBM's client reports them.
     if (c->broken)
-        return cl_broken_reason(c);
+        return MQRC_CONNECTION_BROKEN;
     return MQRC_NONE;
 }
 

@@ -134,7 +134,7 @@ CL_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason)
         WireReader r;
         cl_exchange(c, &r, &cc, &rc);
     } else {
-        cc = MQCC_FAILED, rc = cl_broken_reason(c);
+        cc = MQCC_FAILED, rc = MQRC_CONNECTION_BROKEN;
     }
     c->closed = 1;
     c->t.ops->close(&c->t);

@@ -177,7 +177,7 @@ void qs_session_send_event(QsSession* s, MQLONG cc, MQLONG reason);
 void qs_session_send_ending(QsSession* s, int reconnect, MQLONG reason);
 // The reason a client of session s is given when the queue manager stops (immediate or not):
 // IBM's client answers MQRC_CONNECTION_QUIESCING after a quiesced channel stop and
-// MQRC_CONNECTION_BROKEN after a forced one; local bindings hear MQRC_Q_MGR_STOPPING.
+// MQRC_CONNECTION_BROKEN after a forced one; local bindings find the connection broken.
 MQLONG qs_session_ending_reason(const QsSession* s, int immediate);
 
 // TCP listeners (listener_tcp.cpp). Starting one reads its LISTENER object. Each returns 0 or

@@ -287,6 +287,6 @@ void qs_session_send_ending(QsSession* s, int reconnect, MQLONG reason)
 MQLONG qs_session_ending_reason(const QsSession* s, int immediate)
 {
     if (!s->tcp)
-        return MQRC_Q_MGR_STOPPING;
+        return MQRC_CONNECTION_BROKEN;
     return immediate ? MQRC_CONNECTION_BROKEN : MQRC_CONNECTION_QUIESCING;
 }

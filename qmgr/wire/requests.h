@@ -36,11 +36,12 @@
 //                 that socket means the connection to the queue manager is broken.
 //   WIRE_ENDING   sent by the queue manager (seq 0, never a reply) on an MQI stream and on an
 //                 event stream when it stops: i32 reconnect (1: a reconnectable client is to
-//                 reconnect, as after an unexpected end; 0: it is not), i32 reason (what a
-//                 connection that does not reconnect answers: MQRC_CONNECTION_QUIESCING,
-//                 MQRC_CONNECTION_BROKEN or MQRC_Q_MGR_STOPPING). A controlled stop that lets
-//                 clients reconnect sends it first with the stream left open (the client moves
-//                 at its next call); every stop sends it again just before the stream ends. A
+//                 reconnect, as after an unexpected end; 0: it is not), i32 reason (what the
+//                 call in progress answers when it does not reconnect: MQRC_CONNECTION_QUIESCING
+//                 or MQRC_CONNECTION_BROKEN; later calls find the connection broken). A
+//                 controlled stop that lets clients reconnect sends it first with the stream
+//                 left open (the client moves at its next call); every stop sends it again just
+//                 before the stream ends. A
 //                 stream that ends without it is an unexpected end. A reader that does not know
 //                 the code takes it for a broken stream, which is what it was before.
 //   WIRE_CTL_PING req: -                              rep: cc, rc

@@ -1,10 +1,12 @@
 // Data conversion on MQGET with MQGMO_CONVERT: text put in one coded character set and got in
 // another, the warnings IBM gives when conversion cannot be done or makes the message too long
 // for the buffer, and the built-in headers converted across byte orders (MQCIH and MQIIH with
-// the data behind them, which is in their own character set and encoding).
+// the data behind them, which is in their own character set and encoding); and MQXCNVC, the
+// character conversion applications and exits call, with its options and reasons.
 #include "tests/e2e/qmgr_semantics/semantics_support.h"
 
 #include <cmqcfc.h>
+#include <cmqxc.h>
 #include <cstring>
 #include <iconv.h>
 
@@ -472,6 +474,76 @@ TEST_F(Convert, PropertyValuesComeInTheRequestedCodedCharacterSetAndEncoding)
     MQDMHO dmho = {MQDMHO_DEFAULT};
     MQDLTMH(c.h, &hm, &dmho, &cc, &rc);
     EXPECT_EQ(rc, MQRC_NONE);
+}
+
+TEST_F(Convert, CharacterConversionCallFollowsItsOptions)
+{
+    const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";  // two characters, 6 bytes in UTF-8
+    const MQLONG fill = MQDCC_FILL_TARGET_BUFFER, be16 = MQDCC_TARGET_ENC_NORMAL;
+    struct Case {
+        const char* what;
+        MQLONG options, from;
+        std::string source;
+        MQLONG to, targetLength;
+        MQLONG cc, reason;
+        std::string target;  // the DataLength bytes returned
+    } cases[] = {
+        {"single-byte to EBCDIC", 0, 819, "abc", 500, 10, MQCC_OK, MQRC_NONE, "\x81\x82\x83"},
+        {"a two-byte character to one", 0, 1208, "\xC3\xA9", 819, 10, MQCC_OK, MQRC_NONE, "\xE9"},
+        {"cut after the last whole character", 0, 1208, nihon, 932, 3, MQCC_WARNING, MQRC_CONVERTED_MSG_TOO_BIG,
+         "\x93\xFA"},
+        {"a character the target lacks becomes SUB", 0, 1252, "a\x80", 819, 10, MQCC_OK, MQRC_NONE, "a\x1A"},
+        {"UTF-16 little-endian source", MQDCC_SOURCE_ENC_REVERSED, 1200, std::string("a\0b\0", 4), 819, 10, MQCC_OK,
+         MQRC_NONE, "ab"},
+        {"filled with blanks", fill, 819, "ab", 500, 5, MQCC_OK, MQRC_NONE, "\x81\x82\x40\x40\x40"},
+        {"trailing blanks give way", fill | be16, 819, "ab   ", 1200, 4, MQCC_OK, MQRC_NONE,
+         std::string("\0a\0b", 4)},
+        {"what follows a null gives way", fill, 819, std::string("ab\0cdef", 7), 819, 4, MQCC_OK, MQRC_NONE,
+         std::string("ab\0 ", 4)},
+        {"too long even without its tail", fill | be16, 819, "abcdef", 1200, 4, MQCC_WARNING,
+         MQRC_CONVERTED_MSG_TOO_BIG, std::string("\0a\0b", 4)},
+        {"an odd length cannot be filled with UTF-16", fill, 819, "ab", 1200, 5, MQCC_FAILED,
+         MQRC_TARGET_LENGTH_ERROR, ""},
+        {"bytes that are no UTF-8", 0, 1208, "a\xFF", 819, 10, MQCC_FAILED, MQRC_DBCS_ERROR, ""},
+        {"unknown source set", 0, 4711, "a", 819, 10, MQCC_FAILED, MQRC_SOURCE_CCSID_ERROR, ""},
+        {"unknown target set", 0, 819, "a", 4711, 10, MQCC_FAILED, MQRC_TARGET_CCSID_ERROR, ""},
+        {"unknown option", 0x1000, 819, "a", 819, 10, MQCC_FAILED, MQRC_OPTIONS_ERROR, ""},
+        {"unknown source byte order", 3 * MQDCC_SOURCE_ENC_FACTOR, 819, "a", 819, 10, MQCC_FAILED,
+         MQRC_SOURCE_INTEGER_ENC_ERROR, ""},
+        {"unknown target byte order", 3 * MQDCC_TARGET_ENC_FACTOR, 819, "a", 819, 10, MQCC_FAILED,
+         MQRC_TARGET_INTEGER_ENC_ERROR, ""},
+        {"odd UTF-16 source", 0, 1200, "abc", 819, 10, MQCC_FAILED, MQRC_SOURCE_LENGTH_ERROR, ""},
+        {"negative target length", 0, 819, "a", 819, -1, MQCC_FAILED, MQRC_TARGET_LENGTH_ERROR, ""},
+    };
+    SemConn c;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        char target[32];
+        memset(target, '#', sizeof target);
+        MQLONG len = -5, cc = -1, rc = -1;
+        MQXCNVC(c.h, k.options, k.from, static_cast<MQLONG>(k.source.size()), const_cast<char*>(k.source.data()), k.to,
+                k.targetLength, target, &len, &cc, &rc);
+        EXPECT_EQ(cc, k.cc);
+        EXPECT_EQ(rc, k.reason);
+        if (k.cc != MQCC_FAILED) {
+            ASSERT_GE(len, 0);
+            EXPECT_EQ(std::string(target, static_cast<size_t>(len)), k.target);
+            EXPECT_EQ(target[len], '#') << "nothing written past the string";
+        }
+    }
+    // The source length and buffers are checked before anything is read or written.
+    MQLONG len = 0, cc, rc;
+    char t[4];
+    MQXCNVC(c.h, 0, 819, -1, const_cast<char*>("a"), 819, 4, t, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_SOURCE_LENGTH_ERROR);
+    MQXCNVC(c.h, 0, 819, 1, nullptr, 819, 4, t, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_SOURCE_BUFFER_ERROR);
+    MQXCNVC(c.h, 0, 819, 1, const_cast<char*>("a"), 819, 4, nullptr, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_TARGET_BUFFER_ERROR);
+    MQXCNVC(c.h, 0, 819, 1, const_cast<char*>("a"), 819, 4, t, nullptr, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_DATA_LENGTH_ERROR);
+    MQXCNVC(c.h + 77, 0, 819, 1, const_cast<char*>("a"), 819, 4, t, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_HCONN_ERROR);
 }
 
 }  // namespace
