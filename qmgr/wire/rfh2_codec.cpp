@@ -185,7 +185,23 @@ int xml_name_char(char c)
            c == '.' || c == ':' || (unsigned char)c >= 0x80;
 }
 
-// Reads a name. Returns 0, or 1 when there is none.
+// Reads an element's name: a letter or '_' (or any byte of a UTF-8 character past ASCII) first,
+// then those, digits and '-'. No '.': it joins the names of nested elements. Returns 0, or 1
+// when there is none.
+int xml_element_name(XmlIn* x, std::string* out)
+{
+    const char* s = x->p;
+    auto ok = [](char c, int first) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (unsigned char)c >= 0x80 ||
+               (!first && ((c >= '0' && c <= '9') || c == '-'));
+    };
+    while (x->p < x->end && ok(*x->p, x->p == s)) x->p++;
+    if (x->p == s) return 1;
+    out->assign(s, x->p);
+    return 0;
+}
+
+// Reads an attribute's name. Returns 0, or 1 when there is none.
 int xml_name(XmlIn* x, std::string* out)
 {
     const char* s = x->p;
@@ -365,10 +381,12 @@ int rfh_value(const std::string& dt, int nil, const std::string& text, WireProp*
     return 1;
 }
 
+// Adds a property; one of the same name ("x" and "usr.x" are one) is replaced.
 void rfh_add(WireProps* props, WireProp&& p)
 {
+    std::string full = wire_prop_full_name(p.name);
     for (WireProp& old : *props)
-        if (old.name == p.name) {
+        if (old.name == p.name || wire_prop_full_name(old.name) == full) {
             old = std::move(p);
             return;
         }
@@ -390,7 +408,7 @@ int xml_element(XmlIn* x, const std::string& tag, const std::string& path, const
         if (lt[1] == '/') {
             XmlIn close = {lt + 2, x->end};
             std::string name;
-            if (xml_name(&close, &name) || name != tag) return 1;
+            if (xml_element_name(&close, &name) || name != tag) return 1;
             xml_skip_blanks(&close);
             if (close.p >= close.end || *close.p != '>') return 1;
             if (!children && depth > 0) {
@@ -417,7 +435,7 @@ int xml_element(XmlIn* x, const std::string& tag, const std::string& path, const
         XmlIn child = {lt + 1, x->end};
         std::string name, childDt;
         int childNil = 0, empty = 0;
-        if (xml_name(&child, &name) || xml_attrs(&child, &childDt, &childNil, &empty)) return 1;
+        if (xml_element_name(&child, &name) || xml_attrs(&child, &childDt, &childNil, &empty)) return 1;
         std::string childPath = path.empty() ? name : path + "." + name;
         if (empty) {
             WireProp p;
@@ -442,7 +460,7 @@ int rfh_folder(const char* p, size_t n, WireProps* props)
     x.p++;
     std::string folder, dt;
     int nil = 0, empty = 0;
-    if (xml_name(&x, &folder) || xml_attrs(&x, &dt, &nil, &empty)) return 1;
+    if (xml_element_name(&x, &folder) || xml_attrs(&x, &dt, &nil, &empty)) return 1;
     if (!empty) {
         // Names in the usr folder are the application's own: "color", not "usr.color".
         std::string base = folder == "usr" ? std::string() : folder;

@@ -235,6 +235,9 @@ TEST(MsgBuffers, BufferToHandleErrors)
         {"unknown type", 0, 0, 0, 0, 0, 0, -2, big_endian_rfh2("<usr><a dt='date'>1</a></usr>"),
          MQRC_RFH_FORMAT_ERROR},
         {"unknown entity", 0, 0, 0, 0, 0, 0, -2, big_endian_rfh2("<usr><a>&nbsp;</a></usr>"), MQRC_RFH_FORMAT_ERROR},
+        {"a dot in an element's name", 0, 0, 0, 0, 0, 0, -2, big_endian_rfh2("<usr><a.b>1</a.b></usr>"),
+         MQRC_RFH_FORMAT_ERROR},
+        {"text beside elements", 0, 0, 0, 0, 0, 0, -2, big_endian_rfh2("<usr>x<a>1</a></usr>"), MQRC_RFH_FORMAT_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
