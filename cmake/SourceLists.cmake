@@ -99,6 +99,7 @@ set(MQ_SOURCES_qmgr_wire
   qmgr/wire/pcf.cpp
   qmgr/wire/props_codec.cpp
   qmgr/wire/requests.cpp
+  qmgr/wire/rfh2_codec.cpp
   qmgr/wire/tcp.cpp
   qmgr/wire/tls.cpp
 )
@@ -164,6 +165,7 @@ set(MQ_SOURCES_qmgr_server
 )
 set(MQ_SOURCES_qmgr_client
   qmgr/client/callbacks.cpp
+  qmgr/client/char_convert.cpp
   qmgr/client/client_ini.cpp
   qmgr/client/conn_table.cpp
   qmgr/client/mqai_bag.cpp

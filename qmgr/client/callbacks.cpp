@@ -2,7 +2,8 @@
 //
 // Event handler: registering one opens a second stream to the queue manager (WIRE_EVENTS) read
 // by a thread of the library. An event frame (MQRC_Q_MGR_QUIESCING in a controlled stop) and
-// the end of that stream (MQRC_CONNECTION_BROKEN: the queue manager ended) call the handler.
+// the end of that stream (MQRC_CONNECTION_BROKEN: the queue manager ended) call the handler;
+// a stop notice (WIRE_ENDING) on it decides whether a reconnectable connection reconnects.
 // On a reconnectable connection the end of that stream starts the reconnection instead (when
 // no MQI call is doing it already), whose events reach the handler from reconnect.cpp; the
 // thread then opens the event stream of the new connection and goes on.
@@ -181,6 +182,17 @@ static void cl_event_thread(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbac
         if (cb->evStop.load())
             return;
         MQLONG cc = MQCC_FAILED, reason = MQRC_CONNECTION_BROKEN;
+        if (st == WIRE_OK && h.code == WIRE_ENDING) {
+            // The queue manager stops. When it lets this connection reconnect, it does so now
+            // (an idle application would otherwise move only at its next call); else the end
+            // of the stream that follows reaches the handler as a broken connection.
+            cl_note_ending(c.get(), payload);
+            if (!c->endReconnect.load() || !c->route.reconnect)
+                continue;
+            if (cl_event_after_break(c, cb.get(), &gen))
+                continue;
+            return;
+        }
         if (st == WIRE_OK && h.code == WIRE_EVENT) {
             WireReader r;
             wire_reader_init(&r, payload);
@@ -191,7 +203,7 @@ static void cl_event_thread(std::shared_ptr<ClConn> c, std::shared_ptr<ClCallbac
                 continue;
             cc = vcc, reason = vrc;
         }
-        if (reason == MQRC_CONNECTION_BROKEN && c->route.reconnect) {
+        if (reason == MQRC_CONNECTION_BROKEN && cl_may_reconnect(c.get())) {
             if (cl_event_after_break(c, cb.get(), &gen))
                 continue;
             return;
@@ -351,7 +363,7 @@ static MQLONG cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCall
         ctx.BufferLength = static_cast<MQLONG>(buf.size());
         MQCB_FUNCTION* fn = reinterpret_cast<MQCB_FUNCTION*>(k.cbd.CallbackFunction);
         fn(c->hconn, &md, &gmo, buf.data(), &ctx);
-        if (rc == MQRC_CONNECTION_BROKEN || rc == MQRC_Q_MGR_STOPPING)
+        if (rc == MQRC_CONNECTION_BROKEN || rc == MQRC_Q_MGR_STOPPING || (c->broken && !cl_may_reconnect(c.get())))
             cl_dispatch_end(cb.get());
     }
     return ended;

@@ -146,6 +146,11 @@ struct ClConn {
     // then the 8-byte values idNext..idEnd-1.
     uint8_t idPrefix[16] = {};
     uint64_t idNext = 0, idEnd = 0;
+    // The queue manager's stop notice (WIRE_ENDING), read from the MQI or the event stream (so
+    // atomic: the event thread does not take the call mutex for it). Cleared by a reconnection.
+    std::atomic<int> endNotice{0};      // a notice came
+    std::atomic<int> endReconnect{0};   // it lets a reconnectable client reconnect
+    std::atomic<int> endReason{0};      // what calls answer when the connection does not reconnect
     std::mutex rcMu;
     std::condition_variable rcCv;   // wakes a reconnection delay early
 };
@@ -194,6 +199,13 @@ void cl_session_open(ClConn* c, int sameQmId, MQLONG* cc, MQLONG* rc);
 // or 1 when it cannot be reached.
 int cl_transport_reach(ClConn* c, ClTransport* t);
 
+// Takes in a WIRE_ENDING payload (the queue manager stops): records what it says in c.
+void cl_note_ending(ClConn* c, std::span<const uint8_t> payload);
+// The reason the call that finds its stream ended fails with: the stop notice's when one said
+// the connection does not reconnect, else MQRC_CONNECTION_BROKEN.
+MQLONG cl_broken_reason(const ClConn* c);
+// Whether a broken (or told to move) connection may reconnect now.
+int cl_may_reconnect(const ClConn* c);
 // Re-establishes a broken reconnectable connection (reconnect.cpp); the caller holds the call
 // mutex. Calls the event handler with MQRC_RECONNECTING before each attempt, then
 // MQRC_RECONNECTED, or MQRC_RECONNECT_FAILED when the time-out passes. Returns 0 when
@@ -207,7 +219,8 @@ void cl_callbacks_notify(ClConn* c, MQLONG cc, MQLONG reason, MQLONG reconnectDe
 int cl_exchange(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc);
 
 // Structure kinds checked before a call.
-enum ClStruc { CL_MD, CL_OD, CL_PMO, CL_GMO, CL_CNO, CL_CBD, CL_CTLO, CL_IMPO, CL_SMPO, CL_PD, CL_CMHO, CL_DMHO, CL_DMPO, CL_STS };
+enum ClStruc { CL_MD, CL_OD, CL_PMO, CL_GMO, CL_CNO, CL_CBD, CL_CTLO, CL_IMPO, CL_SMPO, CL_PD, CL_CMHO, CL_DMHO, CL_DMPO, CL_STS,
+               CL_BMHO, CL_MHBO };
 // Checks StrucId and Version of an application's structure (null is an error too). Returns
 // MQRC_NONE and sets *length to the bytes of its declared version, or the kind's reason.
 MQLONG cl_check_struc(const void* p, ClStruc kind, size_t* length);

@@ -30,13 +30,48 @@ static MQLONG cl_claimed_state(ClConn* c)
 {
     if (c->closed)
         return MQRC_HCONN_ERROR;
-    if (c->broken && c->route.reconnect && !c->reconnectFailed && !c->abandon.load())
+    // A controlled stop with reconnection told this connection to move: it does, now that no
+    // call is in flight on the old stream.
+    if (!c->broken && c->endNotice.load() && c->endReconnect.load() && c->route.reconnect && !c->reconnectFailed &&
+        !c->abandon.load())
+        cl_reconnect(c);
+    if (c->broken && cl_may_reconnect(c) && !c->abandon.load())
         cl_reconnect(c);
     if (c->reconnectFailed)
         return MQRC_RECONNECT_FAILED;
+    // The call that met the end of the stream had the stop's reason; later ones find the
+    // connection broken, as IBM's client reports them.
     if (c->broken)
         return MQRC_CONNECTION_BROKEN;
     return MQRC_NONE;
+}
+
+void cl_note_ending(ClConn* c, std::span<const uint8_t> payload)
+{
+    WireReader r;
+    wire_reader_init(&r, payload);
+    int32_t reconnect = 0, reason = MQRC_CONNECTION_BROKEN;
+    wire_get_i32(&r, &reconnect);
+    wire_get_i32(&r, &reason);
+    if (r.bad || reason <= 0)
+        reconnect = 1, reason = MQRC_CONNECTION_BROKEN;  // unreadable: as an unexpected end
+    c->endReason = reason;
+    c->endReconnect = reconnect != 0;
+    c->endNotice = 1;
+}
+
+MQLONG cl_broken_reason(const ClConn* c)
+{
+    if (c->endNotice.load() && !c->endReconnect.load())
+        return c->endReason.load();
+    return MQRC_CONNECTION_BROKEN;
+}
+
+int cl_may_reconnect(const ClConn* c)
+{
+    if (!c->route.reconnect || c->reconnectFailed || c->closed)
+        return 0;
+    return !c->endNotice.load() || c->endReconnect.load();
 }
 
 // Finds the connection of a handle and checks the thread rule. Returns MQRC_NONE or the reason.
@@ -155,6 +190,12 @@ static int cl_exchange_once(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc, in
     *sent = st == WIRE_OK;
     if (st == WIRE_OK)
         st = c->t.ops->recv(&c->t, &h, &payload);
+    // The stop notice may come before the reply (the queue manager answers the call after it,
+    // or ends the stream).
+    while (st == WIRE_OK && h.code == WIRE_ENDING && h.seq == 0) {
+        cl_note_ending(c, payload);
+        st = c->t.ops->recv(&c->t, &h, &payload);
+    }
     int32_t vcc = 0, vrc = 0;
     if (st == WIRE_OK && h.seq == c->seq && h.code == reinterpret_cast<const WireHeader*>(c->w.buf.data())->code) {
         wire_reader_init(r, payload);
@@ -177,8 +218,8 @@ int cl_exchange(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc)
             return 0;
         c->broken = 1;
         *cc = MQCC_FAILED;
-        *rc = MQRC_CONNECTION_BROKEN;
-        if (!c->route.reconnect || c->reqClass == CL_REQ_NO_RECONNECT || c->closed)
+        *rc = cl_broken_reason(c);
+        if (!cl_may_reconnect(c) || c->reqClass == CL_REQ_NO_RECONNECT)
             return 1;
         // Reconnecting builds requests of its own (the connect, the reopens) in the same
         // writer: the request in flight and what decides its fate are kept aside meanwhile, or

@@ -115,7 +115,9 @@ CL_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason)
         cl_conn_abandon(*pHconn);
     ClCall call;
     MQLONG rc = cl_call_begin(*pHconn, &call, 1);  // MQDISC stops the consumers first
-    if (rc != MQRC_NONE && rc != MQRC_CONNECTION_BROKEN && rc != MQRC_RECONNECT_FAILED)
+    // A broken connection (whatever reason its calls give) is still ended here.
+    int brokenClaimed = call.lock.owns_lock() && call.c->broken;
+    if (rc != MQRC_NONE && rc != MQRC_RECONNECT_FAILED && !brokenClaimed)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     ClConn* c = call.c.get();
     // Callbacks end first: an event handler must not report the connection's own end.

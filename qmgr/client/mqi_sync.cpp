@@ -19,7 +19,7 @@ static void cl_simple(MQHCONN Hconn, uint32_t code, PMQLONG pCompCode, PMQLONG p
     WireReader r;
     MQLONG cc;
     cl_exchange(c, &r, &cc, &rc);
-    if (cc != MQCC_FAILED || rc != MQRC_CONNECTION_BROKEN) {
+    if (cc != MQCC_FAILED || !c->broken) {
         c->uowActive = 0;
         c->uowLost = 0;
     }

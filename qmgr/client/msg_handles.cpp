@@ -1,5 +1,5 @@
-// Message handles and their properties (MQCRTMH, MQDLTMH, MQSETMP, MQINQMP, MQDLTMP). They live
-// in the client: a put sends the properties of its OriginalMsgHandle beside the data, a get
+// Message handles and their properties (MQCRTMH, MQDLTMH, MQSETMP, MQINQMP, MQDLTMP), and their
+// conversion from and to MQRFH2 buffers (MQBUFMH, MQMHBUF). They live in the client: a put sends the properties of its OriginalMsgHandle beside the data, a get
 // with a MsgHandle replaces the handle's properties with the message's.
 //
 // Each handle keeps a property cursor for MQINQMP: MQIMPO_INQ_FIRST starts the walk over the
@@ -7,6 +7,7 @@
 // MQIMPO_INQ_PROP_UNDER_CURSOR returns the property under it again (after a too-small buffer).
 #include "qmgr/client/client.h"
 #include "qmgr/wire/ccsid.h"
+#include "qmgr/wire/rfh2_codec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -351,4 +352,136 @@ CL_EXPORT void MQDLTMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pDltPropOpts, PMQVOID
         }
     }
     cl_set(pCompCode, pReason, MQCC_WARNING, MQRC_PROPERTY_NOT_AVAILABLE);
+}
+
+CL_EXPORT void MQBUFMH(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pBufMsgHOpts, PMQVOID pMsgDesc, MQLONG BufferLength,
+                       PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason)
+{
+    MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
+    size_t len = 0;
+    if (rc == MQRC_NONE && !cl_msgh_valid(Hmsg))
+        rc = MQRC_HMSG_ERROR;
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pBufMsgHOpts, CL_BMHO, &len);
+    if (rc == MQRC_NONE && (static_cast<PMQBMHO>(pBufMsgHOpts)->Options & ~MQBMHO_DELETE_PROPERTIES) != 0)
+        rc = MQRC_OPTIONS_ERROR;
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pMsgDesc, CL_MD, &len);
+    if (rc == MQRC_NONE && BufferLength < 0)
+        rc = MQRC_BUFFER_LENGTH_ERROR;
+    if (rc == MQRC_NONE && BufferLength > 0 && pBuffer == nullptr)
+        rc = MQRC_BUFFER_ERROR;
+    if (rc == MQRC_NONE && pDataLength == nullptr)
+        rc = MQRC_DATA_LENGTH_ERROR;
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    PMQMD md = static_cast<PMQMD>(pMsgDesc);
+    uint8_t* buf = static_cast<uint8_t*>(pBuffer);
+    std::span<const uint8_t> data(buf, buf != nullptr ? static_cast<size_t>(BufferLength) : 0);
+    // Every MQRFH2 of the chain at the start of the buffer, each described by the one before
+    // it (the first by the descriptor).
+    WireProps found;
+    size_t taken = 0;
+    WireRfh2Next next;
+    next.encoding = md->Encoding;
+    next.ccsid = md->CodedCharSetId;
+    memcpy(next.format, md->Format, sizeof next.format);
+    while (memcmp(next.format, MQFMT_RF_HEADER_2, sizeof next.format) == 0) {
+        size_t headerLen = 0;
+        WireRfh2Next after;
+        rc = wire_rfh2_parse(data.subspan(taken), next.encoding, &found, &headerLen, &after);
+        if (rc != MQRC_NONE)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+        taken += headerLen;
+        next = after;
+    }
+    {
+        std::lock_guard<std::mutex> lock(cl_msgh_lock);
+        ClMsgHandle* h = cl_msgh_find(Hmsg);
+        if (h == nullptr)
+            return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HMSG_ERROR);
+        for (WireProp& p : found) {
+            auto same = std::find_if(h->props.begin(), h->props.end(),
+                                     [&p](const WireProp& old) { return old.name == p.name; });
+            if (same != h->props.end())
+                *same = std::move(p);
+            else
+                h->props.push_back(std::move(p));
+        }
+    }
+    size_t left = static_cast<size_t>(BufferLength);
+    if (taken > 0 && (static_cast<PMQBMHO>(pBufMsgHOpts)->Options & MQBMHO_DELETE_PROPERTIES)) {
+        // The headers leave the buffer; the descriptor then describes what was behind them.
+        left -= taken;
+        memmove(buf, buf + taken, left);
+        md->Encoding = next.encoding;
+        md->CodedCharSetId = next.ccsid;
+        memcpy(md->Format, next.format, sizeof md->Format);
+    }
+    *pDataLength = static_cast<MQLONG>(left);
+    cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
+}
+
+CL_EXPORT void MQMHBUF(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pMsgHBufOpts, PMQVOID pName, PMQVOID pMsgDesc,
+                       MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason)
+{
+    MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
+    size_t len = 0;
+    if (rc == MQRC_NONE && !cl_msgh_valid(Hmsg))
+        rc = MQRC_HMSG_ERROR;
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pMsgHBufOpts, CL_MHBO, &len);
+    MQLONG options = rc == MQRC_NONE ? static_cast<PMQMHBO>(pMsgHBufOpts)->Options : 0;
+    // MQRFH2 is the one buffer format there is: it must be asked for.
+    if (rc == MQRC_NONE && ((options & ~(MQMHBO_PROPERTIES_IN_MQRFH2 | MQMHBO_DELETE_PROPERTIES)) != 0 ||
+                            (options & MQMHBO_PROPERTIES_IN_MQRFH2) == 0))
+        rc = MQRC_OPTIONS_ERROR;
+    std::string pattern;
+    if (rc == MQRC_NONE)
+        rc = cl_charv_name(pName, &pattern);
+    if (rc == MQRC_NONE)
+        rc = cl_check_struc(pMsgDesc, CL_MD, &len);
+    if (rc == MQRC_NONE && BufferLength < 0)
+        rc = MQRC_BUFFER_LENGTH_ERROR;
+    if (rc == MQRC_NONE && BufferLength > 0 && pBuffer == nullptr)
+        rc = MQRC_BUFFER_ERROR;
+    if (rc == MQRC_NONE && pDataLength == nullptr)
+        rc = MQRC_DATA_LENGTH_ERROR;
+    if (rc != MQRC_NONE)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
+    PMQMD md = static_cast<PMQMD>(pMsgDesc);
+    std::lock_guard<std::mutex> lock(cl_msgh_lock);
+    ClMsgHandle* h = cl_msgh_find(Hmsg);
+    if (h == nullptr)
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_HMSG_ERROR);
+    // A name matches as the application set it or in its folder ("usr.%" takes "color").
+    WireProps chosen;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < h->props.size(); i++) {
+        const std::string& name = h->props[i].name;
+        if (cl_name_matches(pattern, name) || cl_name_matches(pattern, wire_prop_full_name(name))) {
+            chosen.push_back(h->props[i]);
+            at.push_back(i);
+        }
+    }
+    *pDataLength = 0;
+    if (chosen.empty())
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_PROPERTY_NOT_AVAILABLE);
+    std::vector<uint8_t> rfh;
+    wire_rfh2_build(chosen, md->Encoding, md->CodedCharSetId, md->Format, &rfh);
+    *pDataLength = static_cast<MQLONG>(rfh.size());
+    // Too small a buffer gets what fits and the length it would need.
+    size_t n = std::min(rfh.size(), static_cast<size_t>(BufferLength));
+    if (n > 0)
+        memcpy(pBuffer, rfh.data(), n);
+    if (n < rfh.size())
+        return cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_PROPERTY_VALUE_TOO_BIG);
+    memcpy(md->Format, MQFMT_RF_HEADER_2, sizeof md->Format);
+    md->Encoding = MQENC_NATIVE;
+    if (options & MQMHBO_DELETE_PROPERTIES) {
+        for (size_t k = at.size(); k-- > 0;)
+            h->props.erase(h->props.begin() + static_cast<long>(at[k]));
+        h->cursor = -1;
+    }
+    cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
 }

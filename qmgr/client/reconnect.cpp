@@ -12,6 +12,9 @@
 //     ReconnectDelay) before each attempt, then MQRC_RECONNECTED (MQCC_OK), or
 //     MQRC_RECONNECT_FAILED (MQCC_FAILED) when the time-out passed; later calls then fail with
 //     MQRC_RECONNECT_FAILED;
+//   - a stop of the queue manager reconnects only when its notice (WIRE_ENDING) says so
+//     (qmgrctl stop --reconnect) or when the stream ended without one (an unexpected end);
+//     a controlled stop with reconnection moves the connection at its next call;
 //   - MQCNO_RECONNECT_Q_MGR accepts only the queue manager of the same identifier;
 //   - object handles are reopened with their original descriptors and options (browse
 //     cursors and a unit of work in progress are lost: the next MQCMIT gives MQRC_BACKED_OUT).
@@ -74,6 +77,7 @@ int cl_reconnect(ClConn* c)
         if (cl_reconnect_wait(c, delay))
             return 1;
         MQLONG cc = MQCC_FAILED, rc = MQRC_NONE;
+        c->endNotice = 0;  // a stop notice belongs to the stream it came on
         cl_session_open(c, c->route.reconnect == MQCNO_RECONNECT_Q_MGR, &cc, &rc);
         if (cc == MQCC_FAILED)
             continue;

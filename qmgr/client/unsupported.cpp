@@ -1,11 +1,7 @@
-// Entry points the stand-in does not implement yet: publish/subscribe, the conversion between
-// message handles and MQRFH2 buffers (MQBUFMH, MQMHBUF) and the exits' character conversion
-// (MQXCNVC). Each exists, as in IBM's libraries, so that programs calling them link and load,
-// and answers MQRC_FUNCTION_NOT_SUPPORTED, leaving its other outputs as IBM MQ leaves them on
-// failure.
+// Entry points the stand-in does not implement yet: publish/subscribe. Each exists, as in
+// IBM's libraries, so that programs calling them link and load, and answers
+// MQRC_FUNCTION_NOT_SUPPORTED, leaving its other outputs as IBM MQ leaves them on failure.
 #include "qmgr/client/client.h"
-
-#include <cmqxc.h>
 
 CL_EXPORT void MQSUB(MQHCONN, PMQVOID, PMQHOBJ, PMQHOBJ pHsub, PMQLONG pCompCode, PMQLONG pReason)
 {
@@ -15,24 +11,6 @@ CL_EXPORT void MQSUB(MQHCONN, PMQVOID, PMQHOBJ, PMQHOBJ pHsub, PMQLONG pCompCode
 }
 
 CL_EXPORT void MQSUBRQ(MQHCONN, MQHOBJ, MQLONG, PMQVOID, PMQLONG pCompCode, PMQLONG pReason)
-{
-    cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED);
-}
-
-CL_EXPORT void MQBUFMH(MQHCONN, MQHMSG, PMQVOID, PMQVOID, MQLONG, PMQVOID, PMQLONG, PMQLONG pCompCode,
-                       PMQLONG pReason)
-{
-    cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED);
-}
-
-CL_EXPORT void MQMHBUF(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQVOID, MQLONG, PMQVOID, PMQLONG, PMQLONG pCompCode,
-                       PMQLONG pReason)
-{
-    cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED);
-}
-
-CL_EXPORT void MQXCNVC(MQHCONN, MQLONG, MQLONG, MQLONG, PMQCHAR, MQLONG, MQLONG, PMQCHAR, PMQLONG, PMQLONG pCompCode,
-                       PMQLONG pReason)
 {
     cl_set(pCompCode, pReason, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED);
 }

@@ -1,6 +1,8 @@
-// qmgrctl stop NAME [--immediate] [--timeout SECONDS]: a controlled stop sends SIGTERM (qmgrd
-// quiesces and lets connections end); --immediate sends SIGINT. Waits until the process is
-// gone; a controlled stop still running after the time-out is made immediate.
+// qmgrctl stop NAME [--immediate] [--reconnect] [--timeout SECONDS]: a controlled stop sends
+// SIGTERM (qmgrd quiesces and lets connections end); --immediate sends SIGINT. --reconnect (as
+// IBM's endmqm -r) queues the signal with the value 1: reconnectable clients then reconnect,
+// where a plain stop ends them. Waits until the process is gone; a controlled stop still
+// running after the time-out is made immediate.
 #include "qmgr/ctl/ctl.h"
 #include "qmgr/wire/paths.h"
 
@@ -28,6 +30,16 @@ int wait_gone(pid_t pid, double seconds)
     }
 }
 
+// Sends the stop signal; with reconnect, queued with the value qmgrd reads as "reconnect".
+int send_stop(pid_t pid, int sig, int reconnect)
+{
+    if (!reconnect)
+        return kill(pid, sig);
+    union sigval value;
+    value.sival_int = 1;
+    return sigqueue(pid, sig, value);
+}
+
 }  // namespace
 
 int ctl_stop(int argc, char** argv)
@@ -35,9 +47,12 @@ int ctl_stop(int argc, char** argv)
     std::string name;
     long timeout = 60;
     int immediate = 0;
+    int reconnect = 0;
     for (int i = 0; i < argc; i++) {
         if (strcmp(argv[i], "--immediate") == 0) {
             immediate = 1;
+        } else if (strcmp(argv[i], "--reconnect") == 0) {
+            reconnect = 1;
         } else if (strcmp(argv[i], "--timeout") == 0) {
             if (i + 1 >= argc || ctl_parse_int(argv[i + 1], 0, 86400, &timeout))
                 return ctl_usage_error("--timeout needs a number of seconds from 0 to 86400");
@@ -56,11 +71,11 @@ int ctl_stop(int argc, char** argv)
     pid_t pid = ctl_running_pid(name);
     if (!pid) return ctl_error(CTL_NOT_RUNNING, "queue manager %s is not running", name.c_str());
 
-    if (kill(pid, immediate ? SIGINT : SIGTERM) != 0)
+    if (send_stop(pid, immediate ? SIGINT : SIGTERM, reconnect) != 0)
         return ctl_error(CTL_FAIL, "cannot signal qmgrd (pid %d): %s", (int)pid, strerror(errno));
     if (wait_gone(pid, immediate ? 30.0 : (double)timeout)) {
         if (immediate) return ctl_error(CTL_FAIL, "queue manager %s did not stop", name.c_str());
-        kill(pid, SIGINT);
+        send_stop(pid, SIGINT, reconnect);
         if (wait_gone(pid, 30.0)) return ctl_error(CTL_FAIL, "queue manager %s did not stop", name.c_str());
     }
     printf("Queue manager %s stopped.\n", name.c_str());

@@ -1,9 +1,12 @@
 // Data conversion of MQGET with MQGMO_CONVERT: the chain of built-in headers (MQDLH, MQMDE,
-// MQXQH, MQRFH2, MQTM) has its integers put in the requested byte order and its character
+// MQXQH, MQRFH2, MQTM, MQCIH, MQIIH) has its integers put in the requested byte order and its character
 // fields in the requested character set, PCF messages (MQADMIN, MQEVENT, MQPCF) likewise, and
 // MQSTR data is converted with the system's iconv.
 // Each header's Encoding and CodedCharSetId are made to describe the converted part that
 // follows it; where conversion stops, the headers before say what is left unconverted.
+// MQCIH and MQIIH are the exception IBM documents: their Encoding and CodedCharSetId are
+// reserved, and the data behind them is in the header's own character set and encoding, so
+// they and what follows them are converted (or left) as one.
 #include "qmgr/engine/engine_internal.h"
 
 #include "qmgr/wire/ccsid.h"
@@ -54,10 +57,13 @@ struct QeCharRange {
 struct QeHeaderRule {
     const char* format;
     int length;
-    int ints[16];   // ended by -1
+    int ints[24];   // ended by -1
     QeCharRange chars[8];  // ended by {-1, 0}
-    int nextEnc, nextCcsid, nextFormat;
+    int nextEnc, nextCcsid, nextFormat;  // QE_INHERIT: what follows is in the header's own
+    int length2;    // a second version's length (0: one version); its further integers follow
+    int ints2[8];   // ended by -1
 };
+constexpr int QE_INHERIT = -2;
 
 // MQXQH holds a version-1 MQMD at offset 104.
 #define XMD(x) (104 + (x))
@@ -71,6 +77,13 @@ static const QeHeaderRule HEADER_RULES[] = {
      XMD(24), XMD(28), XMD(32)},
     {MQFMT_RF_HEADER_2, 0, {4, 8, 12, 16, 28, 32, -1}, {{0, 4}, {20, 8}, {-1, 0}}, 12, 16, 20},
     {MQFMT_TRIGGER, 684, {4, 168, -1}, {{0, 4}, {8, 160}, {172, 512}, {-1, 0}}, -1, -1, -1},
+    // MQCIH: version 1 is 164 bytes, version 2 adds four integers; Facility (76, 8 bytes) and
+    // the reserved Encoding/CodedCharSetId are not text.
+    {MQFMT_CICS, MQCIH_LENGTH_1, {4, 8, 12, 16, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, -1},
+     {{0, 4}, {20, 8}, {84, 80}, {-1, 0}}, QE_INHERIT, QE_INHERIT, 20, MQCIH_LENGTH_2, {164, 168, 172, 176, -1}},
+    // MQIIH: TranInstanceId (64, 16 bytes) is not text.
+    {MQFMT_IMS, MQIIH_LENGTH_1, {4, 8, 12, 16, 28, -1}, {{0, 4}, {20, 8}, {32, 32}, {80, 4}, {-1, 0}}, QE_INHERIT,
+     QE_INHERIT, 20},
     {nullptr, 0, {-1}, {{-1, 0}}, -1, -1, -1}};
 
 // The Format name at p (in character set ccsid) as ASCII text, for comparing with MQFMT_*.
@@ -89,6 +102,8 @@ static MQLONG convert_header(const QeHeaderRule* h, uint8_t* b, size_t len, MQLO
 {
     if (big_endian(enc) != big_endian(tEnc)) {
         for (const int* o = h->ints; *o >= 0; o++) put32(b + *o, get32(b + *o, enc), tEnc);
+        if (h->length2 && len >= (size_t)h->length2)
+            for (const int* o = h->ints2; *o >= 0; o++) put32(b + *o, get32(b + *o, enc), tEnc);
         if (!h->length) {
             // MQRFH2: the lengths of its name/value data follow the fixed part.
             size_t pos = 36;
@@ -213,6 +228,25 @@ MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLO
         put32(out->data() + prevEnc, tEnc, tEnc);
         if (get32(out->data() + prevCcsid, tEnc) != MQCCSI_INHERIT) put32(out->data() + prevCcsid, tCcsid, tEnc);
     };
+    // The first of a run of headers whose data is in their own encoding (MQCIH, MQIIH), and
+    // what described that run before conversion: a failure behind them leaves the run as a whole.
+    long inheritFrom = -1;
+    MQLONG runEnc = md.Encoding, runCcsid = md.CodedCharSetId;
+    auto fail = [&](MQLONG r, size_t at) {
+        size_t from = inheritFrom >= 0 ? (size_t)inheritFrom : at;
+        out->assign(out->begin(), out->begin() + (long)from);
+        out->insert(out->end(), in.begin() + (long)from, in.end());
+        if (inheritFrom >= 0) {
+            if (prevEnc < 0) {
+                *outEnc = md.Encoding;
+                *outCcsid = md.CodedCharSetId;
+            } else {
+                put32(out->data() + prevEnc, runEnc, tEnc);
+                if (get32(out->data() + prevCcsid, tEnc) != MQCCSI_INHERIT) put32(out->data() + prevCcsid, runCcsid, tEnc);
+            }
+        }
+        return r;
+    };
     if (!known_ccsid(tCcsid)) return MQRC_TARGET_CCSID_ERROR;
     for (;;) {
         uint8_t* b = out->data() + pos;
@@ -225,11 +259,7 @@ MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLO
                 if (same) return MQRC_NONE;
                 if (!known_ccsid(ccsid)) return MQRC_SOURCE_CCSID_ERROR;
                 MQLONG r = convert_pcf(b, rest, enc, ccsid, tEnc, tCcsid);
-                if (r != MQRC_NONE) {
-                    out->assign(out->begin(), out->begin() + (long)pos);
-                    out->insert(out->end(), in.begin() + (long)pos, in.end());
-                    return r;
-                }
+                if (r != MQRC_NONE) return fail(r, pos);
                 described();
                 return MQRC_NONE;
             }
@@ -237,7 +267,7 @@ MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLO
                 if (same) return MQRC_NONE;
                 std::vector<uint8_t> t;
                 MQLONG r = conv_text(b, rest, ccsid, enc, tCcsid, tEnc, &t);
-                if (r != MQRC_NONE) return r;
+                if (r != MQRC_NONE) return inheritFrom >= 0 ? fail(r, pos) : r;
                 out->resize(pos);
                 out->insert(out->end(), t.begin(), t.end());
                 described();
@@ -247,7 +277,7 @@ MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLO
             // Data of no format cannot be converted: a warning when it is the whole message,
             // nothing to say when it follows headers that were converted.
             if (fmt == MQFMT_NONE) return pos == 0 ? MQRC_FORMAT_ERROR : MQRC_NONE;
-            return MQRC_FORMAT_ERROR;
+            return inheritFrom >= 0 ? fail(MQRC_FORMAT_ERROR, pos) : MQRC_FORMAT_ERROR;
         }
         if (!known_ccsid(ccsid)) return MQRC_SOURCE_CCSID_ERROR;
         size_t len = (size_t)h->length;
@@ -256,22 +286,33 @@ MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLO
             MQLONG sl = get32(b + 8, enc);
             if (sl < 36 || (size_t)sl > rest) return MQRC_FORMAT_ERROR;
             len = (size_t)sl;
+        } else if (h->length2) {
+            // A header of two versions: StrucLength must be one of them.
+            if (rest < 12) return MQRC_FORMAT_ERROR;
+            MQLONG sl = get32(b + 8, enc);
+            if (sl != h->length && sl != h->length2) return MQRC_FORMAT_ERROR;
+            len = (size_t)sl;
         }
         if (rest < len) return MQRC_FORMAT_ERROR;
+        int inherit = h->nextEnc == QE_INHERIT;
+        if (inherit && inheritFrom < 0) {
+            inheritFrom = (long)pos;
+            runEnc = enc;
+            runCcsid = ccsid;
+        }
         // What follows, read before the header changes.
-        MQLONG nEnc = h->nextEnc >= 0 ? get32(b + h->nextEnc, enc) : 0;
-        MQLONG nCcsid = h->nextCcsid >= 0 ? get32(b + h->nextCcsid, enc) : 0;
+        MQLONG nEnc = h->nextEnc >= 0 ? get32(b + h->nextEnc, enc) : inherit ? enc : 0;
+        MQLONG nCcsid = h->nextCcsid >= 0 ? get32(b + h->nextCcsid, enc) : inherit ? ccsid : 0;
         std::string nFmt = h->nextFormat >= 0 ? format_name(b + h->nextFormat, ccsid) : "";
         MQLONG r = convert_header(h, b, len, enc, ccsid, tEnc, tCcsid);
-        if (r != MQRC_NONE) {
-            out->assign(out->begin(), out->begin() + (long)pos);
-            out->insert(out->end(), in.begin() + (long)pos, in.end());
-            return r;
-        }
+        if (r != MQRC_NONE) return fail(r, pos);
         described();
-        if (h->nextEnc < 0) return MQRC_NONE;
-        prevEnc = (long)(pos + (size_t)h->nextEnc);
-        prevCcsid = (long)(pos + (size_t)h->nextCcsid);
+        if (h->nextEnc == -1) return MQRC_NONE;
+        if (!inherit) {
+            prevEnc = (long)(pos + (size_t)h->nextEnc);
+            prevCcsid = (long)(pos + (size_t)h->nextCcsid);
+            inheritFrom = -1;
+        }
         enc = nEnc;
         if (nCcsid != MQCCSI_INHERIT) ccsid = nCcsid;
         fmt = nFmt;

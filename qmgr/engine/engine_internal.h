@@ -79,6 +79,7 @@ struct QeQueueAttrs {
     MQLONG triggerMsgPriority = 0;
     MQLONG depthHighEvent = MQEVR_DISABLED, depthLowEvent = MQEVR_DISABLED, depthMaxEvent = MQEVR_ENABLED;
     MQLONG depthHighLimit = 80, depthLowLimit = 20;  // percent of maxDepth
+    MQLONG serviceIntervalEvent = MQQSIE_NONE, serviceInterval = 999999999;  // QSVCIEV, QSVCINT (ms)
 };
 
 // A message the queue manager puts itself: a report, a trigger message or a dead letter.
@@ -142,6 +143,7 @@ struct QeQueue {
     // Statistics of the queue depth events, reset by each event.
     int64_t statsResetMs = 0;
     MQLONG highDepth = 0, enqCount = 0, deqCount = 0;
+    int64_t serviceTimerMs = 0;   // the service interval timer's start (0: not set yet, -1: off)
 };
 
 // One destination of an output handle: a local queue, or a transmission queue with the
@@ -374,13 +376,20 @@ int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<
 void qe_trigger_check(QeManager* mgr, QeQueue* q, const QeMsg* m, std::vector<QeSysMsg>* out);
 // Counts a message put on q (added) or taken from it, and makes the queue depth events the
 // queue's attributes ask for (q->mu held, depth already changed): Queue Depth High after a
-// put, Queue Depth Low after a get, Queue Full (full non-zero) when a put found it full.
+// put, Queue Depth Low after a get, Queue Full (full non-zero) when a put found it full; and
+// the queue service interval events (QSVCIEV, QSVCINT) of a put or get.
 void qe_depth_events(QeManager* mgr, QeQueue* q, int added, int taken, int full);
 // Makes the queue manager event of an MQI call that failed with reason (MQRC_PUT_INHIBITED,
 // MQRC_GET_INHIBITED: inhibit events; MQRC_UNKNOWN_OBJECT_NAME: local events) when the queue
 // manager's INHIBTEV or LOCALEV asks for it: PCF on SYSTEM.ADMIN.QMGR.EVENT naming the queue
 // as the application gave it. Calls of the queue manager's own make none.
 void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const std::string& objQMgr);
+// Makes the local or remote event (LOCALEV, REMOTEEV) of an MQOPEN or MQPUT1 of a queue that
+// failed with reason, when the reason is one IBM makes an event of: unknown object name,
+// unknown alias base queue, alias base queue type error; unknown remote queue manager,
+// unknown transmission queue, transmission queue usage error, remote queue name error, queue
+// type error. Any other reason makes none.
+void qe_open_failure_event(QeConn* conn, MQLONG reason, const MQOD* od);
 // Makes the command event of a command that succeeded when the queue manager's CMDEV asks for
 // it (NODISPLAY: not for inquiries): PCF on SYSTEM.ADMIN.COMMAND.EVENT, the CommandContext group
 // (who, from where, which command; the command message's context when origin is MQEVO_MSG) and

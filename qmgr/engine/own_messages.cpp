@@ -277,6 +277,89 @@ void qe_qmgr_event(QeConn* conn, MQLONG reason, const std::string& qName, const 
     queue_event(mgr, "SYSTEM.ADMIN.QMGR.EVENT", ev);
 }
 
+// The open failures IBM makes local and remote events of, and what each event carries
+// beyond the queue manager, queue and application.
+struct QeOpenEvent {
+    MQLONG reason;
+    int remote;        // REMOTEEV (else LOCALEV)
+    int xmitq;         // XmitQName: the transmission queue the resolution arrived at
+    int base;          // BaseObjectName (and QType for a type error): the alias's base queue
+    int objQMgrAlways; // ObjectQMgrName even when it names this queue manager
+};
+static const QeOpenEvent OPEN_EVENTS[] = {
+    {MQRC_UNKNOWN_ALIAS_BASE_Q, 0, 0, 1, 0},
+    {MQRC_ALIAS_BASE_Q_TYPE_ERROR, 0, 0, 2, 0},
+    {MQRC_UNKNOWN_REMOTE_Q_MGR, 1, 0, 0, 1},
+    {MQRC_UNKNOWN_XMIT_Q, 1, 1, 0, 0},
+    {MQRC_XMIT_Q_USAGE_ERROR, 1, 1, 0, 0},
+    {MQRC_REMOTE_Q_NAME_ERROR, 1, 0, 0, 0},
+    {MQRC_Q_TYPE_ERROR, 1, 0, 0, 1},
+    {0, 0, 0, 0, 0}};
+
+// A string attribute of a queue definition, without the blanks it may have been stored with
+// ("" when there is none).
+static std::string queue_text(QeManager* mgr, const std::string& q, MQLONG selector)
+{
+    std::string v;
+    if (qmobj_get_str(mgr->store, MQOT_Q, q, selector, &v) != 0) return "";
+    return qe_str(v.data(), v.size());
+}
+
+// The transmission queue an open of qName at objQMgr resolved to, as the open does: the remote
+// definition's (or queue-manager alias's) XMITQ, else a queue named after the queue manager,
+// else the default transmission queue.
+static std::string resolved_xmitq(QeManager* mgr, const std::string& qName, const std::string& objQMgr)
+{
+    std::string def = objQMgr.empty() || objQMgr == mgr->name ? qName : objQMgr;
+    std::string xq = queue_text(mgr, def, MQCA_XMIT_Q_NAME);
+    if (!xq.empty()) return xq;
+    std::string rqm = objQMgr.empty() || objQMgr == mgr->name ? queue_text(mgr, def, MQCA_REMOTE_Q_MGR_NAME) : objQMgr;
+    MQLONG qt = 0;
+    if (!rqm.empty() && qmobj_get_int(mgr->store, MQOT_Q, rqm, MQIA_Q_TYPE, &qt) == 0 && qt == MQQT_LOCAL) return rqm;
+    std::lock_guard<std::mutex> lock(mgr->amu);
+    return mgr->defXmitQ;
+}
+
+void qe_open_failure_event(QeConn* conn, MQLONG reason, const MQOD* od)
+{
+    QeManager* mgr = conn->mgr;
+    std::string qName = qe_str(od->ObjectName, sizeof(od->ObjectName));
+    std::string objQMgr = qe_str(od->ObjectQMgrName, sizeof(od->ObjectQMgrName));
+    if (reason == MQRC_UNKNOWN_OBJECT_NAME) return qe_qmgr_event(conn, reason, qName, objQMgr);
+    const QeOpenEvent* e = OPEN_EVENTS;
+    while (e->reason && e->reason != reason) e++;
+    if (!e->reason || conn->info.applType == MQAT_QMGR) return;
+    qe_mgr_refresh(mgr);
+    MQLONG enabled = MQEVR_DISABLED;
+    if (e->remote)
+        qmobj_get_int(mgr->store, MQOT_Q_MGR, mgr->name, MQIA_REMOTE_EVENT, &enabled);
+    else
+        enabled = mgr->qmLocalEvents;
+    if (enabled != MQEVR_ENABLED) return;
+    PcfMessage ev;
+    event_header(&ev, MQCMD_Q_MGR_EVENT, reason);
+    ev.params.push_back(pcf_str(MQCA_Q_MGR_NAME, mgr->name));
+    ev.params.push_back(pcf_str(MQCA_Q_NAME, qName));
+    if (e->xmitq) ev.params.push_back(pcf_str(MQCA_XMIT_Q_NAME, resolved_xmitq(mgr, qName, objQMgr)));
+    if (e->base) {
+        std::string base = queue_text(mgr, qName, MQCA_BASE_Q_NAME);
+        ev.params.push_back(pcf_str(MQCA_BASE_OBJECT_NAME, base));
+        MQLONG bt = 0;
+        if (e->base == 2 && qmobj_get_int(mgr->store, MQOT_Q, base, MQIA_Q_TYPE, &bt) == 0)
+            ev.params.push_back(pcf_int(MQIA_Q_TYPE, bt));
+    }
+    ev.params.push_back(pcf_int(MQIA_APPL_TYPE, conn->info.applType));
+    const std::string& a = conn->info.applName;
+    ev.params.push_back(pcf_str(MQCACF_APPL_NAME, a.size() > 28 ? a.substr(a.size() - 28) : a));
+    if (e->objQMgrAlways || (!objQMgr.empty() && objQMgr != mgr->name))
+        ev.params.push_back(pcf_str(MQCACF_OBJECT_Q_MGR_NAME, objQMgr));
+    if (!conn->info.channel.empty()) {
+        ev.params.push_back(pcf_str(MQCACH_CONNECTION_NAME, conn->info.connName));
+        ev.params.push_back(pcf_str(MQCACH_CHANNEL_NAME, conn->info.channel));
+    }
+    queue_event(mgr, "SYSTEM.ADMIN.QMGR.EVENT", ev);
+}
+
 // Commands that only read: CMDEV(NODISPLAY) makes no event of them.
 static const MQLONG INQUIRY_COMMANDS[] = {
     MQCMD_INQUIRE_Q_MGR, MQCMD_INQUIRE_Q_MGR_STATUS, MQCMD_INQUIRE_Q, MQCMD_INQUIRE_Q_NAMES,
@@ -400,12 +483,12 @@ void qe_auth_connect_event(QeManager* mgr, const std::string& userId, const std:
     qe_outbox_flush(mgr);
 }
 
-// Makes one performance event of q (q->mu held): the PCF message, the switched attributes,
-// the statistics reset.
-static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64_t now)
+// Puts the performance event of reason about q (q->mu held) and resets the queue's statistics,
+// as every performance event does.
+static void perf_event(QeManager* mgr, QeQueue* q, MQLONG reason, int64_t now)
 {
     PcfMessage ev;
-    event_header(&ev, MQCMD_PERFM_EVENT, e->reason);
+    event_header(&ev, MQCMD_PERFM_EVENT, reason);
     ev.params.push_back(pcf_str(MQCA_Q_MGR_NAME, mgr->name));
     ev.params.push_back(pcf_str(MQCA_BASE_Q_NAME, q->name));
     if (!q->statsResetMs) q->statsResetMs = mgr->startTimeMs;
@@ -417,7 +500,23 @@ static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64
     q->statsResetMs = now;
     q->highDepth = q->depth;
     q->enqCount = q->deqCount = 0;
-    // The event switches itself off and its partners on, in the definition and the cache.
+}
+
+// Sets integer attributes of q's definition and its cache (q->mu held).
+static void set_queue_ints(QeManager* mgr, QeQueue* q, const std::vector<std::pair<MQLONG, MQLONG>>& values)
+{
+    QmObject qo;
+    if (qmobj_find(mgr->store, MQOT_Q, q->name, &qo) != 0) return;
+    for (const auto& [sel, v] : values) qo.ints[sel] = v;
+    std::string err;
+    if (qmobj_put(mgr->store, qo, &err) == 0) qe_queue_refresh(mgr, q);
+}
+
+// Makes one depth event of q (q->mu held): the event, then the event switches itself off and
+// its partners on.
+static void depth_event(QeManager* mgr, QeQueue* q, const QeDepthEvent* e, int64_t now)
+{
+    perf_event(mgr, q, e->reason, now);
     QmObject qo;
     if (qmobj_find(mgr->store, MQOT_Q, q->name, &qo) != 0) return;
     qo.ints[e->selector] = MQEVR_DISABLED;
@@ -444,12 +543,46 @@ MQLONG qe_queue_reset_stats(QeManager* mgr, const std::string& qName, QeQueueSta
     return MQRC_NONE;
 }
 
+// The queue service interval (IBM's rules): the service timer starts at a put to an empty
+// queue and again at each get that leaves the queue not empty, and stops at a get that empties
+// it (a queue with messages at start-up has it running since then). When QSVCIEV is HIGH, a put
+// or get finding the timer older than QSVCINT makes the High event; when it is OK, a get finding
+// it at most QSVCINT old makes the OK event. Each switches QSVCIEV to the other. Called after
+// the put or get changed the depth, with q->mu held.
+static void service_interval(QeManager* mgr, QeQueue* q, int added, int taken, int64_t now, int perfEnabled)
+{
+    if (!added && !taken) return;
+    MQLONG before = q->depth - added + taken;
+    int64_t started = q->serviceTimerMs;
+    if (started == 0) started = before > 0 ? mgr->startTimeMs : -1;
+    const QeQueueAttrs& a = q->attrs;
+    if (perfEnabled && started > 0) {
+        int64_t elapsed = now - started;
+        MQLONG fire = 0, next = 0;
+        if (a.serviceIntervalEvent == MQQSIE_HIGH && elapsed > a.serviceInterval) {
+            fire = MQRC_Q_SERVICE_INTERVAL_HIGH;
+            next = MQQSIE_OK;
+        } else if (a.serviceIntervalEvent == MQQSIE_OK && taken && elapsed <= a.serviceInterval) {
+            fire = MQRC_Q_SERVICE_INTERVAL_OK;
+            next = MQQSIE_HIGH;
+        }
+        if (fire) {
+            perf_event(mgr, q, fire, now);
+            set_queue_ints(mgr, q, {{MQIA_Q_SERVICE_INTERVAL_EVENT, next}});
+        }
+    }
+    if (added && before == 0) started = now;
+    if (taken) started = q->depth > 0 ? now : -1;
+    q->serviceTimerMs = started;
+}
+
 void qe_depth_events(QeManager* mgr, QeQueue* q, int added, int taken, int full)
 {
     q->enqCount += added;
     q->deqCount += taken;
     if (q->depth > q->highDepth) q->highDepth = q->depth;
     qe_mgr_refresh(mgr);
+    service_interval(mgr, q, added, taken, qe_now_ms(), mgr->qmPerfEvents == MQEVR_ENABLED);
     if (mgr->qmPerfEvents != MQEVR_ENABLED) return;
     const QeQueueAttrs& a = q->attrs;
     const QeDepthEvent* e = nullptr;

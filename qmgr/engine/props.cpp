@@ -1,5 +1,6 @@
 // Message properties: their encoding in the message store and their folder-qualified names.
 #include "qmgr/engine/engine_internal.h"
+#include "qmgr/wire/rfh2_codec.h"
 
 // Appends a 32-bit value in machine order. (Resize and copy: GCC 12 at -O3 misreports the
 // insert of a 4-byte array as an overflow.)
@@ -82,6 +83,5 @@ int qe_props_decode(std::span<const uint8_t> in, WireProps* out)
 
 std::string qe_prop_full_name(const std::string& name)
 {
-    if (name.find('.') == std::string::npos) return "usr." + name;
-    return name;
+    return wire_prop_full_name(name);
 }

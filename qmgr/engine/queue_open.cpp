@@ -357,8 +357,8 @@ void qe_open(QeConn* conn, MQOD* od, MQLONG options, const std::vector<MQOR>* ob
              std::vector<MQRR>* responseRecs, MQHOBJ* hobj, MQLONG* cc, MQLONG* rc)
 {
     open_impl(conn, od, options, objectRecs, responseRecs, hobj, cc, rc);
-    if (*rc == MQRC_UNKNOWN_OBJECT_NAME && od->ObjectType == MQOT_Q) {
-        qe_qmgr_event(conn, *rc, qe_str(od->ObjectName, 48), qe_str(od->ObjectQMgrName, 48));
+    if (*cc == MQCC_FAILED && od->ObjectType == MQOT_Q) {
+        qe_open_failure_event(conn, *rc, od);
         qe_outbox_flush(conn->mgr);
     }
 }

@@ -31,6 +31,8 @@ static const QeAttrSel QUEUE_ATTR_SELS[] = {
     {MQIA_Q_DEPTH_MAX_EVENT, &QeQueueAttrs::depthMaxEvent},
     {MQIA_Q_DEPTH_HIGH_LIMIT, &QeQueueAttrs::depthHighLimit},
     {MQIA_Q_DEPTH_LOW_LIMIT, &QeQueueAttrs::depthLowLimit},
+    {MQIA_Q_SERVICE_INTERVAL_EVENT, &QeQueueAttrs::serviceIntervalEvent},
+    {MQIA_Q_SERVICE_INTERVAL, &QeQueueAttrs::serviceInterval},
     {0, nullptr}};
 
 // Reads the attributes of a queue object into *a.

@@ -67,7 +67,8 @@ struct QsSession {
     QeConn* conn = nullptr;          // set once WIRE_CONN succeeded
     int isEventChannel = 0;          // 1: this session carries events for another
     std::shared_ptr<QsSession> events;  // the event channel of this MQI connection, if any
-    std::mutex writeLock;            // serialises writes on an event channel
+    std::mutex writeLock;            // serialises the writes on the stream (replies, events, the
+                                     // stop notice)
     WireInput in;
     WireWriter out;
     // Buffers reused from call to call.
@@ -139,6 +140,8 @@ struct QsServer {
     int listenFd = -1;
     std::string socketPath;
     std::atomic<int> state{QS_RUNNING};
+    // The stop lets reconnectable clients reconnect (qmgrctl stop --reconnect, as endmqm -r).
+    std::atomic<int> stopReconnect{0};
     int quiesceTimeout = 30;         // seconds a controlled stop lets connections run
 
     std::mutex lock;                 // guards the members below
@@ -180,6 +183,15 @@ void qs_session_set_timeout(int fd, int seconds);
 // waiting: an event channel whose client does not read is ended. The caller holds the
 // server's lock.
 void qs_session_send_event(QsSession* s, MQLONG cc, MQLONG reason);
+// Tells the client of an MQI session (and its event channel) that the queue manager stops:
+// WIRE_ENDING with whether a reconnectable client reconnects and the reason it answers when it
+// does not (qs_session_ending_reason). Never waits for the client: a notice that cannot be
+// written at once ends that stream. The caller holds the server's lock.
+void qs_session_send_ending(QsSession* s, int reconnect, MQLONG reason);
+// The reason a client of session s is given when the queue manager stops (immediate or not):
+// IBM's client answers MQRC_CONNECTION_QUIESCING after a quiesced channel stop and
+// MQRC_CONNECTION_BROKEN after a forced one; local bindings find the connection broken.
+MQLONG qs_session_ending_reason(const QsSession* s, int immediate);
 
 // TCP listeners (listener_tcp.cpp). Starting one reads its LISTENER object. Each returns 0 or
 // an MQRC_*/MQRCCF_* reason.

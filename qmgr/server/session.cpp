@@ -89,10 +89,8 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
             continue;  // an asynchronous put: its outcome waits for MQSTAT
         std::span<const uint8_t> reply = wire_finish(&s->out);
         s->bytesOut += static_cast<int64_t>(reply.size());
-        if (s->isEventChannel) {
+        {
             std::lock_guard<std::mutex> lock(s->writeLock);
-            st = qs_session_write(s.get(), reply);
-        } else {
             st = qs_session_write(s.get(), reply);
         }
         if (st != WIRE_OK) {
@@ -231,6 +229,31 @@ void qs_session_set_timeout(int fd, int seconds)
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
+// Writes a whole frame to the session's stream without waiting; a frame that does not fit at
+// once ends the stream (a part of a frame would corrupt it). With tryLock, a writer that holds
+// the stream (a reply that waits for a slow reader) makes this give up instead of waiting.
+static void qs_session_write_nowait(QsSession* s, std::span<const uint8_t> frame, int tryLock)
+{
+    std::unique_lock<std::mutex> lock(s->writeLock, std::defer_lock);
+    if (tryLock) {
+        if (!lock.try_lock())
+            return;
+    } else {
+        lock.lock();
+    }
+    if (s->tls != nullptr) {
+        if (wire_tls_write_nowait(s->tls, frame) != WIRE_OK)
+            shutdown(s->fd, SHUT_RDWR);
+        return;
+    }
+    ssize_t n;
+    do {
+        n = send(s->fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(frame.size()))
+        shutdown(s->fd, SHUT_RDWR);
+}
+
 void qs_session_send_event(QsSession* s, MQLONG cc, MQLONG reason)
 {
     std::shared_ptr<QsSession> ev = s->events;
@@ -240,19 +263,35 @@ void qs_session_send_event(QsSession* s, MQLONG cc, MQLONG reason)
     wire_begin(&w, WIRE_EVENT, 0);
     wire_put_i32(&w, cc);
     wire_put_i32(&w, reason);
-    std::span<const uint8_t> frame = wire_finish(&w);
     // The caller holds the server's lock: never wait for a client that does not read its
     // events. An event that does not fit at once ends that event channel instead.
-    std::lock_guard<std::mutex> lock(ev->writeLock);
-    if (ev->tls != nullptr) {
-        if (wire_tls_write_nowait(ev->tls, frame) != WIRE_OK)
-            shutdown(ev->fd, SHUT_RDWR);
+    qs_session_write_nowait(ev.get(), wire_finish(&w), 0);
+}
+
+void qs_session_send_ending(QsSession* s, int reconnect, MQLONG reason)
+{
+    if (s->isEventChannel || s->isChannelAgent)
         return;
+    {
+        std::lock_guard<std::mutex> lock(s->connLock);
+        if (s->conn == nullptr)
+            return;
     }
-    ssize_t n;
-    do {
-        n = send(ev->fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(frame.size()))
-        shutdown(ev->fd, SHUT_RDWR);
+    WireWriter w;
+    wire_begin(&w, WIRE_ENDING, 0);
+    wire_put_i32(&w, reconnect ? 1 : 0);
+    wire_put_i32(&w, reason);
+    std::span<const uint8_t> frame = wire_finish(&w);
+    // The MQI stream's session thread may be writing a reply: the notice goes between frames
+    // or not at all (the client then sees an unexpected end).
+    qs_session_write_nowait(s, frame, 1);
+    if (s->events)
+        qs_session_write_nowait(s->events.get(), frame, 0);
+}
+
+MQLONG qs_session_ending_reason(const QsSession* s, int immediate)
+{
+    if (!s->tcp)
+        return MQRC_CONNECTION_BROKEN;
+    return immediate ? MQRC_CONNECTION_BROKEN : MQRC_CONNECTION_QUIESCING;
 }

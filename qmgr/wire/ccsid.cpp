@@ -2,6 +2,7 @@
 #include "qmgr/wire/ccsid.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 // A coded character set and its name for iconv.
@@ -55,6 +56,80 @@ MQLONG wire_convert_text(const uint8_t* p, size_t n, MQLONG from, MQLONG fromEnc
     }
     if (r == MQRC_NONE && iconv(cd, nullptr, nullptr, &o, &outLeft) == (size_t)-1) r = MQRC_NOT_CONVERTED;
     out->resize(out->size() - outLeft);
+    iconv_close(cd);
+    return r;
+}
+
+MQLONG wire_convert_into(const uint8_t* p, size_t n, MQLONG from, MQLONG fromEnc, MQLONG to, MQLONG toEnc,
+                         uint8_t* dst, size_t dstLen, int substitute, size_t* written, size_t* consumed)
+{
+    *written = *consumed = 0;
+    const char* src = wire_ccsid_name(from, fromEnc);
+    const char* tgt = wire_ccsid_name(to, toEnc);
+    if (!src) return MQRC_SOURCE_CCSID_ERROR;
+    if (!tgt) return MQRC_TARGET_CCSID_ERROR;
+    iconv_t cd = iconv_open(tgt, src);
+    if (cd == (iconv_t)-1) return MQRC_TARGET_CCSID_ERROR;
+    // The substitution character in the target set, for characters the target lacks.
+    uint8_t sub[8];
+    size_t subLen = 0;
+    if (substitute) {
+        iconv_t sd = iconv_open(tgt, "UTF-8");
+        if (sd != (iconv_t)-1) {
+            char subIn[1] = {0x1A};
+            char* si = subIn;
+            size_t siLeft = 1, soLeft = sizeof sub;
+            char* so = (char*)sub;
+            if (iconv(sd, &si, &siLeft, &so, &soLeft) != (size_t)-1) subLen = sizeof sub - soLeft;
+            iconv_close(sd);
+        }
+    }
+    char* in = (char*)p;
+    size_t inLeft = n;
+    char* o = (char*)dst;
+    size_t outLeft = dstLen;
+    MQLONG r = MQRC_NONE;
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) != (size_t)-1) break;
+        if (errno == E2BIG) {
+            r = MQRC_CONVERTED_MSG_TOO_BIG;
+            break;
+        }
+        // EILSEQ: a character the target lacks, or bytes that are not one of the source's.
+        // Which of the two: the same bytes convert to UTF-8 when they are a source character.
+        size_t step = 0;
+        if (errno == EILSEQ && subLen > 0) {
+            iconv_t probe = iconv_open("UTF-8", src);
+            if (probe != (iconv_t)-1) {
+                char tmp[16];
+                for (size_t k = 1; k <= 4 && k <= inLeft && !step; k++) {
+                    char* pi = in;
+                    size_t piLeft = k, poLeft = sizeof tmp;
+                    char* po = tmp;
+                    iconv(probe, nullptr, nullptr, nullptr, nullptr);
+                    if (iconv(probe, &pi, &piLeft, &po, &poLeft) != (size_t)-1 && piLeft == 0) step = k;
+                }
+                iconv_close(probe);
+            }
+        }
+        if (!step) {
+            r = MQRC_NOT_CONVERTED;
+            break;
+        }
+        if (outLeft < subLen) {
+            r = MQRC_CONVERTED_MSG_TOO_BIG;
+            break;
+        }
+        memcpy(o, sub, subLen);
+        o += subLen;
+        outLeft -= subLen;
+        in += step;
+        inLeft -= step;
+    }
+    if (r == MQRC_NONE && iconv(cd, nullptr, nullptr, &o, &outLeft) == (size_t)-1)
+        r = errno == E2BIG ? MQRC_CONVERTED_MSG_TOO_BIG : MQRC_NOT_CONVERTED;
+    *written = dstLen - outLeft;
+    *consumed = n - inLeft;
     iconv_close(cd);
     return r;
 }

@@ -19,3 +19,12 @@ const char* wire_ccsid_name(MQLONG ccsid, MQLONG encoding);
 // set lacks; *out then holds what was converted before them).
 MQLONG wire_convert_text(const uint8_t* p, size_t n, MQLONG from, MQLONG fromEnc, MQLONG to, MQLONG toEnc,
                          std::vector<uint8_t>* out);
+
+// Converts n bytes of text into dst (dstLen bytes), stopping before the first character that
+// does not fit whole. *written is the bytes put in dst, *consumed the source bytes they came
+// from. With substitute, a source character the target set lacks becomes the target's
+// substitution character (SUB, U+001A) instead of stopping the conversion. Returns
+// MQRC_NONE, MQRC_SOURCE_CCSID_ERROR, MQRC_TARGET_CCSID_ERROR, MQRC_CONVERTED_MSG_TOO_BIG
+// (dst was too small) or MQRC_NOT_CONVERTED (bytes that are not text of the source set).
+MQLONG wire_convert_into(const uint8_t* p, size_t n, MQLONG from, MQLONG fromEnc, MQLONG to, MQLONG toEnc,
+                         uint8_t* dst, size_t dstLen, int substitute, size_t* written, size_t* consumed);

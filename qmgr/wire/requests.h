@@ -49,6 +49,16 @@
 //                 event handler: req: i64 connectionId, i64 eventKey   rep: cc, rc; then the queue
 //                 manager sends WIRE_EVENT frames (seq 0) on it: i32 cc, i32 reason. The end of
 //                 that socket means the connection to the queue manager is broken.
+//   WIRE_ENDING   sent by the queue manager (seq 0, never a reply) on an MQI stream and on an
+//                 event stream when it stops: i32 reconnect (1: a reconnectable client is to
+//                 reconnect, as after an unexpected end; 0: it is not), i32 reason (what the
+//                 call in progress answers when it does not reconnect: MQRC_CONNECTION_QUIESCING
+//                 or MQRC_CONNECTION_BROKEN; later calls find the connection broken). A
+//                 controlled stop that lets clients reconnect sends it first with the stream
+//                 left open (the client moves at its next call); every stop sends it again just
+//                 before the stream ends. A
+//                 stream that ends without it is an unexpected end. A reader that does not know
+//                 the code takes it for a broken stream, which is what it was before.
 //   WIRE_CTL_PING req: -                              rep: cc, rc
 //   WIRE_MCA_BIND first request of a message channel's sending end on a TCP listener (the
 //                 frames after it, WIRE_MCA_*, are the channel's own: see qmgr/server/mca.h)
@@ -81,6 +91,7 @@ enum WireCode : uint32_t {
     WIRE_STAT = 16,
     WIRE_IDS = 17,
     WIRE_GET_AHEAD = 18,
+    WIRE_ENDING = 19,
     WIRE_MCA_BIND = 20,
     WIRE_MCA_MSG = 21,
     WIRE_MCA_COMMIT = 22,

@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 
 targets=(fuzz_msgprobe_args fuzz_wire_frames fuzz_mqsc fuzz_display fuzz_pcf fuzz_pcf_file
-  fuzz_admprobe_args fuzz_admprobe_mqsc fuzz_listener fuzz_mqai_buffers)
+  fuzz_admprobe_args fuzz_admprobe_mqsc fuzz_listener fuzz_mqai_buffers fuzz_rfh2)
 
 cxx=$(command -v clang++ || command -v clang++-14) || { echo "fuzz: clang++ not found" >&2; exit 2; }
 cc=$(command -v clang || command -v clang-14) || { echo "fuzz: clang not found" >&2; exit 2; }

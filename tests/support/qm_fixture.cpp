@@ -213,6 +213,16 @@ int QmFixture::stop_now()
     return wait();
 }
 
+int QmFixture::stop_reconnect(int immediate)
+{
+    if (pid_ <= 0)
+        return -1;
+    union sigval value;
+    value.sival_int = 1;
+    sigqueue(pid_, immediate ? SIGINT : SIGTERM, value);
+    return wait();
+}
+
 int QmFixture::kill9()
 {
     if (pid_ <= 0)

@@ -44,6 +44,9 @@ public:
     int stop();
     // Immediate stop (SIGINT) and wait; returns the exit status.
     int stop_now();
+    // Stop that lets reconnectable clients reconnect (as qmgrctl stop --reconnect: the signal
+    // queued with the value 1), immediate or controlled, and wait; returns the exit status.
+    int stop_reconnect(int immediate = 1);
     // kill -9 and wait (a crash). Returns 0, or -1 when none runs.
     int kill9();
     // Sends a signal without waiting.

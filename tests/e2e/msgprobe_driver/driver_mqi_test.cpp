@@ -364,7 +364,7 @@ TEST_F(DriverMqi, ReconnectionEventsAreShown)
         return false;
     };
     ASSERT_TRUE(wait_for("MQOPEN stop")) << output();
-    qm.stop_now();
+    qm.stop_reconnect();
     ASSERT_EQ(qm.start(), 0) << qm.error();
     bool reconnected = wait_for("EVENT : Reconnected\n");
     { std::ofstream create(startFile); }

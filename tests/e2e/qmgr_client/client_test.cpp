@@ -2,7 +2,8 @@
 // the system handed out. Put and get with a client channel definition and with MQSERVER; the
 // failures of a wrong, stopped or missing channel, a wrong or missing password and a listener
 // that is not there; listeners and channel instances as MQSC shows them; a queue manager
-// restarted under a reconnecting client; and 200 connections at once.
+// restarted under a reconnecting client (which reconnects after a stop only when the stop says so,
+// and always after a crash); and 200 connections at once.
 #include "qmgr/wire/ctl_request.h"
 #include "tests/support/qm_fixture.h"
 
@@ -533,7 +534,7 @@ void ClientTest::reconnect_across_restart(const char* stanza, const char* option
     bg.start(args, {ini}, &qm_);
     for (int i = 0; i < 3000 && depth() < 3; i++)
         poll_step();
-    ASSERT_EQ(qm_.stop_now(), 0);
+    ASSERT_EQ(qm_.stop_reconnect(), 0);
     ASSERT_EQ(qm_.start(), 0) << qm_.error();
     bg.join();
     EXPECT_EQ(bg.r.status, 0) << bg.r.err;
@@ -560,7 +561,7 @@ TEST_F(ClientTest, ReconnectionGivesUpAfterItsTimeout)
              {ini}, &qm_);
     for (int i = 0; i < 3000 && depth() < 2; i++)
         poll_step();
-    ASSERT_EQ(qm_.stop_now(), 0);
+    ASSERT_EQ(qm_.stop_reconnect(), 0);
     bg.join();
     std::vector<std::string> events;
     std::string rest;
@@ -570,6 +571,72 @@ TEST_F(ClientTest, ReconnectionGivesUpAfterItsTimeout)
         EXPECT_EQ(events[i], "EVENT : Reconnecting (Delay: 300ms)");
     EXPECT_EQ(events.back(), "EVENT : Reconnection failed");
     EXPECT_NE(bg.r.err.find("ReasonCd=2548"), std::string::npos) << bg.r.err;
+}
+
+TEST_F(ClientTest, OnlyAStopWithReconnectOrAnUnexpectedEndMakesClientsReconnect)
+{
+    // A quiesce time-out of 1 s, so that a controlled stop ends the connections it let run.
+    ASSERT_EQ(qm_.stop(), 0);
+    ASSERT_EQ(qm_.start("QM1", {"-t", "1"}), 0) << qm_.error();
+    struct Case {
+        const char* what;
+        std::vector<std::string> stop;  // qmgrctl stop's options; empty: kill -9
+        int reconnects;
+        std::vector<std::string> firstEvents;  // before any reconnection events
+        const char* reason;                    // the failing call's reason when it does not reconnect
+    } cases[] = {
+        {"controlled", {}, 0, {"EVENT : Reason(2161)", "EVENT : Connection Broken"}, "ReasonCd=2202"},
+        {"immediate", {"--immediate"}, 0, {"EVENT : Connection Broken"}, "ReasonCd=2009"},
+        {"controlled, reconnect", {"--reconnect"}, 1, {"EVENT : Reason(2161)"}, nullptr},
+        {"immediate, reconnect", {"--immediate", "--reconnect"}, 1, {}, nullptr},
+        {"kill -9", {}, 1, {}, nullptr},
+    };
+    std::string ini = client_ini("ReconDelay=(200,0)\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mqsc("CLEAR QLOCAL(Q1)\n");
+        Background bg;
+        bg.start({"-qm", "QM1", "-q", "Q1", "-m", "hello", "-n", "60", "-i", "50", "-x", conname(), "MQCNO_RECONNECT",
+                  "-cf", "EventHandler", "-op", "MQOP_REGISTER", "MQCBT_EVENT_HANDLER"},
+                 {ini}, &qm_);
+        for (int i = 0; i < 3000 && depth() < 3; i++)
+            poll_step();
+        if (std::string(c.what) == "kill -9") {
+            ASSERT_EQ(qm_.kill9(), 0);
+        } else {
+            std::vector<std::string> args = {"stop", "QM1"};
+            args.insert(args.end(), c.stop.begin(), c.stop.end());
+            RunResult ctl;
+            ASSERT_EQ(run_program(qm_.bin("qmgrctl"), args, qm_.run_options(), &ctl), 0);
+            EXPECT_EQ(ctl.status, 0) << ctl.err;
+            EXPECT_EQ(ctl.out, "Queue manager QM1 stopped.\n");
+            qm_.wait();
+        }
+        if (!c.reconnects)
+            bg.join();
+        ASSERT_EQ(qm_.start("QM1", {"-t", "1"}), 0) << qm_.error();
+        if (c.reconnects)
+            bg.join();
+        std::vector<std::string> events;
+        std::string rest;
+        split_events(bg.r.out, &events, &rest);
+        ASSERT_GE(events.size(), c.firstEvents.size()) << bg.r.out;
+        EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + c.firstEvents.size()), c.firstEvents)
+            << bg.r.out;
+        std::vector<std::string> later(events.begin() + c.firstEvents.size(), events.end());
+        if (c.reconnects) {
+            EXPECT_EQ(bg.r.status, 0) << bg.r.err;
+            EXPECT_EQ(rest, put_lines(60));
+            ASSERT_GE(later.size(), 2u) << bg.r.out;
+            for (size_t i = 0; i + 1 < later.size(); i++)
+                EXPECT_EQ(later[i], "EVENT : Reconnecting (Delay: 200ms)");
+            EXPECT_EQ(later.back(), "EVENT : Reconnected");
+        } else {
+            EXPECT_NE(bg.r.status, 0);
+            EXPECT_TRUE(later.empty()) << bg.r.out;
+            EXPECT_NE(bg.r.err.find(c.reason), std::string::npos) << bg.r.err;
+        }
+    }
 }
 
 TEST_F(ClientTest, BrokenConnectionWithoutReconnectionReachesHandlerAndNextCall)

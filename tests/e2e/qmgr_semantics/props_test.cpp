@@ -290,17 +290,24 @@ TEST_F(Props, ConnectionNamesItsApplicationTag)
 
 // The calls that are not there yet exist all the same (programs calling them link and load)
 // and say so with MQRC_FUNCTION_NOT_SUPPORTED.
-TEST_F(Props, CallsNotYetThereAnswerNotSupported)
+TEST_F(Props, BufferCallsCheckTheConnectionThenTheHandle)
 {
+    // The conversions themselves are in the client library's own tests (msg_buffers_test.cpp).
     SemConn c;
     MQLONG cc = -1, rc = -1, len = 0;
     char buf[64] = {0};
-    MQBUFMH(c.h, MQHM_NONE, nullptr, nullptr, sizeof buf, buf, &len, &cc, &rc);
+    MQBMHO bmho = {MQBMHO_DEFAULT};
+    MQMHBO mhbo = {MQMHBO_DEFAULT};
+    MQMD md = {MQMD_DEFAULT};
+    MQBUFMH(c.h, MQHM_NONE, &bmho, &md, sizeof buf, buf, &len, &cc, &rc);
     EXPECT_EQ(cc, MQCC_FAILED);
-    EXPECT_EQ(rc, MQRC_FUNCTION_NOT_SUPPORTED);
-    cc = rc = -1;
-    MQMHBUF(c.h, MQHM_NONE, nullptr, nullptr, nullptr, sizeof buf, buf, &len, &cc, &rc);
-    EXPECT_EQ(rc, MQRC_FUNCTION_NOT_SUPPORTED);
+    EXPECT_EQ(rc, MQRC_HMSG_ERROR);
+    MQBUFMH(c.h + 100, MQHM_NONE, &bmho, &md, sizeof buf, buf, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_HCONN_ERROR);
+    MQMHBUF(c.h, MQHM_NONE, &mhbo, nullptr, &md, sizeof buf, buf, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_HMSG_ERROR);
+    MQMHBUF(c.h + 100, MQHM_NONE, &mhbo, nullptr, &md, sizeof buf, buf, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_HCONN_ERROR);
 }
 
 }  // namespace

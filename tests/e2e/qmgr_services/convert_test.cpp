@@ -1,9 +1,12 @@
 // Data conversion on MQGET with MQGMO_CONVERT: text put in one coded character set and got in
 // another, the warnings IBM gives when conversion cannot be done or makes the message too long
-// for the buffer, and the built-in headers converted across byte orders.
+// for the buffer, and the built-in headers converted across byte orders (MQCIH and MQIIH with
+// the data behind them, which is in their own character set and encoding); and MQXCNVC, the
+// character conversion applications and exits call, with its options and reasons.
 #include "tests/e2e/qmgr_semantics/semantics_support.h"
 
 #include <cmqcfc.h>
+#include <cmqxc.h>
 #include <cstring>
 #include <iconv.h>
 
@@ -261,6 +264,107 @@ TEST_F(Convert, HeadersAreConvertedAcrossByteOrdersAndCharacterSets)
     sem_close(c.h, &o);
 }
 
+// A field of a bridge header: an integer, text in the header's character set, or bytes that
+// are no text.
+struct HeaderField {
+    int offset;
+    char kind;  // 'i', 't' or 'b'
+    MQLONG number;
+    const char* text;  // 't': blank-padded to width; 'b': the bytes
+    int width;
+};
+
+// The header as a big-endian EBCDIC (500) queue manager writes it, or as this machine and
+// ISO-8859-1 show it.
+std::string bridge_header(const std::vector<HeaderField>& fields, size_t length, int bigEbcdic)
+{
+    std::string b(length, '\0');
+    for (const HeaderField& f : fields) {
+        if (f.kind == 'i') {
+            uint32_t v = bigEbcdic ? be(f.number) : static_cast<uint32_t>(f.number);
+            memcpy(&b[f.offset], &v, 4);
+        } else if (f.kind == 't') {
+            std::string padded = std::string(f.text) + std::string(f.width - strlen(f.text), ' ');
+            std::string t = bigEbcdic ? encode(padded, "IBM500") : padded;
+            memcpy(&b[f.offset], t.data(), f.width);
+        } else {
+            memcpy(&b[f.offset], f.text, f.width);
+        }
+    }
+    return b;
+}
+
+TEST_F(Convert, CicsAndImsHeadersAreConvertedWithTheDataBehindThem)
+{
+    const std::vector<HeaderField> cih = {
+        {0, 't', 0, "CIH", 4},        {4, 'i', 2, nullptr, 0},       {8, 'i', 180, nullptr, 0},
+        {20, 't', 0, "MQSTR", 8},     {28, 'i', 6, nullptr, 0},      {32, 'i', 4, nullptr, 0},
+        {36, 'i', 2, nullptr, 0},     {40, 'i', 2033, nullptr, 0},   {44, 'i', 273, nullptr, 0},
+        {48, 'i', 5000, nullptr, 0},  {52, 'i', 1, nullptr, 0},      {56, 'i', 32000, nullptr, 0},
+        {72, 'i', -1, nullptr, 0},    {76, 'b', 0, "\x01\x02\x03\x04\x05\x06\x07\x08", 8},
+        {84, 't', 0, "GET", 4},       {92, 't', 0, "PASSWORD", 8},   {108, 't', 0, "MQSTR", 8},
+        {124, 't', 0, "TRN1", 4},     {148, 't', 0, "", 16},         {164, 'i', 7, nullptr, 0},
+        {172, 'i', 3, nullptr, 0},
+    };
+    const std::vector<HeaderField> iih = {
+        {0, 't', 0, "IIH", 4},          {4, 'i', 1, nullptr, 0},       {8, 'i', 84, nullptr, 0},
+        {20, 't', 0, "MQSTR", 8},       {28, 'i', 16, nullptr, 0},     {32, 't', 0, "LTERM1", 8},
+        {40, 't', 0, "MAP1", 8},        {48, 't', 0, "MQSTR", 8},      {56, 't', 0, "", 8},
+        {64, 'b', 0, "\xC1\xC2\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\xFF", 16},
+        {80, 't', 0, "C0C", 4},
+    };
+    struct Case {
+        const char* what;
+        const std::vector<HeaderField>* fields;
+        size_t length;
+        const char* format;
+    } cases[] = {{"MQCIH version 2", &cih, 180, MQFMT_CICS}, {"MQIIH", &iih, 84, MQFMT_IMS}};
+    SemConn c;
+    MQHOBJ o = sem_open_q(c.h, "CNV.Q", MQOO_OUTPUT | MQOO_INPUT_SHARED);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string zos = bridge_header(*k.fields, k.length, 1) + encode("payload text", "IBM500");
+        std::string here = bridge_header(*k.fields, k.length, 0) + "payload text";
+        ASSERT_EQ(put_in(c.h, o, zos, 500, k.format, MQENC_INTEGER_NORMAL), MQRC_NONE);
+        std::string data;
+        MQMD md;
+        MQLONG cc;
+        ASSERT_EQ(get_as(c.h, o, 819, 2000, &data, &md, &cc), MQRC_NONE);
+        EXPECT_EQ(md.Encoding, MQENC_NATIVE);
+        EXPECT_EQ(md.CodedCharSetId, 819);
+        // Every integer turned, every text field converted, the bytes and the reserved Encoding
+        // and CodedCharSetId (zero) left alone, and the data behind converted with it.
+        EXPECT_EQ(data, here);
+        // And back to the queue manager that wrote it, byte for byte.
+        ASSERT_EQ(put_in(c.h, o, data, 819, k.format, MQENC_NATIVE), MQRC_NONE);
+        ASSERT_EQ(get_as(c.h, o, 500, 2000, &data, &md, &cc, nullptr, 0, MQENC_INTEGER_NORMAL), MQRC_NONE);
+        EXPECT_EQ(data, zos);
+        EXPECT_EQ(md.Encoding, MQENC_INTEGER_NORMAL);
+        EXPECT_EQ(md.CodedCharSetId, 500);
+        // Data behind the header that cannot be converted leaves header and data as they were:
+        // the descriptor is all that describes them.
+        // (The header alone would convert: its integers would turn.)
+        std::string bad = here.substr(0, k.length) + "\xFF\xFE";
+        ASSERT_EQ(put_in(c.h, o, bad, 1208, k.format, MQENC_NATIVE), MQRC_NONE);
+        EXPECT_EQ(get_as(c.h, o, 819, 2000, &data, &md, &cc, nullptr, 0, MQENC_INTEGER_NORMAL), MQRC_NOT_CONVERTED);
+        EXPECT_EQ(cc, MQCC_WARNING);
+        EXPECT_EQ(data, bad);
+        EXPECT_EQ(md.Encoding, MQENC_NATIVE);
+        EXPECT_EQ(md.CodedCharSetId, 1208);
+    }
+    // A StrucLength that is neither version's is no MQCIH.
+    std::vector<HeaderField> odd = cih;
+    odd[2].number = 170;
+    std::string msg = bridge_header(odd, 180, 1);
+    ASSERT_EQ(put_in(c.h, o, msg, 500, MQFMT_CICS, MQENC_INTEGER_NORMAL), MQRC_NONE);
+    std::string data;
+    MQMD md;
+    MQLONG cc;
+    EXPECT_EQ(get_as(c.h, o, 819, 2000, &data, &md, &cc), MQRC_FORMAT_ERROR);
+    EXPECT_EQ(data, msg);
+    sem_close(c.h, &o);
+}
+
 TEST_F(Convert, PcfMessagesAreConvertedParameterByParameter)
 {
     // A big-endian EBCDIC PCF message: a header, a string, an integer and an integer list.
@@ -370,6 +474,76 @@ TEST_F(Convert, PropertyValuesComeInTheRequestedCodedCharacterSetAndEncoding)
     MQDMHO dmho = {MQDMHO_DEFAULT};
     MQDLTMH(c.h, &hm, &dmho, &cc, &rc);
     EXPECT_EQ(rc, MQRC_NONE);
+}
+
+TEST_F(Convert, CharacterConversionCallFollowsItsOptions)
+{
+    const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";  // two characters, 6 bytes in UTF-8
+    const MQLONG fill = MQDCC_FILL_TARGET_BUFFER, be16 = MQDCC_TARGET_ENC_NORMAL;
+    struct Case {
+        const char* what;
+        MQLONG options, from;
+        std::string source;
+        MQLONG to, targetLength;
+        MQLONG cc, reason;
+        std::string target;  // the DataLength bytes returned
+    } cases[] = {
+        {"single-byte to EBCDIC", 0, 819, "abc", 500, 10, MQCC_OK, MQRC_NONE, "\x81\x82\x83"},
+        {"a two-byte character to one", 0, 1208, "\xC3\xA9", 819, 10, MQCC_OK, MQRC_NONE, "\xE9"},
+        {"cut after the last whole character", 0, 1208, nihon, 932, 3, MQCC_WARNING, MQRC_CONVERTED_MSG_TOO_BIG,
+         "\x93\xFA"},
+        {"a character the target lacks becomes SUB", 0, 1252, "a\x80", 819, 10, MQCC_OK, MQRC_NONE, "a\x1A"},
+        {"UTF-16 little-endian source", MQDCC_SOURCE_ENC_REVERSED, 1200, std::string("a\0b\0", 4), 819, 10, MQCC_OK,
+         MQRC_NONE, "ab"},
+        {"filled with blanks", fill, 819, "ab", 500, 5, MQCC_OK, MQRC_NONE, "\x81\x82\x40\x40\x40"},
+        {"trailing blanks give way", fill | be16, 819, "ab   ", 1200, 4, MQCC_OK, MQRC_NONE,
+         std::string("\0a\0b", 4)},
+        {"what follows a null gives way", fill, 819, std::string("ab\0cdef", 7), 819, 4, MQCC_OK, MQRC_NONE,
+         std::string("ab\0 ", 4)},
+        {"too long even without its tail", fill | be16, 819, "abcdef", 1200, 4, MQCC_WARNING,
+         MQRC_CONVERTED_MSG_TOO_BIG, std::string("\0a\0b", 4)},
+        {"an odd length cannot be filled with UTF-16", fill, 819, "ab", 1200, 5, MQCC_FAILED,
+         MQRC_TARGET_LENGTH_ERROR, ""},
+        {"bytes that are no UTF-8", 0, 1208, "a\xFF", 819, 10, MQCC_FAILED, MQRC_DBCS_ERROR, ""},
+        {"unknown source set", 0, 4711, "a", 819, 10, MQCC_FAILED, MQRC_SOURCE_CCSID_ERROR, ""},
+        {"unknown target set", 0, 819, "a", 4711, 10, MQCC_FAILED, MQRC_TARGET_CCSID_ERROR, ""},
+        {"unknown option", 0x1000, 819, "a", 819, 10, MQCC_FAILED, MQRC_OPTIONS_ERROR, ""},
+        {"unknown source byte order", 3 * MQDCC_SOURCE_ENC_FACTOR, 819, "a", 819, 10, MQCC_FAILED,
+         MQRC_SOURCE_INTEGER_ENC_ERROR, ""},
+        {"unknown target byte order", 3 * MQDCC_TARGET_ENC_FACTOR, 819, "a", 819, 10, MQCC_FAILED,
+         MQRC_TARGET_INTEGER_ENC_ERROR, ""},
+        {"odd UTF-16 source", 0, 1200, "abc", 819, 10, MQCC_FAILED, MQRC_SOURCE_LENGTH_ERROR, ""},
+        {"negative target length", 0, 819, "a", 819, -1, MQCC_FAILED, MQRC_TARGET_LENGTH_ERROR, ""},
+    };
+    SemConn c;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        char target[32];
+        memset(target, '#', sizeof target);
+        MQLONG len = -5, cc = -1, rc = -1;
+        MQXCNVC(c.h, k.options, k.from, static_cast<MQLONG>(k.source.size()), const_cast<char*>(k.source.data()), k.to,
+                k.targetLength, target, &len, &cc, &rc);
+        EXPECT_EQ(cc, k.cc);
+        EXPECT_EQ(rc, k.reason);
+        if (k.cc != MQCC_FAILED) {
+            ASSERT_GE(len, 0);
+            EXPECT_EQ(std::string(target, static_cast<size_t>(len)), k.target);
+            EXPECT_EQ(target[len], '#') << "nothing written past the string";
+        }
+    }
+    // The source length and buffers are checked before anything is read or written.
+    MQLONG len = 0, cc, rc;
+    char t[4];
+    MQXCNVC(c.h, 0, 819, -1, const_cast<char*>("a"), 819, 4, t, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_SOURCE_LENGTH_ERROR);
+    MQXCNVC(c.h, 0, 819, 1, nullptr, 819, 4, t, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_SOURCE_BUFFER_ERROR);
+    MQXCNVC(c.h, 0, 819, 1, const_cast<char*>("a"), 819, 4, nullptr, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_TARGET_BUFFER_ERROR);
+    MQXCNVC(c.h, 0, 819, 1, const_cast<char*>("a"), 819, 4, t, nullptr, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_DATA_LENGTH_ERROR);
+    MQXCNVC(c.h + 77, 0, 819, 1, const_cast<char*>("a"), 819, 4, t, &len, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_HCONN_ERROR);
 }
 
 }  // namespace

@@ -413,7 +413,7 @@ TEST_F(Tls, ReconnectionRunsTheHandshakeAgain)
     EXPECT_NE(chs.out.find("SSLCIPH(TLS_AES_"), std::string::npos) << chs.out;
     // The queue manager ends and comes back: the client reconnects over a new TLS stream
     // (the channel admits nothing else) and the put after it succeeds.
-    ASSERT_GE(qm.stop_now(), 0);
+    ASSERT_GE(qm.stop_reconnect(), 0);
     ASSERT_EQ(qm.start(), 0) << qm.error();
     MQMD md2 = {MQMD_DEFAULT};
     MQPUT(hc, ho, &md2, &pmo, 1, data, &cc, &rc);
@@ -422,7 +422,7 @@ TEST_F(Tls, ReconnectionRunsTheHandshakeAgain)
     // non-persistent message of before the restart is gone).
     EXPECT_EQ(depth(), 1);
     // A persistent put cannot be sent again blindly: its outcome is unknown to the caller.
-    ASSERT_GE(qm.stop_now(), 0);
+    ASSERT_GE(qm.stop_reconnect(), 0);
     ASSERT_EQ(qm.start(), 0) << qm.error();
     MQMD md3 = {MQMD_DEFAULT};
     md3.Persistence = MQPER_PERSISTENT;
