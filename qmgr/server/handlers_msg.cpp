@@ -236,7 +236,8 @@ int qs_handle_get(QsSession* s, WireReader* r)
     size_t n = s->data.size();
     if (n > static_cast<size_t>(bufferLength))
         n = static_cast<size_t>(bufferLength);
-    wire_put_block(&s->out, s->data.data(), n);
+    // Written from s->data itself, which stays as it is until the next request.
+    wire_put_block_ref(&s->out, s->data.data(), n);
     wire_put_props(&s->out, &s->props);
     return QS_CONTINUE;
 }

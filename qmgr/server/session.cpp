@@ -8,6 +8,7 @@
 #include "qmgr/server/server.h"
 #include "qmgr/engine/chlauth.h"
 #include "qmgr/wire/requests.h"
+#include "qmgr/wire/shm_ring.h"
 #include "qmgr/wire/tcp.h"
 #include "qmgr/wire/tls.h"
 
@@ -62,9 +63,22 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
         }
         if (st != WIRE_OK) {
             endReason = "connection lost";
+            if (s->shm != nullptr && s->shm->failed) {
+                endReason = "malformed ring index";
+                qs_log("session %lld: malformed ring index from local process %ld", static_cast<long long>(s->id),
+                       static_cast<long>(s->peerPid));
+            }
             break;
         }
         s->bytesIn += static_cast<int64_t>(WIRE_HEADER_SIZE + h.length);
+        if (h.code == WIRE_SHM && !s->tcp) {
+            const char* why = nullptr;
+            if (qs_shm_begin(s.get(), payload, h.seq, &why) != 0) {
+                endReason = why;
+                break;
+            }
+            continue;
+        }
         WireReader r;
         wire_reader_init(&r, payload);
         wire_begin(&s->out, h.code, h.seq);
@@ -83,14 +97,14 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
                    wire_code_name(h.code), h.code, h.length);
             break;
         }
-        std::span<const uint8_t> reply = wire_finish(&s->out);
-        s->bytesOut += static_cast<int64_t>(reply.size());
+        wire_finish(&s->out);
+        s->bytesOut += static_cast<int64_t>(wire_frame_size(&s->out));
         s->calls++;
         if (s->isEventChannel) {
             std::lock_guard<std::mutex> lock(s->writeLock);
-            st = qs_session_write(s.get(), reply);
+            st = qs_session_write_frame(s.get(), &s->out);
         } else {
-            st = qs_session_write(s.get(), reply);
+            st = qs_session_write_frame(s.get(), &s->out);
         }
         if (st != WIRE_OK) {
             endReason = "connection lost";
@@ -129,6 +143,10 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
         srv->sessions.remove(s);
         srv->changed.notify_all();
     }
+    // Out of the list, nobody else reaches the session: its socket leaves the hang-up watcher
+    // before it is closed, and its segment is unmapped.
+    qs_hangup_watch_drop(s.get());
+    qs_shm_release(s.get());
     close(fd);
     wire_tls_free(s->tls);
     s->tls = nullptr;
@@ -215,6 +233,8 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from)
 void qs_session_force_end(QsSession* s)
 {
     shutdown(s->fd, SHUT_RDWR);
+    if (s->shm != nullptr)
+        wire_shm_abort(s->shm);
     std::lock_guard<std::mutex> lock(s->connLock);
     if (s->conn != nullptr)
         qe_cancel_waits(s->conn);

@@ -34,6 +34,13 @@
 //                 event handler: req: i64 connectionId, i64 eventKey   rep: cc, rc; then the queue
 //                 manager sends WIRE_EVENT frames (seq 0) on it: i32 cc, i32 reason. The end of
 //                 that socket means the connection to the queue manager is broken.
+//   WIRE_SHM      req: i32 version, i32 ringSize (0: the queue manager's choice)
+//                 rep: cc, rc, i32 ringSize, with the segment's descriptor (SCM_RIGHTS) when cc
+//                 is MQCC_OK. Local bindings only, and only as the first request of a stream:
+//                 every later frame of both directions travels in the segment's rings
+//                 (qmgr/wire/shm_ring.h); the socket then carries nothing more and its
+//                 hang-up ends the connection. Refused (MQCC_FAILED, no descriptor): the
+//                 stream goes on over the socket.
 //   WIRE_CTL_PING req: -                              rep: cc, rc
 //   WIRE_MCA_BIND first request of a message channel's sending end on a TCP listener (the
 //                 frames after it, WIRE_MCA_*, are the channel's own: see qmgr/server/mca.h)
@@ -61,6 +68,7 @@ enum WireCode : uint32_t {
     WIRE_BACK = 11,
     WIRE_EVENTS = 12,
     WIRE_EVENT = 13,
+    WIRE_SHM = 14,
     WIRE_MCA_BIND = 20,
     WIRE_MCA_MSG = 21,
     WIRE_MCA_COMMIT = 22,
