@@ -39,6 +39,16 @@ void qs_session_disconnect(QsSession* s, int commit)
     srv->changed.notify_all();
 }
 
+// Why a session's stream failed: lost, or (shared memory) a ring index out of bounds, logged.
+static const char* qs_session_lost(QsSession* s)
+{
+    if (s->shm == nullptr || !s->shm->failed)
+        return "connection lost";
+    qs_log("session %lld: malformed ring index from local process %ld", static_cast<long long>(s->id),
+           static_cast<long>(s->peerPid));
+    return "malformed ring index";
+}
+
 static void qs_session_run(std::shared_ptr<QsSession> s)
 {
     QsServer* srv = s->server;
@@ -62,12 +72,7 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
             break;
         }
         if (st != WIRE_OK) {
-            endReason = "connection lost";
-            if (s->shm != nullptr && s->shm->failed) {
-                endReason = "malformed ring index";
-                qs_log("session %lld: malformed ring index from local process %ld", static_cast<long long>(s->id),
-                       static_cast<long>(s->peerPid));
-            }
+            endReason = qs_session_lost(s.get());
             break;
         }
         s->bytesIn += static_cast<int64_t>(WIRE_HEADER_SIZE + h.length);
@@ -107,7 +112,7 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
             st = qs_session_write_frame(s.get(), &s->out);
         }
         if (st != WIRE_OK) {
-            endReason = "connection lost";
+            endReason = qs_session_lost(s.get());
             break;
         }
         if (hs == QS_END_AFTER_REPLY)
