@@ -198,7 +198,8 @@ static int wire_fill(WireInput* in, size_t need)
     return WIRE_OK;
 }
 
-// Gives back the memory of a large buffer once nothing is left in it. Runs at the start of a
+// Gives back the memory of a large buffer once nothing is left in it, unless it is small
+// enough to be kept for the next large frame and one came lately. Runs at the start of a
 // read, never after one: the payload handed out by the previous read views this buffer and
 // stays valid until the next call, so the buffer may only move or shrink now.
 static void wire_input_trim(WireInput* in)
@@ -206,7 +207,8 @@ static void wire_input_trim(WireInput* in)
     if (in->start != in->end)
         return;
     in->start = in->end = 0;
-    if (in->buf.size() > WIRE_INPUT_KEEP) {
+    if (in->buf.size() > WIRE_INPUT_KEEP &&
+        (in->buf.size() > WIRE_INPUT_REUSE || in->smallFrames >= WIRE_INPUT_REUSE_FRAMES)) {
         WireBytes().swap(in->buf);
         in->buf.resize(WIRE_INPUT_KEEP);
     }
@@ -226,6 +228,10 @@ int wire_read_frame(WireInput* in, WireHeader* h, std::span<const uint8_t>* payl
         return WIRE_IO_ERROR;
     *payload = std::span<const uint8_t>(in->buf.data() + in->start + WIRE_HEADER_SIZE, h->length);
     in->start += total;
+    if (total > WIRE_INPUT_KEEP)
+        in->smallFrames = 0;
+    else if (in->smallFrames < WIRE_INPUT_REUSE_FRAMES)
+        in->smallFrames++;
     return WIRE_OK;
 }
 

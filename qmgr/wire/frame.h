@@ -142,9 +142,14 @@ int wire_reader_done(const WireReader* r);
 // Parses a 16-byte header. Returns WIRE_OK or WIRE_BAD_FRAME.
 int wire_parse_header(const uint8_t* bytes, WireHeader* h);
 
-// The input buffer's usual size; a larger one (brought by a large frame) is given back once
-// it has been consumed.
+// The input buffer's usual size. A larger one (brought by a large frame) is kept for the next
+// large frame while it is at most WIRE_INPUT_REUSE bytes (the memory of a megabyte buffer
+// faulted in again for every message costs more than copying it), and given back once it has
+// been consumed when it is larger, or after WIRE_INPUT_REUSE_FRAMES frames in a row that fit
+// the usual size.
 constexpr size_t WIRE_INPUT_KEEP = 65536;
+constexpr size_t WIRE_INPUT_REUSE = 4u * 1024u * 1024u + 65536u;
+constexpr unsigned WIRE_INPUT_REUSE_FRAMES = 64;
 
 // A byte stream that is not the plain descriptor (a TLS stream): the seam through which the
 // frame reader and writer reach it. read is read(2)'s contract (bytes, 0 at the end, -1 on
@@ -165,6 +170,7 @@ struct WireInput {
     // The largest payload this stream may announce (a reader that has not yet learnt who is
     // talking lowers it, so that a header alone cannot make it reserve a large buffer).
     uint32_t maxPayload = WIRE_MAX_PAYLOAD;
+    unsigned smallFrames = 0;  // frames in a row that fitted WIRE_INPUT_KEEP
 };
 
 // Reads the next frame. On WIRE_OK, *h is its header and *payload views its payload (valid
