@@ -49,7 +49,12 @@ int qs_shm_begin(QsSession* s, std::span<const uint8_t> payload, uint32_t seq, c
     } else {
         end = new (std::nothrow) WireShmEnd;
         std::string err = "out of memory";
-        if (end == nullptr || wire_shm_create(static_cast<uint32_t>(ringSize), end, &fd, &err) != 0) {
+        // A client may ask for smaller rings, or larger ones up to a bound (its segment is
+        // qmgrd's memory).
+        uint32_t ask = static_cast<uint32_t>(ringSize);
+        if (ask > WIRE_SHM_RING_ASK_MAX)
+            ask = WIRE_SHM_RING_ASK_MAX;
+        if (end == nullptr || wire_shm_create(ask, end, &fd, &err) != 0) {
             qs_log("session %lld: no shared memory for local process %ld: %s", static_cast<long long>(s->id),
                    static_cast<long>(s->peerPid), err.c_str());
             delete end;
@@ -79,7 +84,10 @@ int qs_shm_begin(QsSession* s, std::span<const uint8_t> payload, uint32_t seq, c
         s->shm = end;
     }
     s->in.stream = &end->stream;
-    qs_hangup_watch_session(s);
+    // Watched, the session is woken at once when the client goes; its sleeps need look at the
+    // socket only now and then (a watcher that could not take it: as often as a client does).
+    if (qs_hangup_watch_session(s))
+        end->sleepNs = 1000L * 1000L * 1000L - 1;
     return 0;
 }
 

@@ -21,8 +21,6 @@
 
 namespace {
 
-// A sleeping end looks at the peer's socket this often (a peer that died mid-transfer).
-constexpr long SHM_SLEEP_NS = 100L * 1000L * 1000L;
 constexpr int64_t SHM_SPIN_DEFAULT_NS = 50L * 1000L;
 
 inline void cpu_relax()
@@ -110,7 +108,7 @@ int shm_wait(WireShmEnd* e, std::atomic<uint32_t>* word, std::atomic<uint32_t>* 
             sleeping->store(0, std::memory_order_relaxed);
             return -1;
         }
-        long rc = futex_wait(word, seen, SHM_SLEEP_NS);
+        long rc = futex_wait(word, seen, e->sleepNs);
         int timedOut = rc != 0 && errno == ETIMEDOUT;
         sleeping->store(0, std::memory_order_relaxed);
         if (ready())

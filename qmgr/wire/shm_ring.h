@@ -28,6 +28,7 @@
 constexpr uint32_t WIRE_SHM_MAGIC = 0x4D485351u;  // 'Q' 'S' 'H' 'M'
 constexpr uint32_t WIRE_SHM_VERSION = 1;
 constexpr uint32_t WIRE_SHM_RING_DEFAULT = 256u * 1024u;
+constexpr uint32_t WIRE_SHM_RING_ASK_MAX = 1024u * 1024u;  // the most a client may ask qmgrd for
 constexpr uint32_t WIRE_SHM_RING_MIN = 4096u;
 constexpr uint32_t WIRE_SHM_RING_MAX = 16u * 1024u * 1024u;
 constexpr size_t WIRE_SHM_CTL_SIZE = 4096;
@@ -76,6 +77,7 @@ struct WireShmEnd {
     int failed = 0;                    // the peer's index was out of bounds
     int64_t spinMaxNs = 0;             // longest spin before sleeping (0: never spin)
     int64_t spinNs = 0;                // the current spin, adapted to what spinning achieved
+    long sleepNs = 100L * 1000L * 1000L;  // a sleep looks at the peer's socket this often
 };
 
 // Creates a segment for a new connection (qmgrd): ringSize bytes per direction, rounded up to

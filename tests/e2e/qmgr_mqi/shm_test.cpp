@@ -13,13 +13,16 @@
 #include <cmqc.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <linux/futex.h>
 #include <fstream>
 #include <signal.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -388,6 +391,9 @@ TEST_F(Shm, NonsenseInTheRingsEndsOnlyThatConnection)
         case END:
             break;
         }
+        // Wake qmgrd's session should it sleep on the request ring (the ring's own writes did).
+        req->dataWake.fetch_add(1);
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&req->dataWake), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
         EXPECT_EQ(raw.ended_by_server(), 1);
         EXPECT_EQ(count(qm.log(), cases[i].logged), before + 1) << qm.log();
     }
