@@ -27,7 +27,9 @@
 
 constexpr uint32_t WIRE_SHM_MAGIC = 0x4D485351u;  // 'Q' 'S' 'H' 'M'
 constexpr uint32_t WIRE_SHM_VERSION = 1;
-constexpr uint32_t WIRE_SHM_RING_DEFAULT = 256u * 1024u;
+// 64 KB a direction: 1 KB calls never fill it, and a megabyte streams through it as fast as
+// through larger rings (both sides copy at once), for a quarter of the memory.
+constexpr uint32_t WIRE_SHM_RING_DEFAULT = 64u * 1024u;
 constexpr uint32_t WIRE_SHM_RING_ASK_MAX = 1024u * 1024u;  // the most a client may ask qmgrd for
 constexpr uint32_t WIRE_SHM_RING_MIN = 4096u;
 constexpr uint32_t WIRE_SHM_RING_MAX = 16u * 1024u * 1024u;
