@@ -3,7 +3,9 @@
 // manager is then backed out and its handles closed. Local sessions are accepted from the
 // owner's processes only; a TCP session is held to a small frame and a receive time-out until
 // it has connected (or become an event channel). A TCP session whose first byte starts a TLS
-// handshake runs it before any frame (tls_server.cpp) and then reads and writes through it.
+// handshake runs it before any frame (tls_server.cpp) and then reads and writes through it. A
+// local session whose first request is WIRE_SHM reads and writes its frames in a shared-memory
+// segment from then on (session_shm.cpp); its socket stays with the hang-up watcher.
 #include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
 #include "qmgr/engine/chlauth.h"
