@@ -186,6 +186,48 @@ TEST(ShmRing, HostileIndexesEndTheStreamAndNothingIsReadOutsideTheRing)
     }
 }
 
+// Frames whose header lies about their payload, read through the ring as qmgrd reads them.
+TEST(ShmRing, FrameHeadersThatLieAreRefusedBeforeAnythingIsReserved)
+{
+    const struct {
+        const char* name;
+        uint32_t magic;
+        uint32_t length;
+        uint32_t maxPayload;
+        int want;
+    } cases[] = {
+        {"length above the cap", WIRE_MAGIC, 0xFFFFFFFFu, WIRE_MAX_PAYLOAD, WIRE_BAD_FRAME},
+        {"length above this reader's limit", WIRE_MAGIC, 70000, 65536, WIRE_BAD_FRAME},
+        {"wrong magic", 0x12345678u, 4, WIRE_MAX_PAYLOAD, WIRE_BAD_FRAME},
+        {"payload never sent", WIRE_MAGIC, 1000, WIRE_MAX_PAYLOAD, WIRE_IO_ERROR},
+        {nullptr, 0, 0, 0, 0},
+    };
+    for (int i = 0; cases[i].name != nullptr; i++) {
+        SCOPED_TRACE(cases[i].name);
+        Pair p(4096);
+        ASSERT_TRUE(p.ok);
+        WireHeader h;
+        h.magic = cases[i].magic;
+        h.code = 5;
+        h.length = cases[i].length;
+        ASSERT_EQ(wire_shm_write(&p.client, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&h), sizeof h)),
+                  WIRE_OK);
+        // The client goes (its abort stands in for the hang-up) after sending the header alone.
+        std::thread gone([&] {
+            usleep(20000);
+            wire_shm_abort(&p.server);
+        });
+        WireInput in;
+        in.stream = &p.server.stream;
+        in.maxPayload = cases[i].maxPayload;
+        WireHeader got;
+        std::span<const uint8_t> payload;
+        EXPECT_EQ(wire_read_frame(&in, &got, &payload), cases[i].want);
+        EXPECT_LE(in.buf.size(), WIRE_INPUT_KEEP) << "no buffer sized by a refused header";
+        gone.join();
+    }
+}
+
 TEST(ShmRing, AbortWakesABlockedReaderAndWriter)
 {
     Pair p(4096);
