@@ -9,6 +9,7 @@
 #include <cstring>
 #include <linux/futex.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -337,8 +338,12 @@ int64_t wire_shm_spin_default_ns()
 {
     static const int64_t ns = [] {
         const char* v = getenv("QMGR_SHM_SPIN_US");
-        if (v == nullptr || *v == '\0')
-            return SHM_SPIN_DEFAULT_NS;
+        if (v == nullptr || *v == '\0') {
+            // On one processor the other side cannot run while this one spins.
+            cpu_set_t cpus;
+            int one = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 2;
+            return one ? int64_t{0} : SHM_SPIN_DEFAULT_NS;
+        }
         char* endp = nullptr;
         long us = strtol(v, &endp, 10);
         if (*endp != '\0' || us < 0 || us > 100000)

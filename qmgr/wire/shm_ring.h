@@ -108,7 +108,7 @@ int wire_shm_write(WireShmEnd* end, std::span<const uint8_t> bytes);
 inline WireShmEnd* wire_shm_of(WireStream* s) { return reinterpret_cast<WireShmEnd*>(s); }
 
 // How long a waiting end spins before it sleeps: QMGR_SHM_SPIN_US when set (0 to 100000
-// microseconds), else the default.
+// microseconds), else the default (none on a single processor).
 int64_t wire_shm_spin_default_ns();
 // Whether local bindings may use shared memory: not when QMGR_LOCAL_TRANSPORT is "socket".
 int wire_shm_enabled();
