@@ -27,9 +27,10 @@
 
 constexpr uint32_t WIRE_SHM_MAGIC = 0x4D485351u;  // 'Q' 'S' 'H' 'M'
 constexpr uint32_t WIRE_SHM_VERSION = 1;
-// 64 KB a direction: 1 KB calls never fill it, and a megabyte streams through it as fast as
-// through larger rings (both sides copy at once), for a quarter of the memory.
-constexpr uint32_t WIRE_SHM_RING_DEFAULT = 64u * 1024u;
+// 256 KB a direction: at least what a Unix socket buffers, so that a client that sends several
+// requests before it reads their replies can go as far ahead as over the socket. (A megabyte
+// streams through rings of 64 KB to 1 MB equally fast: both sides copy at once.)
+constexpr uint32_t WIRE_SHM_RING_DEFAULT = 256u * 1024u;
 constexpr uint32_t WIRE_SHM_RING_ASK_MAX = 1024u * 1024u;  // the most a client may ask qmgrd for
 constexpr uint32_t WIRE_SHM_RING_MIN = 4096u;
 constexpr uint32_t WIRE_SHM_RING_MAX = 16u * 1024u * 1024u;
