@@ -9,6 +9,7 @@
 
 #include <cmqc.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,17 @@ struct ClTransportOps {
     void (*abort)(ClTransport* t);
 };
 
+// Unmaps and frees a transport's rings (also when a connection is dropped without a close).
+struct ClShmFree {
+    void operator()(WireShmEnd* end) const;
+};
+
 struct ClTransport {
     const ClTransportOps* ops = nullptr;
     int fd = -1;
     WireInput in;
     WireTls* tls = nullptr;            // the TLS stream over fd, when the channel has one
-    WireShmEnd* shm = nullptr;         // local bindings: the rings the frames travel in (owned)
+    std::unique_ptr<WireShmEnd, ClShmFree> shm;  // local bindings: the rings the frames travel in
 };
 
 // Connects to a Unix socket path. Returns 0, or the errno of the failure.

@@ -11,6 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+void ClShmFree::operator()(WireShmEnd* end) const
+{
+    wire_shm_close(end);
+    delete end;
+}
+
 static int cl_unix_send(ClTransport* t, std::span<const uint8_t> frame) { return wire_write_all(t->fd, frame); }
 
 static int cl_unix_send_frame(ClTransport* t, const WireWriter* w) { return wire_write_frame(t->fd, nullptr, w); }
@@ -22,11 +28,7 @@ static int cl_unix_recv(ClTransport* t, WireHeader* h, std::span<const uint8_t>*
 
 static void cl_unix_close(ClTransport* t)
 {
-    if (t->shm != nullptr) {
-        wire_shm_close(t->shm);
-        delete t->shm;
-        t->shm = nullptr;
-    }
+    t->shm.reset();
     if (t->fd >= 0)
         close(t->fd);
     t->fd = -1;
@@ -36,7 +38,7 @@ static void cl_unix_close(ClTransport* t)
 static void cl_unix_abort(ClTransport* t)
 {
     if (t->shm != nullptr)
-        wire_shm_abort(t->shm);
+        wire_shm_abort(t->shm.get());
     if (t->fd >= 0)
         shutdown(t->fd, SHUT_RDWR);
 }
@@ -44,7 +46,7 @@ static void cl_unix_abort(ClTransport* t)
 static const ClTransportOps CL_UNIX_OPS = {"unix", cl_unix_send, cl_unix_send_frame, cl_unix_recv, cl_unix_close,
                                            cl_unix_abort};
 
-static int cl_shm_send(ClTransport* t, std::span<const uint8_t> frame) { return wire_shm_write(t->shm, frame); }
+static int cl_shm_send(ClTransport* t, std::span<const uint8_t> frame) { return wire_shm_write(t->shm.get(), frame); }
 
 static int cl_shm_send_frame(ClTransport* t, const WireWriter* w) { return wire_write_frame(-1, &t->shm->stream, w); }
 
@@ -101,7 +103,7 @@ static int cl_shm_offer(ClTransport* t)
     }
     close(fd);
     end->peerFd = t->fd;
-    t->shm = end;
+    t->shm.reset(end);
     t->ops = &CL_SHM_OPS;
     t->in = WireInput();
     t->in.fd = t->fd;
