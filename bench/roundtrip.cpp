@@ -1,5 +1,7 @@
 // The physical reference of a request/response protocol: 1 KB sent and echoed back over a
-// Unix stream socket and over TCP loopback, the client and an echo thread in one process.
+// Unix stream socket and over TCP loopback, the client and an echo thread in one process; and
+// the reference of a large message: 1 MB sent over a Unix stream socket and read whole by the
+// other thread, which answers with 16 bytes (what a synchronous 1 MB put or get must move).
 #include "bench/bench_report.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 static const size_t RT_SIZE = 1024;
 
@@ -112,7 +115,42 @@ static void BM_tcp_roundtrip_1k(benchmark::State& state)
     rt_loop(state, cfd, sfd);
 }
 
+static const size_t COPY_SIZE = 1024 * 1024;
+static const size_t COPY_ACK = 16;
+
+// Reads COPY_SIZE-byte messages and answers each with COPY_ACK bytes until the peer closes.
+static void copy_sink(int fd)
+{
+    std::vector<uint8_t> buf(COPY_SIZE);
+    uint8_t ack[COPY_ACK] = {0};
+    while (rt_full(fd, buf.data(), buf.size(), false) == 0 && rt_full(fd, ack, sizeof ack, true) == 0) {
+    }
+    close(fd);
+}
+
+static void BM_unix_copy_1m(benchmark::State& state)
+{
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
+        state.SkipWithError(strerror(errno));
+        return;
+    }
+    std::thread sink(copy_sink, sv[1]);
+    std::vector<uint8_t> buf(COPY_SIZE, 'x');
+    uint8_t ack[COPY_ACK];
+    for (auto _ : state) {
+        if (rt_full(sv[0], buf.data(), buf.size(), true) != 0 || rt_full(sv[0], ack, sizeof ack, false) != 0) {
+            state.SkipWithError("copy failed");
+            break;
+        }
+    }
+    close(sv[0]);
+    sink.join();
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_unix_roundtrip_1k)->UseRealTime();
+BENCHMARK(BM_unix_copy_1m)->UseRealTime();
 BENCHMARK(BM_tcp_roundtrip_1k)->UseRealTime();
 
 int main(int argc, char** argv)

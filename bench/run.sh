@@ -19,12 +19,13 @@ root=$(pwd)
 
 count=100000      # messages of each timed non-persistent run
 pcount=2000       # messages of each persistent run
+bigcount=200      # 1 MB messages of each large-message run
 memsmall=1000     # the two -n counts of the peak-memory figures
 membig=1000000
 deepn=100000      # depth of the queue of the matching-get figures
 mintime=2         # seconds of each Google Benchmark reference
 case "${1:-}" in
-  --quick) count=4000; pcount=400; membig=20000; mintime=0.3; deepn=10000 ;;
+  --quick) count=4000; pcount=400; membig=20000; mintime=0.3; deepn=10000; bigcount=20 ;;
   "") ;;
   *) echo "usage: bench/run.sh [--quick]" >&2; exit 2 ;;
 esac
@@ -195,6 +196,7 @@ echo "# physical references"
 out=$("$bb/bench_roundtrip" --benchmark_min_time="$mintime" 2>&1)
 gb_figure "$out" unix_roundtrip_1k "unix socket round trip 1 KB" "rt/s"
 gb_figure "$out" tcp_roundtrip_1k "tcp loopback round trip 1 KB" "rt/s" "unix socket round trip 1 KB"
+gb_figure "$out" unix_copy_1m "unix socket copy 1 MB" "/s"
 out=$("$bb/bench_fsync" --dir="$QMGR_HOME" --benchmark_min_time="$mintime" 2>&1)
 gb_figure "$out" fsync_4k "write+fsync 4 KB (queue manager's disk)" "/s"
 
@@ -208,6 +210,25 @@ gb_figure "$out" put_p_commit1 "mqi loop put persistent, commit every 1" "msg/s"
 gb_figure "$out" get_p_commit1 "mqi loop get persistent, commit every 1" "msg/s" "write+fsync 4 KB (queue manager's disk)"
 gb_figure "$out" put_p_commit100 "mqi loop put persistent, commit every 100" "msg/s" "write+fsync 4 KB (queue manager's disk)"
 gb_figure "$out" get_p_commit100 "mqi loop get persistent, commit every 100" "msg/s" "write+fsync 4 KB (queue manager's disk)"
+clear_queue
+# The same loop with local bindings held to the Unix socket (no shared-memory rings).
+out=$(QMGR_LOCAL_TRANSPORT=socket "$bb/bench_mqi_loop" --qm="$qm" --q="$q" --count="$count" \
+      --benchmark_filter=_np 2>&1)
+gb_figure "$out" put_np "mqi loop put 1 KB over the socket" "msg/s" "unix socket round trip 1 KB"
+gb_figure "$out" get_np "mqi loop get 1 KB over the socket" "msg/s" "unix socket round trip 1 KB"
+clear_queue
+
+# ---- large messages ----------------------------------------------------------------------
+
+echo "# large messages (1 MB, local bindings)"
+out=$("$bb/bench_mqi_loop" --qm="$qm" --q="$q" --count="$bigcount" --size=1048576 --benchmark_filter=_np 2>&1)
+gb_figure "$out" put_np "mqi loop put 1 MB non-persistent" "msg/s" "unix socket copy 1 MB"
+gb_figure "$out" get_np "mqi loop get 1 MB non-persistent" "msg/s" "unix socket copy 1 MB"
+clear_queue
+out=$(QMGR_LOCAL_TRANSPORT=socket "$bb/bench_mqi_loop" --qm="$qm" --q="$q" --count="$bigcount" --size=1048576 \
+      --benchmark_filter=_np 2>&1)
+gb_figure "$out" put_np "mqi loop put 1 MB over the socket" "msg/s" "unix socket copy 1 MB"
+gb_figure "$out" get_np "mqi loop get 1 MB over the socket" "msg/s" "unix socket copy 1 MB"
 clear_queue
 
 # ---- msgprobe, local bindings ------------------------------------------------------------

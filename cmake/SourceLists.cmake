@@ -100,6 +100,7 @@ set(MQ_SOURCES_qmgr_wire
   qmgr/wire/props_codec.cpp
   qmgr/wire/requests.cpp
   qmgr/wire/rfh2_codec.cpp
+  qmgr/wire/shm_ring.cpp
   qmgr/wire/tcp.cpp
   qmgr/wire/tls.cpp
 )
@@ -158,6 +159,7 @@ set(MQ_SOURCES_qmgr_server
   qmgr/server/qmgrd_main.cpp
   qmgr/server/services.cpp
   qmgr/server/session.cpp
+  qmgr/server/session_shm.cpp
   qmgr/server/session_limits.cpp
   qmgr/server/signals.cpp
   qmgr/server/store_watch.cpp

@@ -167,7 +167,7 @@ static int cl_event_after_break(const std::shared_ptr<ClConn>& c, ClCallbacks* c
         }
         if (cb->evT.ops != nullptr)
             cb->evT.ops->close(&cb->evT);
-        cb->evT = t;
+        cb->evT = std::move(t);
     }
     return 1;
 }

@@ -185,8 +185,8 @@ static int cl_exchange_once(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc, in
 {
     WireHeader h;
     std::span<const uint8_t> payload;
-    std::span<const uint8_t> frame = wire_finish(&c->w);
-    int st = c->t.ops->send(&c->t, frame);
+    wire_finish(&c->w);
+    int st = c->t.ops->send_frame(&c->t, &c->w);
     *sent = st == WIRE_OK;
     if (st == WIRE_OK)
         st = c->t.ops->recv(&c->t, &h, &payload);
@@ -224,7 +224,7 @@ int cl_exchange(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc)
         // Reconnecting builds requests of its own (the connect, the reopens) in the same
         // writer: the request in flight and what decides its fate are kept aside meanwhile, or
         // the last reopen would be sent again in its place and its answer taken for this one's.
-        std::vector<uint8_t> pending = c->w.buf;
+        WireWriter pending = c->w;
         int reqClass = c->reqClass;
         int reqHasHobj = c->reqHasHobj;
         MQHOBJ reqHobj = c->reqHobj;
@@ -233,7 +233,7 @@ int cl_exchange(ClConn* c, WireReader* r, MQLONG* cc, MQLONG* rc)
                 *rc = MQRC_RECONNECT_FAILED;
             return 1;
         }
-        c->w.buf.swap(pending);
+        std::swap(c->w, pending);
         c->reqClass = reqClass;
         c->reqHasHobj = reqHasHobj;
         c->reqHobj = reqHobj;

@@ -105,7 +105,8 @@ static void cl_put_items(ClConn* c, ClPut* p, MQLONG BufferLength, PMQVOID pBuff
 {
     wire_put_block(&c->w, &p->fullMd, sizeof p->fullMd);
     wire_put_block(&c->w, &p->fullPmo, sizeof p->fullPmo);
-    wire_put_block(&c->w, pBuffer, static_cast<size_t>(BufferLength));
+    // The data goes from the application's buffer to the stream: it is not copied into the frame.
+    wire_put_block_ref(&c->w, pBuffer, static_cast<size_t>(BufferLength));
     wire_put_props(&c->w, &p->props);
     wire_put_block(&c->w, p->packedRecs, p->packedLen);
     wire_put_i32(&c->w, p->resp != nullptr ? p->recs : 0);
@@ -127,7 +128,7 @@ static MQLONG cl_put_fits(const ClConn* c, MQLONG BufferLength)
         return MQRC_DATA_LENGTH_ERROR;
     if (static_cast<uint32_t>(BufferLength) > WIRE_MAX_DATA)
         return cl_too_big(c);
-    if (c->w.buf.size() > WIRE_HEADER_SIZE + static_cast<size_t>(WIRE_MAX_PAYLOAD))
+    if (wire_frame_size(&c->w) > WIRE_HEADER_SIZE + static_cast<size_t>(WIRE_MAX_PAYLOAD))
         return cl_too_big(c);
     return MQRC_NONE;
 }

@@ -441,7 +441,7 @@ void cl_session_open(ClConn* c, int sameQmId, MQLONG* cc, MQLONG* rc)
     std::string wantedId = c->qmId;
     int transport = 0;
     if (!route.client) {
-        if (cl_transport_unix_connect(qmpath_socket(route.qmName), &c->t) != 0) {
+        if (cl_transport_local_connect(qmpath_socket(route.qmName), &c->t) != 0) {
             *cc = MQCC_FAILED, *rc = MQRC_Q_MGR_NOT_AVAILABLE;
             return;
         }

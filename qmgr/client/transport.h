@@ -1,5 +1,7 @@
 // How the client library reaches a queue manager: a stream carrying frames. Local bindings use
-// the queue manager's Unix socket; the TCP transport of client bindings provides the same operations.
+// shared-memory rings set up over the queue manager's Unix socket (or the socket itself, when
+// the rings are refused or QMGR_LOCAL_TRANSPORT=socket); the TCP transport of client bindings
+// provides the same operations.
 #pragma once
 
 #include "qmgr/wire/conname.h"
@@ -7,11 +9,13 @@
 
 #include <cmqc.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 struct ClTransport;
 struct WireTls;
+struct WireShmEnd;
 
 // What a client channel asks of TLS (no CipherSpec: plain TCP). Filled by the route from the
 // MQCD, the MQSCO, the environment and the client configuration file.
@@ -38,6 +42,8 @@ struct ClTransportOps {
     const char* name;
     // Sends one whole frame. Returns WIRE_OK or WIRE_IO_ERROR.
     int (*send)(ClTransport* t, std::span<const uint8_t> frame);
+    // Sends a finished frame, its referenced blocks straight from where they are.
+    int (*send_frame)(ClTransport* t, const WireWriter* w);
     // Receives the next frame (payload valid until the next receive). Returns a WireStatus.
     int (*recv)(ClTransport* t, WireHeader* h, std::span<const uint8_t>* payload);
     // Ends the stream; the transport can be reused for a new connect afterwards.
@@ -46,15 +52,25 @@ struct ClTransportOps {
     void (*abort)(ClTransport* t);
 };
 
+// Unmaps and frees a transport's rings (also when a connection is dropped without a close).
+struct ClShmFree {
+    void operator()(WireShmEnd* end) const;
+};
+
 struct ClTransport {
     const ClTransportOps* ops = nullptr;
     int fd = -1;
     WireInput in;
     WireTls* tls = nullptr;            // the TLS stream over fd, when the channel has one
+    std::unique_ptr<WireShmEnd, ClShmFree> shm;  // local bindings: the rings the frames travel in
 };
 
 // Connects to a Unix socket path. Returns 0, or the errno of the failure.
 int cl_transport_unix_connect(const std::string& path, ClTransport* t);
+// Connects local bindings: the Unix socket, then the queue manager's shared-memory rings over
+// it unless QMGR_LOCAL_TRANSPORT=socket (a queue manager that refuses them leaves the socket).
+// Returns 0, or the errno of the failure.
+int cl_transport_local_connect(const std::string& path, ClTransport* t);
 // Connects over TCP to one host of a connection name, bound to the local address when one is
 // given, and runs the TLS handshake and checks when tls names a CipherSpec. Returns 0, or 1
 // with *refused 1 for a transport failure (nothing listens, no route, unknown host) and 0

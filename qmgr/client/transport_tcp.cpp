@@ -17,6 +17,11 @@ static int cl_tcp_send(ClTransport* t, std::span<const uint8_t> frame)
     return wire_write_stream(t->fd, wire_tls_stream(t->tls), frame);
 }
 
+static int cl_tcp_send_frame(ClTransport* t, const WireWriter* w)
+{
+    return wire_write_frame(t->fd, wire_tls_stream(t->tls), w);
+}
+
 static int cl_tcp_recv(ClTransport* t, WireHeader* h, std::span<const uint8_t>* payload)
 {
     return wire_read_frame(&t->in, h, payload);
@@ -38,7 +43,7 @@ static void cl_tcp_abort(ClTransport* t)
         shutdown(t->fd, SHUT_RDWR);
 }
 
-static const ClTransportOps CL_TCP_OPS = {"tcp", cl_tcp_send, cl_tcp_recv, cl_tcp_close, cl_tcp_abort};
+static const ClTransportOps CL_TCP_OPS = {"tcp", cl_tcp_send, cl_tcp_send_frame, cl_tcp_recv, cl_tcp_close, cl_tcp_abort};
 
 // The reason for a repository that could not be used.
 static MQLONG cl_tls_repo_reason(int status)

@@ -316,7 +316,8 @@ int qs_handle_ids(QsSession* s, WireReader* r)
 
 // The items of a get reply after its codes.
 static void qs_put_get_items(QsSession* s, const MQMD& md, const MQGMO& gmo, MQLONG dataLength,
-                             const std::vector<uint8_t>& data, int32_t bufferLength, const WireProps& props)
+                             const std::vector<uint8_t>& data, int32_t bufferLength, const WireProps& props,
+                             int byRef)
 {
     wire_put_block(&s->out, &md, sizeof md);
     wire_put_block(&s->out, &gmo, sizeof gmo);
@@ -324,7 +325,13 @@ static void qs_put_get_items(QsSession* s, const MQMD& md, const MQGMO& gmo, MQL
     size_t n = data.size();
     if (n > static_cast<size_t>(bufferLength))
         n = static_cast<size_t>(bufferLength);
-    wire_put_block(&s->out, data.data(), n);
+    // A reply's only message is written from data itself, which stays as it is until the next
+    // request; the messages of a read-ahead batch share data one after the other, so they are
+    // copied.
+    if (byRef)
+        wire_put_block_ref(&s->out, data.data(), n);
+    else
+        wire_put_block(&s->out, data.data(), n);
     wire_put_props(&s->out, &props);
 }
 
@@ -371,7 +378,7 @@ static int qs_get(QsSession* s, WireReader* r, int ahead)
             qs_hangup_watch_remove(s);
     }
     qs_reply_codes(s, cc, rc);
-    qs_put_get_items(s, md, gmo, dataLength, s->data, bufferLength, s->props);
+    qs_put_get_items(s, md, gmo, dataLength, s->data, bufferLength, s->props, !ahead);
     if (!ahead)
         return QS_CONTINUE;
     // The count goes in front of the records: its place is kept and filled at the end. The
@@ -393,7 +400,7 @@ static int qs_get(QsSession* s, WireReader* r, int ahead)
             break;
         wire_put_i32(&s->out, xcc);
         wire_put_i32(&s->out, xrc);
-        qs_put_get_items(s, xmd, xgmo, xlen, s->data, maxMsgLength, s->props);
+        qs_put_get_items(s, xmd, xgmo, xlen, s->data, maxMsgLength, s->props, 0);
         n++;
     }
     int32_t v = n;

@@ -4,6 +4,9 @@
 // out. While a get waits, the session's socket is watched for the peer's hang-up; a hang-up
 // ends the session as a lost connection (its waits are cancelled, its work backed out).
 //
+// A session over shared memory never reads its socket at all: it is watched from the start of
+// its rings to its end (qs_hangup_watch_session), and its waiting gets need no entry of their own.
+//
 // One watcher thread per process, over one epoll set. Entries are added just before a waiting
 // get and removed right after it, by the session thread itself, always before that thread
 // closes the descriptor; an event names the session by its id, never by a pointer, so an event
@@ -95,7 +98,7 @@ void qs_hangup_watch_stop()
 
 int qs_hangup_watch_add(QsSession* s)
 {
-    if (g_watch.epfd < 0) return 0;
+    if (g_watch.epfd < 0 || s->watchedForLife) return 0;
     epoll_event ev = {};
     // One shot: a peer that has hung up stays readable, and the session thread needs a moment
     // to take its entry out again.
@@ -106,5 +109,19 @@ int qs_hangup_watch_add(QsSession* s)
 
 void qs_hangup_watch_remove(QsSession* s)
 {
-    if (g_watch.epfd >= 0) epoll_ctl(g_watch.epfd, EPOLL_CTL_DEL, s->fd, nullptr);
+    if (g_watch.epfd >= 0 && !s->watchedForLife) epoll_ctl(g_watch.epfd, EPOLL_CTL_DEL, s->fd, nullptr);
+}
+
+int qs_hangup_watch_session(QsSession* s)
+{
+    if (qs_hangup_watch_add(s) == 0) return 0;
+    s->watchedForLife = 1;
+    return 1;
+}
+
+void qs_hangup_watch_drop(QsSession* s)
+{
+    if (!s->watchedForLife) return;
+    s->watchedForLife = 0;
+    qs_hangup_watch_remove(s);
 }

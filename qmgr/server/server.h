@@ -46,6 +46,7 @@ constexpr int QS_PRECONN_TIMEOUT = 60;
 
 struct QsServer;
 struct WireTls;
+struct WireShmEnd;
 
 // The outcome of the asynchronous puts of a session since the application last asked
 // (MQSTAT): counts, and the first warning or failure with the object it was put to; a
@@ -103,6 +104,10 @@ struct QsSession {
     int tlsHasCert = 0;              // the client presented a certificate
     std::string tlsPeerDn, tlsIssuerDn;
     QsAsyncStatus async;             // asynchronous puts (handlers_msg.cpp)
+    // Local bindings over shared memory (session_shm.cpp): set by WIRE_SHM, before any other
+    // frame; from then on frames travel in its rings and the socket is watched for the hang-up.
+    WireShmEnd* shm = nullptr;       // owned
+    int watchedForLife = 0;          // the hang-up watcher has the socket until the session ends
 };
 
 // One running TCP listener.
@@ -261,9 +266,20 @@ int qs_tls_check_peer(const std::string& sslciph, MQLONG sslcauth, const std::st
 // stream (read through wire_tls_stream; free with wire_tls_free), or 1 with *why.
 int qs_tls_wrap(QsServer* srv, int fd, int accepting, const QsTlsChannel& chl, int timeoutSeconds, WireTls** out,
                 std::string* why);
-// Writes bytes to a session's client, through its TLS stream when it has one. Returns WIRE_OK
-// or WIRE_IO_ERROR.
+// Writes bytes to a session's client, through its TLS stream or its shared-memory ring when it
+// has one. Returns WIRE_OK or WIRE_IO_ERROR.
 int qs_session_write(QsSession* s, std::span<const uint8_t> bytes);
+// Writes a finished frame (its referenced blocks included) the same way.
+int qs_session_write_frame(QsSession* s, const WireWriter* w);
+// The stream a session's frames go through instead of its descriptor (TLS, shared memory), or null.
+WireStream* qs_session_stream(QsSession* s);
+
+// Shared memory for a local session (session_shm.cpp). Answers a WIRE_SHM request: creates the
+// segment, passes it to the client and moves the session's frames into it, or refuses (the
+// session goes on over the socket). Returns 0 to go on, or 1 to end the session (*why).
+int qs_shm_begin(QsSession* s, std::span<const uint8_t> payload, uint32_t seq, const char** why);
+// Releases the session's segment once nothing else can reach it (the session has left the list).
+void qs_shm_release(QsSession* s);
 
 // Handles one request: reads its items from r and writes the reply into s->out (already
 // begun with the request's code and sequence number). Returns QS_CONTINUE, QS_END_AFTER_REPLY,
@@ -324,6 +340,10 @@ int qs_hangup_watch_start(QsServer* srv, std::string* err);
 void qs_hangup_watch_stop();
 int qs_hangup_watch_add(QsSession* s);
 void qs_hangup_watch_remove(QsSession* s);
+// A session whose reads do not wait on its socket (shared memory) is watched from now until
+// qs_hangup_watch_drop, which it calls before the socket is closed. Returns 1 when watched.
+int qs_hangup_watch_session(QsSession* s);
+void qs_hangup_watch_drop(QsSession* s);
 
 // The store watcher (store_watch.cpp): a failed message store ends the queue manager in a
 // controlled way.

@@ -3,12 +3,15 @@
 // manager is then backed out and its handles closed. Local sessions are accepted from the
 // owner's processes only; a TCP session is held to a small frame and a receive time-out until
 // it has connected (or become an event channel). A TCP session whose first byte starts a TLS
-// handshake runs it before any frame (tls_server.cpp) and then reads and writes through it.
+// handshake runs it before any frame (tls_server.cpp) and then reads and writes through it. A
+// local session whose first request is WIRE_SHM reads and writes its frames in a shared-memory
+// segment from then on (session_shm.cpp); its socket stays with the hang-up watcher.
 #include "qmgr/server/log.h"
 #include "qmgr/server/mca.h"
 #include "qmgr/server/server.h"
 #include "qmgr/engine/chlauth.h"
 #include "qmgr/wire/requests.h"
+#include "qmgr/wire/shm_ring.h"
 #include "qmgr/wire/tcp.h"
 #include "qmgr/wire/tls.h"
 
@@ -39,6 +42,16 @@ void qs_session_disconnect(QsSession* s, int commit)
     srv->changed.notify_all();
 }
 
+// Why a session's stream failed: lost, or (shared memory) a ring index out of bounds, logged.
+static const char* qs_session_lost(QsSession* s)
+{
+    if (s->shm == nullptr || !s->shm->failed)
+        return "connection lost";
+    qs_log("session %lld: malformed ring index from local process %ld", static_cast<long long>(s->id),
+           static_cast<long>(s->peerPid));
+    return "malformed ring index";
+}
+
 static void qs_session_run(std::shared_ptr<QsSession> s)
 {
     QsServer* srv = s->server;
@@ -62,10 +75,18 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
             break;
         }
         if (st != WIRE_OK) {
-            endReason = "connection lost";
+            endReason = qs_session_lost(s.get());
             break;
         }
         s->bytesIn += static_cast<int64_t>(WIRE_HEADER_SIZE + h.length);
+        if (h.code == WIRE_SHM && !s->tcp) {
+            const char* why = nullptr;
+            if (qs_shm_begin(s.get(), payload, h.seq, &why) != 0) {
+                endReason = why;
+                break;
+            }
+            continue;
+        }
         WireReader r;
         wire_reader_init(&r, payload);
         wire_begin(&s->out, h.code, h.seq);
@@ -87,14 +108,14 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
         s->calls++;
         if (hs == QS_NO_REPLY)
             continue;  // an asynchronous put: its outcome waits for MQSTAT
-        std::span<const uint8_t> reply = wire_finish(&s->out);
-        s->bytesOut += static_cast<int64_t>(reply.size());
+        wire_finish(&s->out);
+        s->bytesOut += static_cast<int64_t>(wire_frame_size(&s->out));
         {
             std::lock_guard<std::mutex> lock(s->writeLock);
-            st = qs_session_write(s.get(), reply);
+            st = qs_session_write_frame(s.get(), &s->out);
         }
         if (st != WIRE_OK) {
-            endReason = "connection lost";
+            endReason = qs_session_lost(s.get());
             break;
         }
         if (hs == QS_END_AFTER_REPLY)
@@ -132,6 +153,10 @@ static void qs_session_run(std::shared_ptr<QsSession> s)
     }
     if (s->tls != nullptr)
         mca_tls_forget(fd);  // a receiving channel's stream is known by its descriptor until now
+    // Out of the list, nobody else reaches the session: its socket leaves the hang-up watcher
+    // before it is closed, and its segment is unmapped.
+    qs_hangup_watch_drop(s.get());
+    qs_shm_release(s.get());
     close(fd);
     wire_tls_free(s->tls);
     s->tls = nullptr;
@@ -218,6 +243,8 @@ void qs_session_start(QsServer* srv, int fd, const QsListener* from)
 void qs_session_force_end(QsSession* s)
 {
     shutdown(s->fd, SHUT_RDWR);
+    if (s->shm != nullptr)
+        wire_shm_abort(s->shm);
     std::lock_guard<std::mutex> lock(s->connLock);
     if (s->conn != nullptr)
         qe_cancel_waits(s->conn);
@@ -241,6 +268,10 @@ static void qs_session_write_nowait(QsSession* s, std::span<const uint8_t> frame
     } else {
         lock.lock();
     }
+    // A session over shared memory reads nothing more from its socket, and local bindings
+    // never reconnect: it learns of the end when its session ends.
+    if (s->shm != nullptr)
+        return;
     if (s->tls != nullptr) {
         if (wire_tls_write_nowait(s->tls, frame) != WIRE_OK)
             shutdown(s->fd, SHUT_RDWR);

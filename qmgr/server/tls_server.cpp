@@ -14,6 +14,7 @@
 #include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
 #include "qmgr/wire/paths.h"
+#include "qmgr/wire/shm_ring.h"
 #include "qmgr/wire/tls.h"
 
 #include <cerrno>
@@ -290,7 +291,18 @@ int qs_tls_wrap(QsServer* srv, int fd, int accepting, const QsTlsChannel& chl, i
     return 0;
 }
 
+WireStream* qs_session_stream(QsSession* s)
+{
+    if (s->tls != nullptr)
+        return wire_tls_stream(s->tls);
+    if (s->shm != nullptr)
+        return &s->shm->stream;
+    return nullptr;
+}
+
 int qs_session_write(QsSession* s, std::span<const uint8_t> bytes)
 {
-    return wire_write_stream(s->fd, s->tls != nullptr ? wire_tls_stream(s->tls) : nullptr, bytes);
+    return wire_write_stream(s->fd, qs_session_stream(s), bytes);
 }
+
+int qs_session_write_frame(QsSession* s, const WireWriter* w) { return wire_write_frame(s->fd, qs_session_stream(s), w); }

@@ -5,12 +5,19 @@
 #include <cstring>
 #include <new>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+// Blocks below this size are copied into the frame even when asked to be referenced: a
+// gathering write costs more than copying them.
+constexpr size_t WIRE_REF_MIN = 16384;
 
 void wire_begin(WireWriter* w, uint32_t code, uint32_t seq)
 {
     w->buf.resize(WIRE_HEADER_SIZE);
+    w->refs.clear();
+    w->refBytes = 0;
     WireHeader h;
     h.code = code;
     h.seq = seq;
@@ -42,14 +49,32 @@ void wire_put_block(WireWriter* w, const void* data, size_t n)
         memcpy(at, data, n);
 }
 
+void wire_put_block_ref(WireWriter* w, const void* data, size_t n)
+{
+    if (n < WIRE_REF_MIN) {
+        wire_put_block(w, data, n);
+        return;
+    }
+    uint32_t len = static_cast<uint32_t>(n);
+    memcpy(wire_grow(w, 4), &len, 4);
+    WireRef ref;
+    ref.at = w->buf.size();
+    ref.data = static_cast<const uint8_t*>(data);
+    ref.n = n;
+    w->refs.push_back(ref);
+    w->refBytes += n;
+}
+
 void wire_put_string(WireWriter* w, const std::string& s) { wire_put_block(w, s.data(), s.size()); }
 
 std::span<const uint8_t> wire_finish(WireWriter* w)
 {
-    uint32_t len = static_cast<uint32_t>(w->buf.size() - WIRE_HEADER_SIZE);
+    uint32_t len = static_cast<uint32_t>(w->buf.size() + w->refBytes - WIRE_HEADER_SIZE);
     memcpy(w->buf.data() + 12, &len, 4);
     return std::span<const uint8_t>(w->buf.data(), w->buf.size());
 }
+
+size_t wire_frame_size(const WireWriter* w) { return w->buf.size() + w->refBytes; }
 
 void wire_reader_init(WireReader* r, std::span<const uint8_t> payload)
 {
@@ -173,7 +198,8 @@ static int wire_fill(WireInput* in, size_t need)
     return WIRE_OK;
 }
 
-// Gives back the memory of a large buffer once nothing is left in it. Runs at the start of a
+// Gives back the memory of a large buffer once nothing is left in it, unless it is small
+// enough to be kept for the next large frame and one came lately. Runs at the start of a
 // read, never after one: the payload handed out by the previous read views this buffer and
 // stays valid until the next call, so the buffer may only move or shrink now.
 static void wire_input_trim(WireInput* in)
@@ -181,8 +207,9 @@ static void wire_input_trim(WireInput* in)
     if (in->start != in->end)
         return;
     in->start = in->end = 0;
-    if (in->buf.size() > WIRE_INPUT_KEEP) {
-        std::vector<uint8_t>().swap(in->buf);
+    if (in->buf.size() > WIRE_INPUT_KEEP &&
+        (in->buf.size() > WIRE_INPUT_REUSE || in->smallFrames >= WIRE_INPUT_REUSE_FRAMES)) {
+        WireBytes().swap(in->buf);
         in->buf.resize(WIRE_INPUT_KEEP);
     }
 }
@@ -201,6 +228,10 @@ int wire_read_frame(WireInput* in, WireHeader* h, std::span<const uint8_t>* payl
         return WIRE_IO_ERROR;
     *payload = std::span<const uint8_t>(in->buf.data() + in->start + WIRE_HEADER_SIZE, h->length);
     in->start += total;
+    if (total > WIRE_INPUT_KEEP)
+        in->smallFrames = 0;
+    else if (in->smallFrames < WIRE_INPUT_REUSE_FRAMES)
+        in->smallFrames++;
     return WIRE_OK;
 }
 
@@ -230,6 +261,64 @@ int wire_write_all(int fd, std::span<const uint8_t> bytes)
 int wire_write_stream(int fd, WireStream* stream, std::span<const uint8_t> bytes)
 {
     return stream != nullptr ? stream->write_all(stream, bytes) : wire_write_all(fd, bytes);
+}
+
+// The pieces of a frame in order: buffered bytes and referenced blocks. Returns their count.
+static size_t wire_frame_pieces(const WireWriter* w, struct iovec* iov, size_t max)
+{
+    size_t k = 0, from = 0;
+    for (const WireRef& ref : w->refs) {
+        if (k + 2 > max)
+            return 0;
+        if (ref.at > from)
+            iov[k++] = {const_cast<uint8_t*>(w->buf.data() + from), ref.at - from};
+        iov[k++] = {const_cast<uint8_t*>(ref.data), ref.n};
+        from = ref.at;
+    }
+    if (from < w->buf.size()) {
+        if (k + 1 > max)
+            return 0;
+        iov[k++] = {const_cast<uint8_t*>(w->buf.data() + from), w->buf.size() - from};
+    }
+    return k;
+}
+
+int wire_write_frame(int fd, WireStream* stream, const WireWriter* w)
+{
+    if (w->refs.empty())
+        return wire_write_stream(fd, stream, std::span<const uint8_t>(w->buf.data(), w->buf.size()));
+    struct iovec iov[16];
+    size_t k = wire_frame_pieces(w, iov, 16);
+    if (k == 0)
+        return WIRE_IO_ERROR;
+    if (stream != nullptr) {
+        for (size_t i = 0; i < k; i++)
+            if (stream->write_all(stream, std::span<const uint8_t>(static_cast<const uint8_t*>(iov[i].iov_base),
+                                                                   iov[i].iov_len)) != WIRE_OK)
+                return WIRE_IO_ERROR;
+        return WIRE_OK;
+    }
+    size_t first = 0;
+    while (first < k) {
+        struct msghdr mh = {};
+        mh.msg_iov = iov + first;
+        mh.msg_iovlen = k - first;
+        ssize_t n = sendmsg(fd, &mh, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = writev(fd, iov + first, static_cast<int>(k - first));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return WIRE_IO_ERROR;
+        size_t done = static_cast<size_t>(n);
+        while (first < k && done >= iov[first].iov_len)
+            done -= iov[first++].iov_len;
+        if (first < k) {
+            iov[first].iov_base = static_cast<uint8_t*>(iov[first].iov_base) + done;
+            iov[first].iov_len -= done;
+        }
+    }
+    return WIRE_OK;
 }
 
 int wire_connect_unix(const std::string& path)

@@ -21,8 +21,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 constexpr uint32_t WIRE_MAGIC = 0x31574D51u;  // 'Q' 'M' 'W' '1'
@@ -45,9 +49,55 @@ enum WireStatus {
     WIRE_BAD_FRAME = 3   // wrong magic or an oversized length
 };
 
+// An allocator whose resize leaves new bytes uninitialised: frame buffers are always written
+// (or read into) right after they grow, and zero-filling a megabyte first costs a whole pass.
+template <typename T>
+struct WireNoInitAlloc : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = WireNoInitAlloc<U>;
+    };
+    WireNoInitAlloc() = default;
+    template <typename U>
+    WireNoInitAlloc(const WireNoInitAlloc<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <typename U>
+    bool operator==(const WireNoInitAlloc<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// The byte buffers of frames.
+using WireBytes = std::vector<uint8_t, WireNoInitAlloc<uint8_t>>;
+
+// A block whose bytes stay where they are until the frame is written (wire_put_block_ref):
+// they belong after the first at bytes of buf.
+struct WireRef {
+    size_t at = 0;
+    const uint8_t* data = nullptr;
+    size_t n = 0;
+};
+
 // Builds one frame in a reusable buffer: wire_begin, then the item writers, then wire_finish.
+// A frame with referenced blocks (refs not empty) is not contiguous: write it with
+// wire_write_frame, never as the span wire_finish returns.
 struct WireWriter {
-    std::vector<uint8_t> buf;
+    WireBytes buf;
+    std::vector<WireRef> refs;
+    size_t refBytes = 0;   // sum of the referenced blocks' sizes
 };
 
 // Starts a frame with the given code and sequence number (keeps the buffer's capacity).
@@ -59,8 +109,14 @@ void wire_put_block(WireWriter* w, const void* data, size_t n);
 void wire_put_string(WireWriter* w, const std::string& s);
 // Reserves a block of n bytes and returns where its bytes go (valid until the next put).
 uint8_t* wire_put_block_space(WireWriter* w, size_t n);
-// Writes the payload length into the header. Returns the whole frame.
+// Appends a block without copying its bytes: data must stay valid and unchanged until the
+// frame has been written with wire_write_frame. Small blocks are copied all the same.
+void wire_put_block_ref(WireWriter* w, const void* data, size_t n);
+// Writes the payload length into the header. Returns the frame's bytes held in buf: the whole
+// frame when no block is referenced.
 std::span<const uint8_t> wire_finish(WireWriter* w);
+// The whole frame's size, referenced blocks included.
+size_t wire_frame_size(const WireWriter* w);
 
 // Reads the items of one payload. Every getter returns 0 on success or 1 when the item is
 // missing or malformed; after the first failure every later getter fails too (bad is set),
@@ -86,9 +142,14 @@ int wire_reader_done(const WireReader* r);
 // Parses a 16-byte header. Returns WIRE_OK or WIRE_BAD_FRAME.
 int wire_parse_header(const uint8_t* bytes, WireHeader* h);
 
-// The input buffer's usual size; a larger one (brought by a large frame) is given back once
-// it has been consumed.
+// The input buffer's usual size. A larger one (brought by a large frame) is kept for the next
+// large frame while it is at most WIRE_INPUT_REUSE bytes (the memory of a megabyte buffer
+// faulted in again for every message costs more than copying it), and given back once it has
+// been consumed when it is larger, or after WIRE_INPUT_REUSE_FRAMES frames in a row that fit
+// the usual size.
 constexpr size_t WIRE_INPUT_KEEP = 65536;
+constexpr size_t WIRE_INPUT_REUSE = 4u * 1024u * 1024u + 65536u;
+constexpr unsigned WIRE_INPUT_REUSE_FRAMES = 64;
 
 // A byte stream that is not the plain descriptor (a TLS stream): the seam through which the
 // frame reader and writer reach it. read is read(2)'s contract (bytes, 0 at the end, -1 on
@@ -103,12 +164,13 @@ struct WireStream {
 struct WireInput {
     int fd = -1;
     WireStream* stream = nullptr;   // when set, bytes come from it instead of fd
-    std::vector<uint8_t> buf;
+    WireBytes buf;
     size_t start = 0;  // first unconsumed byte
     size_t end = 0;    // one past the last byte read
     // The largest payload this stream may announce (a reader that has not yet learnt who is
     // talking lowers it, so that a header alone cannot make it reserve a large buffer).
     uint32_t maxPayload = WIRE_MAX_PAYLOAD;
+    unsigned smallFrames = 0;  // frames in a row that fitted WIRE_INPUT_KEEP
 };
 
 // Reads the next frame. On WIRE_OK, *h is its header and *payload views its payload (valid
@@ -125,6 +187,9 @@ void wire_input_wipe_consumed(WireInput* in);
 int wire_write_all(int fd, std::span<const uint8_t> bytes);
 // Writes all bytes to the stream when one is given, else to fd. Returns WIRE_OK or WIRE_IO_ERROR.
 int wire_write_stream(int fd, WireStream* stream, std::span<const uint8_t> bytes);
+// Writes a finished frame, its referenced blocks straight from where they are (one gathering
+// write on a descriptor). Returns WIRE_OK or WIRE_IO_ERROR.
+int wire_write_frame(int fd, WireStream* stream, const WireWriter* w);
 
 // Connects a stream socket to a Unix socket path. Returns the descriptor, or -1 with errno set.
 int wire_connect_unix(const std::string& path);

@@ -59,6 +59,13 @@
 //                 before the stream ends. A
 //                 stream that ends without it is an unexpected end. A reader that does not know
 //                 the code takes it for a broken stream, which is what it was before.
+//   WIRE_SHM      req: i32 version, i32 ringSize (0: the queue manager's choice)
+//                 rep: cc, rc, i32 ringSize, with the segment's descriptor (SCM_RIGHTS) when cc
+//                 is MQCC_OK. Local bindings only, and only as the first request of a stream:
+//                 every later frame of both directions travels in the segment's rings
+//                 (qmgr/wire/shm_ring.h); the socket then carries nothing more and its
+//                 hang-up ends the connection. Refused (MQCC_FAILED, no descriptor): the
+//                 stream goes on over the socket.
 //   WIRE_CTL_PING req: -                              rep: cc, rc
 //   WIRE_MCA_BIND first request of a message channel's sending end on a TCP listener (the
 //                 frames after it, WIRE_MCA_*, are the channel's own: see qmgr/server/mca.h)
@@ -98,6 +105,7 @@ enum WireCode : uint32_t {
     WIRE_MCA_PING = 23,
     WIRE_MCA_HEARTBEAT = 24,
     WIRE_MCA_CLOSE = 25,
+    WIRE_SHM = 26,
     WIRE_CTL_PING = 100,
     WIRE_CTL_MQSC = 101,
     WIRE_CTL_CMDSERV = 102,

@@ -262,6 +262,39 @@ TEST(WireFrame, ConsumedFramesCanBeWiped)
 
 }  // namespace
 
+TEST(WireFrame, MegabyteBufferIsKeptForTheNextLargeFrameThenGivenBack)
+{
+    // Large frames in a row reuse one buffer; after enough small frames it is given back.
+    SocketPair sp;
+    std::vector<uint8_t> all;
+    for (int i = 0; i < 3; i++)
+        all = cat(all, make_frame(1, static_cast<uint32_t>(i), 1u << 20));
+    for (unsigned i = 0; i < WIRE_INPUT_REUSE_FRAMES + 1; i++)
+        all = cat(all, make_frame(2, i, 10));
+    std::thread writer([&] {
+        ASSERT_EQ(wire_write_all(sp.fd[1], all), WIRE_OK);
+        sp.close_writer();
+    });
+    WireInput in;
+    in.fd = sp.fd[0];
+    WireHeader h;
+    std::span<const uint8_t> p;
+    const uint8_t* first = nullptr;
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(wire_read_frame(&in, &h, &p), WIRE_OK);
+        ASSERT_EQ(p.size(), (1u << 20) + 4);
+        if (first == nullptr)
+            first = in.buf.data();
+        EXPECT_EQ(in.buf.data(), first) << "frame " << i << " reads into the same buffer";
+    }
+    for (unsigned i = 0; i < WIRE_INPUT_REUSE_FRAMES + 1; i++)
+        ASSERT_EQ(wire_read_frame(&in, &h, &p), WIRE_OK);
+    writer.join();
+    // The buffer changes only at the start of a read, once everything in it was consumed.
+    EXPECT_EQ(wire_read_frame(&in, &h, &p), WIRE_EOF);
+    EXPECT_LE(in.buf.size(), WIRE_INPUT_KEEP) << "given back once small frames followed";
+}
+
 TEST(WireFrame, SmallFrameAfterALargeOneIsReadIntact)
 {
     // A large frame grows the input buffer; the small frames after it must still be whole, and
