@@ -22,6 +22,7 @@ static const QsHandlerRow QS_HANDLERS[] = {
     {WIRE_BACK, qs_handle_back, 1, 0},     {WIRE_EVENTS, qs_handle_events, 0, 0},
     {WIRE_CTL_PING, qs_handle_ping, 0, 1}, {WIRE_CTL_MQSC, qs_handle_mqsc, 0, 1},
     {WIRE_MCA_BIND, qs_handle_mca_bind, 0, 0},
+    {WIRE_MCA_REQUEST, qs_handle_mca_request, 0, 0},
     {WIRE_CTL_CMDSERV, qs_handle_cmdserver, 0, 1},
     {0, nullptr, 0, 0},
 };

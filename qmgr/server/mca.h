@@ -13,6 +13,15 @@
 //   WIRE_MCA_PING   req: block data                     rep: i32 rc, block data (the same bytes)
 //   WIRE_MCA_HEARTBEAT req: -                           rep: i32 rc
 //   WIRE_MCA_CLOSE  req: -                              rep: i32 rc; then both ends close
+//   WIRE_MCA_REQUEST req: block channel, i32 requesterType (MQCHT_REQUESTER), block requesterQm
+//                   rep: i32 rc, i32 mode: MCA_REQUEST_SERVE (a server: it binds over this same
+//                        conversation at once, as a sender would, and the requester receives), or
+//                        MCA_REQUEST_CALLBACK (a sender: the conversation ends and the sender
+//                        calls the requester's queue manager back with its own CONNAME)
+//
+// Pairs (IBM's): SDR->RCVR, SDR->RQSTR, SVR->RCVR, SVR->RQSTR bind as above; RQSTR->SVR and
+// RQSTR->SDR (callback) begin with WIRE_MCA_REQUEST. A server without CONNAME is started only
+// by a requester's request.
 //
 // Assured delivery. The sender gets a batch from its transmission queue in a unit of work.
 // Before it asks the receiver to commit, it records the batch as in doubt (its LUWID, last
@@ -40,6 +49,8 @@
 
 constexpr int32_t MCA_BIND_PING = 1;   // the sender only pings: no messages follow
 constexpr int32_t MCA_BIND_RESET = 2;  // the receiver takes the sender's sequence number
+constexpr int32_t MCA_REQUEST_SERVE = 1;     // the server sends over the requester's conversation
+constexpr int32_t MCA_REQUEST_CALLBACK = 2;  // the sender calls the requester back
 constexpr size_t MCA_LUWID_LENGTH = 8;
 constexpr uint32_t MCA_MAX_PING_DATA = 32768;
 constexpr const char* MCA_SYNCQ = "SYSTEM.CHANNEL.SYNCQ";
@@ -101,7 +112,8 @@ struct McaStatus {
 void mca_init(QsServer* srv);
 void mca_shutdown(QsServer* srv);
 
-// START CHANNEL of a sender or server: starts its agent. Returns 0 or an MQRC_*/MQRCCF_*
+// START CHANNEL of a sender, a server with CONNAME or a requester: starts its agent (a
+// receiver, or a server without CONNAME, only has a stop lifted). Returns 0 or an MQRC_*/MQRCCF_*
 // reason (MQRCCF_CHANNEL_IN_USE when it runs already).
 MQLONG mca_start(QsServer* srv, const std::string& name);
 // STOP CHANNEL: mode MQMODE_QUIESCE ends after the current batch, MQMODE_FORCE and
@@ -126,6 +138,9 @@ MQLONG mca_resolve(QsServer* srv, const std::string& name, int commit);
 // The receiving end: the handler of WIRE_MCA_BIND, which runs the whole channel on the
 // session's thread and returns QS_STREAM_ENDED.
 int qs_handle_mca_bind(QsSession* s, WireReader* r);
+// The partner of a requester: the handler of WIRE_MCA_REQUEST. A server runs its sending agent
+// on the session's thread (QS_STREAM_ENDED); a sender is started to call back.
+int qs_handle_mca_request(QsSession* s, WireReader* r);
 // The connection seam of a channel: after the TCP connect (sender) or accept (receiver), a
 // channel with a CipherSpec would be wrapped here. Returns 0 to go on, or 1 (reason in *err).
 int mca_secure_socket(QsServer* srv, int fd, const QmObject& channel, int isSender, std::string* err);

@@ -181,50 +181,139 @@ void mca_shutdown(QsServer* srv)
         t.join();
 }
 
-MQLONG mca_start(QsServer* srv, const std::string& name)
+void mca_begin_agent(McaChannel* ch, const QmObject& def, MQLONG state)
 {
-    QmObject def;
-    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0)
-        return MQRCCF_CHANNEL_NOT_FOUND;
-    MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
-    std::lock_guard<std::mutex> lock(g_table.lock);
-    if (g_table.ending)
-        return MQRC_Q_MGR_STOPPING;
-    std::shared_ptr<McaChannel> ch = mca_entry(name);
-    if (type == MQCHT_RECEIVER || type == MQCHT_REQUESTER) {
-        // A receiving end runs when its partner binds; START only lifts a stop.
-        ch->stopped = 0;
-        if (!ch->agentRunning)
-            ch->st.state = MQCHS_INACTIVE;
-        return 0;
-    }
-    if (type != MQCHT_SENDER && type != MQCHT_SERVER)
-        return MQRCCF_CHANNEL_TYPE_ERROR;
-    if (ch->agentRunning)
-        return MQRCCF_CHANNEL_IN_USE;
-    if (ch->thread.joinable())
-        ch->thread.join();  // the previous agent has ended (agentRunning is 0)
     ch->stopped = 0;
     ch->stopReq = 0;
     ch->stopMode = MQMODE_QUIESCE;
     ch->stopInactive = 0;
     ch->agentRunning = 1;
     ch->st = McaStatus();
-    ch->st.name = name;
-    ch->st.type = type;
-    ch->st.state = MQCHS_STARTING;
+    ch->st.name = def.name;
+    ch->st.type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+    ch->st.state = state;
     ch->st.connName = mca_str(def, MQCACH_CONNECTION_NAME);
     ch->st.xmitq = mca_str(def, MQCACH_XMIT_Q_NAME);
+}
+
+MQLONG mca_start(QsServer* srv, const std::string& name)
+{
+    QmObject def;
+    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0)
+        return MQRCCF_CHANNEL_NOT_FOUND;
+    def.name = name;
+    MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+    std::lock_guard<std::mutex> lock(g_table.lock);
+    if (g_table.ending)
+        return MQRC_Q_MGR_STOPPING;
+    std::shared_ptr<McaChannel> ch = mca_entry(name);
+    // A receiving end runs when its partner binds, a server without a connection name when a
+    // requester asks for it: START only lifts a stop.
+    if (type == MQCHT_RECEIVER || (type == MQCHT_SERVER && mca_str(def, MQCACH_CONNECTION_NAME).empty())) {
+        ch->stopped = 0;
+        if (!ch->agentRunning)
+            ch->st.state = MQCHS_INACTIVE;
+        return 0;
+    }
+    if (type != MQCHT_SENDER && type != MQCHT_SERVER && type != MQCHT_REQUESTER)
+        return MQRCCF_CHANNEL_TYPE_ERROR;
+    if (ch->agentRunning)
+        return MQRCCF_CHANNEL_IN_USE;
+    if (ch->thread.joinable())
+        ch->thread.join();  // the previous agent has ended (agentRunning is 0)
+    mca_begin_agent(ch.get(), def, MQCHS_STARTING);
     try {
-        ch->thread = std::thread(mca_sender_run, ch);
+        ch->thread = std::thread(type == MQCHT_REQUESTER ? mca_requester_run : mca_sender_run, ch);
     } catch (const std::exception&) {
         ch->agentRunning = 0;
         ch->st.state = MQCHS_INACTIVE;
         return MQRC_RESOURCE_PROBLEM;
     }
-    qs_log("channel %s starting (to %s, transmission queue %s)", name.c_str(), ch->st.connName.c_str(),
-           ch->st.xmitq.c_str());
+    if (type == MQCHT_REQUESTER)
+        qs_log("channel %s starting (requesting its partner at %s)", name.c_str(), ch->st.connName.c_str());
+    else
+        qs_log("channel %s starting (to %s, transmission queue %s)", name.c_str(), ch->st.connName.c_str(),
+               ch->st.xmitq.c_str());
     return 0;
+}
+
+int qs_handle_mca_request(QsSession* s, WireReader* r)
+{
+    if (!s->tcp || s->conn != nullptr)
+        return QS_PROTOCOL_ERROR;
+    QsServer* srv = s->server;
+    std::string name, requesterQm;
+    int32_t requesterType = 0;
+    if (wire_get_string(r, &name, MQ_CHANNEL_NAME_LENGTH) || wire_get_i32(r, &requesterType) ||
+        wire_get_string(r, &requesterQm, MQ_Q_MGR_NAME_LENGTH) || !wire_reader_done(r) || name.empty())
+        return QS_PROTOCOL_ERROR;
+    QmObject def;
+    int32_t rc = 0;
+    MQLONG type = 0;
+    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0) {
+        rc = MQRC_UNKNOWN_CHANNEL_NAME;
+    } else {
+        def.name = name;
+        type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+        if (requesterType != MQCHT_REQUESTER || (type != MQCHT_SERVER && type != MQCHT_SENDER))
+            rc = MQRC_CHANNEL_CONFIG_ERROR;
+    }
+    std::string err;
+    if (rc == 0 && mca_secure_socket(srv, s->fd, def, 0, &err) != 0) {
+        qs_log("channel %s: %s", name.c_str(), err.c_str());
+        rc = MQRC_CHANNEL_CONFIG_ERROR;
+    }
+    std::shared_ptr<McaChannel> ch;
+    if (rc == 0) {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        ch = mca_entry(name);
+        if (g_table.ending)
+            rc = MQRC_Q_MGR_STOPPING;
+        else if (ch->stopped)
+            rc = MQRC_CHANNEL_NOT_AVAILABLE;
+        else if (ch->agentRunning && type == MQCHT_SERVER)
+            rc = MQRCCF_CHANNEL_IN_USE;
+        else if (type == MQCHT_SERVER) {
+            if (ch->thread.joinable())
+                ch->thread.detach();  // an ended agent of an earlier START: nothing waits for it
+            mca_begin_agent(ch.get(), def, MQCHS_STARTING);
+            ch->st.connName = s->peerAddress;
+        }
+    }
+    if (rc != 0) {
+        qs_log("channel %s: request from %s (queue manager %s) refused (reason %d)", name.c_str(),
+               s->peerAddress.c_str(), requesterQm.c_str(), static_cast<int>(rc));
+        wire_put_i32(&s->out, rc);
+        wire_put_i32(&s->out, 0);
+        return QS_END_AFTER_REPLY;
+    }
+    wire_put_i32(&s->out, 0);
+    if (type == MQCHT_SENDER) {
+        // Callback: the sender starts as START CHANNEL would start it, if it is not running.
+        wire_put_i32(&s->out, MCA_REQUEST_CALLBACK);
+        MQLONG src = mca_start(srv, name);
+        qs_log("channel %s: requested by %s (queue manager %s): %s", name.c_str(), s->peerAddress.c_str(),
+               requesterQm.c_str(), src == 0 ? "calling back" : "it runs already");
+        return QS_END_AFTER_REPLY;
+    }
+    wire_put_i32(&s->out, MCA_REQUEST_SERVE);
+    {
+        // A bound channel is no longer held to the connect deadline of client sessions.
+        std::lock_guard<std::mutex> lock(srv->lock);
+        s->isChannelAgent = 1;
+    }
+    std::span<const uint8_t> reply = wire_finish(&s->out);
+    if (wire_write_all(s->fd, reply) != WIRE_OK) {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        ch->agentRunning = 0;
+        ch->st.state = MQCHS_INACTIVE;
+        g_table.changed.notify_all();
+        return QS_STREAM_ENDED;
+    }
+    qs_log("channel %s starting: requested by %s (queue manager %s)", name.c_str(), s->peerAddress.c_str(),
+           requesterQm.c_str());
+    mca_server_serve(s, ch);
+    return QS_STREAM_ENDED;
 }
 
 MQLONG mca_stop(QsServer* srv, const std::string& name, MQLONG mode, int inactive)

@@ -47,6 +47,17 @@ int mca_stop_requested(McaChannel* ch, int forceOnly);
 
 // The sender's agent thread (mca_sender.cpp).
 void mca_sender_run(std::shared_ptr<McaChannel> ch);
+// A server's agent over the conversation a requester opened on a listener (mca_sender.cpp):
+// runs on the session's thread until the conversation ends.
+void mca_server_serve(QsSession* session, std::shared_ptr<McaChannel> ch);
+// The requester's agent thread (mca_sender.cpp): asks its partner to start, then receives.
+void mca_requester_run(std::shared_ptr<McaChannel> ch);
+// The receiving end over a requester's own connection fd (mca_receiver.cpp): reads the
+// server's bind and serves the channel; held is the requester's entry. Returns why it ended.
+const char* mca_receive_on_request(QsServer* srv, int fd, const WireInput& in, const std::string& peer,
+                                   std::shared_ptr<McaChannel> held);
+// Makes ch the fresh status of an agent about to run def. Caller holds the table's lock.
+void mca_begin_agent(McaChannel* ch, const QmObject& def, MQLONG state);
 // Pings over a fresh connection (mca_sender.cpp).
 MQLONG mca_sender_ping(QsServer* srv, const QmObject& def, MQLONG dataLength);
 // Resolves a sender's in-doubt batch with its own connections (mca_sender.cpp).

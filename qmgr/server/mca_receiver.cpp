@@ -144,14 +144,20 @@ int32_t end_batch(Receiver* rv, int64_t lastSeq, std::span<const uint8_t> luwid)
     return 0;
 }
 
-// Checks the bind against this queue manager's definition. Returns 0 or the reason.
-int32_t check_bind(Receiver* rv, MQLONG senderType)
+// Checks the bind against this queue manager's definition. Returns 0 or the reason. The pairs
+// IBM allows: a sender or a server binds to a receiver or a requester; over the conversation
+// a requester opened (held non-null) only the server it asked, of the requester's own name.
+int32_t check_bind(Receiver* rv, MQLONG senderType, const McaChannel* held)
 {
     if (qmobj_find(rv->srv->store, MQOT_CHANNEL, rv->name, &rv->def) != 0)
         return MQRC_UNKNOWN_CHANNEL_NAME;
     MQLONG type = mca_int(rv->def, MQIACH_CHANNEL_TYPE, 0);
-    int ok = (senderType == MQCHT_SENDER && (type == MQCHT_RECEIVER || type == MQCHT_REQUESTER)) ||
-             (senderType == MQCHT_SERVER && (type == MQCHT_RECEIVER || type == MQCHT_REQUESTER));
+    if (held != nullptr)
+        return senderType == MQCHT_SERVER && type == MQCHT_REQUESTER && held->st.name == rv->name
+                   ? 0
+                   : MQRC_CHANNEL_CONFIG_ERROR;
+    int ok = (senderType == MQCHT_SENDER || senderType == MQCHT_SERVER) &&
+             (type == MQCHT_RECEIVER || type == MQCHT_REQUESTER);
     return ok ? 0 : MQRC_CHANNEL_CONFIG_ERROR;
 }
 
@@ -180,6 +186,18 @@ int32_t claim(Receiver* rv)
     rv->ch->st.startedAt = time(nullptr);
     rv->ch->fd = rv->session->fd;
     return 0;
+}
+
+// The requester's own agent holds the entry already: the bind only makes it run.
+void adopt(Receiver* rv, std::shared_ptr<McaChannel> held)
+{
+    std::lock_guard<std::mutex> lock(mca_table()->lock);
+    rv->ch = std::move(held);
+    rv->ch->st.state = MQCHS_RUNNING;
+    rv->ch->st.substate = MQCHSSTATE_RECEIVING;
+    rv->ch->st.startedAt = time(nullptr);
+    rv->ch->fd = rv->session->fd;
+    mca_table()->changed.notify_all();
 }
 
 void release(Receiver* rv)
@@ -270,10 +288,11 @@ const char* serve(Receiver* rv, QsSession* s)
     }
 }
 
-}  // namespace
-
-int qs_handle_mca_bind(QsSession* s, WireReader* r)
+// Serves a bind and then the channel over s. held: the entry of the requester whose
+// conversation this is (null on a listener's session). *why says how the channel ended.
+int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held, const char** why)
 {
+    *why = "bind refused";
     if (!s->tcp || s->conn != nullptr)
         return QS_PROTOCOL_ERROR;
     Receiver rv;
@@ -287,7 +306,7 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         wire_get_i32(r, &flags) || wire_get_i64(r, &senderSeq) || !wire_reader_done(r) || rv.name.empty() ||
         batch < 1 || maxMsgL < 0 || senderSeq < 0)
         return QS_PROTOCOL_ERROR;
-    int32_t rc = check_bind(&rv, senderType);
+    int32_t rc = check_bind(&rv, senderType, held.get());
     if (rc != 0) {
         qs_log("channel %s: bind from %s (queue manager %s) refused: %s", rv.name.c_str(), s->peerAddress.c_str(),
                senderQm.c_str(),
@@ -308,7 +327,9 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         s->isChannelAgent = 1;
     }
     MQLONG cc = 0, orc = 0;
-    if (!ping) {
+    if (!ping && held != nullptr) {
+        adopt(&rv, held);
+    } else if (!ping) {
         rc = claim(&rv);
         if (rc != 0) {
             qs_log("channel %s: bind from %s refused: %s", rv.name.c_str(), s->peerAddress.c_str(),
@@ -341,7 +362,7 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         qs_log("channel %s: cannot serve a bind: reason %d", rv.name.c_str(), static_cast<int>(orc));
         if (rv.conn != nullptr)
             qe_disconnect(rv.conn, 0);
-        if (!ping)
+        if (!ping && held == nullptr)
             release(&rv);
         wire_put_i32(&s->out, MQRC_RESOURCE_PROBLEM);
         return QS_END_AFTER_REPLY;
@@ -380,9 +401,45 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         endReason = serve(&rv, s);
     }
     qe_disconnect(rv.conn, 0);  // an unfinished batch is backed out
-    if (!ping) {
+    *why = endReason != nullptr ? endReason : "closed by the partner";
+    if (!ping && held == nullptr) {
         release(&rv);
-        qs_log("channel %s ended: %s", rv.name.c_str(), endReason != nullptr ? endReason : "closed by the partner");
+        qs_log("channel %s ended: %s", rv.name.c_str(), *why);
     }
     return QS_STREAM_ENDED;
+}
+
+}  // namespace
+
+int qs_handle_mca_bind(QsSession* s, WireReader* r)
+{
+    const char* why = nullptr;
+    return bind_and_serve(s, r, nullptr, &why);
+}
+
+const char* mca_receive_on_request(QsServer* srv, int fd, const WireInput& in, const std::string& peer,
+                                   std::shared_ptr<McaChannel> held)
+{
+    // The conversation is run as a listener's session would run it, on this thread.
+    auto s = std::make_unique<QsSession>();
+    s->server = srv;
+    s->fd = fd;
+    s->tcp = 1;
+    s->peerAddress = peer;
+    s->in = in;
+    s->in.maxPayload = 65536;  // until bound, as on a listener
+    uint32_t code = 0;
+    WireReader r;
+    if (mca_read(&s->in, &code, &r, held.get()) != 0)
+        return "the partner did not bind";
+    if (code != WIRE_MCA_BIND)
+        return "unexpected frame";
+    wire_begin(&s->out, WIRE_MCA_BIND, 1);
+    const char* why = nullptr;
+    int hs = bind_and_serve(s.get(), &r, held, &why);
+    if (hs == QS_END_AFTER_REPLY)
+        (void)mca_send(fd, &s->out, held.get());
+    else if (hs == QS_PROTOCOL_ERROR)
+        why = "malformed bind";
+    return why;
 }

@@ -34,6 +34,7 @@ struct Sender {
     MQHOBJ syncq = MQHO_NONE;
     McaSync sync;
     int fd = -1;
+    int borrowedFd = 0;             // fd is a listener session's: that session closes it
     WireInput in;
     WireWriter w;
     int32_t batchSize = 50;
@@ -68,7 +69,9 @@ void close_partner(Sender* s)
         return;
     int fd = s->fd;
     set_fd(s, -1);
-    close(fd);
+    if (!s->borrowedFd)
+        close(fd);
+    s->borrowedFd = 0;
     s->in = WireInput();
 }
 
@@ -521,9 +524,25 @@ int run_batches(Sender* s)
     }
 }
 
-}  // namespace
+// The end of an agent: STOPPED after a failure or a stop that asks for it, else INACTIVE.
+void finish_agent(const std::shared_ptr<McaChannel>& chp, int outcome)
+{
+    McaTable* t = mca_table();
+    std::lock_guard<std::mutex> lock(t->lock);
+    int toStopped = outcome == OUT_FATAL || (outcome == OUT_STOP && chp->stopped && !t->ending);
+    chp->st.state = toStopped ? MQCHS_STOPPED : MQCHS_INACTIVE;
+    chp->st.substate = MQCHSSTATE_OTHER;
+    chp->stopped = toStopped;
+    chp->agentRunning = 0;
+    chp->st.stopRequested = 0;
+    chp->stopReq = 0;
+    t->changed.notify_all();
+    qs_log("channel %s ended (%s)", chp->st.name.c_str(), toStopped ? "STOPPED" : "INACTIVE");
+}
 
-void mca_sender_run(std::shared_ptr<McaChannel> chp)
+// The sending agent. With session non-null it sends over that session's conversation (a
+// requester asked this server for it) and ends with it: only a caller retries.
+void run_sender(std::shared_ptr<McaChannel> chp, QsSession* session)
 {
     McaTable* t = mca_table();
     Sender s;
@@ -546,7 +565,16 @@ void mca_sender_run(std::shared_ptr<McaChannel> chp)
                 break;
             }
             mca_set_state(s.ch, MQCHS_BINDING, MQCHSSTATE_NET_CONNECTING);
-            outcome = connect_partner(&s) != 0 ? static_cast<int>(OUT_RETRY) : bind_partner(&s, 0);
+            if (session != nullptr) {
+                struct timeval tv = {REPLY_TIMEOUT_S, 0};
+                setsockopt(session->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+                set_fd(&s, session->fd);
+                s.borrowedFd = 1;
+                s.in = session->in;
+                outcome = bind_partner(&s, 0);
+            } else {
+                outcome = connect_partner(&s) != 0 ? static_cast<int>(OUT_RETRY) : bind_partner(&s, 0);
+            }
             if (outcome == OUT_DISCONNECT) {
                 shortLeft = mca_int(s.def, MQIACH_SHORT_RETRY, 10);
                 longLeft = mca_int(s.def, MQIACH_LONG_RETRY, 999999999);
@@ -559,6 +587,10 @@ void mca_sender_run(std::shared_ptr<McaChannel> chp)
                 outcome = run_batches(&s);
             }
             close_partner(&s);
+            if (outcome == OUT_RETRY && session != nullptr) {
+                outcome = OUT_DISCONNECT;  // the requester asks again when it wants to
+                break;
+            }
             if (outcome != OUT_RETRY)
                 break;
             MQLONG waitS = 0;
@@ -587,16 +619,71 @@ void mca_sender_run(std::shared_ptr<McaChannel> chp)
         }
     }
     close_local(&s);
-    std::lock_guard<std::mutex> lock(t->lock);
-    int toStopped = outcome == OUT_FATAL || (outcome == OUT_STOP && chp->stopped && !t->ending);
-    chp->st.state = toStopped ? MQCHS_STOPPED : MQCHS_INACTIVE;
-    chp->st.substate = MQCHSSTATE_OTHER;
-    chp->stopped = toStopped;
-    chp->agentRunning = 0;
-    chp->st.stopRequested = 0;
-    chp->stopReq = 0;
-    t->changed.notify_all();
-    qs_log("channel %s ended (%s)", s.name.c_str(), toStopped ? "STOPPED" : "INACTIVE");
+    finish_agent(chp, outcome);
+}
+
+}  // namespace
+
+void mca_sender_run(std::shared_ptr<McaChannel> chp)
+{
+    run_sender(std::move(chp), nullptr);
+}
+
+void mca_server_serve(QsSession* session, std::shared_ptr<McaChannel> chp)
+{
+    run_sender(std::move(chp), session);
+}
+
+void mca_requester_run(std::shared_ptr<McaChannel> chp)
+{
+    McaTable* t = mca_table();
+    Sender s;
+    s.srv = t->srv;
+    s.ch = chp.get();
+    s.name = chp->st.name;
+    int outcome = OUT_FATAL;
+    if (qmobj_find(s.srv->store, MQOT_CHANNEL, s.name, &s.def) != 0) {
+        finish_agent(chp, outcome);
+        return;
+    }
+    mca_set_state(s.ch, MQCHS_BINDING, MQCHSSTATE_NET_CONNECTING);
+    if (connect_partner(&s) == 0) {
+        mca_set_state(s.ch, MQCHS_REQUESTING, MQCHSSTATE_OTHER);
+        wire_begin(&s.w, WIRE_MCA_REQUEST, 1);
+        wire_put_string(&s.w, s.name);
+        wire_put_i32(&s.w, MQCHT_REQUESTER);
+        wire_put_string(&s.w, s.srv->qmName);
+        WireReader r;
+        int32_t rc = 0, mode = 0;
+        if (mca_send(s.fd, &s.w, s.ch) != 0 || read_reply(&s, WIRE_MCA_REQUEST, &r, &rc) != 0) {
+            qs_log("channel %s: the partner did not answer the request", s.name.c_str());
+        } else if (rc != 0) {
+            const char* why = rc == MQRC_UNKNOWN_CHANNEL_NAME     ? "the channel is not defined there"
+                              : rc == MQRC_CHANNEL_CONFIG_ERROR   ? "its channel there is no sender or server"
+                              : rc == MQRC_CHANNEL_NOT_AVAILABLE  ? "its channel there is stopped"
+                              : rc == MQRCCF_CHANNEL_IN_USE       ? "its channel there is in use"
+                                                                  : "refused";
+            qs_log("channel %s: request refused by the remote queue manager: %s (reason %d)", s.name.c_str(), why,
+                   static_cast<int>(rc));
+        } else if (wire_get_i32(&r, &mode) != 0 || !wire_reader_done(&r) ||
+                   (mode != MCA_REQUEST_SERVE && mode != MCA_REQUEST_CALLBACK)) {
+            qs_log("channel %s: malformed answer to the request", s.name.c_str());
+        } else if (mode == MCA_REQUEST_CALLBACK) {
+            // The partner's sender calls this queue manager back: its bind starts this end.
+            qs_log("channel %s: the partner's sender will call back", s.name.c_str());
+            outcome = OUT_DISCONNECT;
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(t->lock);
+                chp->st.connName = mca_str(s.def, MQCACH_CONNECTION_NAME);
+            }
+            const char* why = mca_receive_on_request(s.srv, s.fd, s.in, chp->st.connName, chp);
+            qs_log("channel %s ended: %s", s.name.c_str(), why != nullptr ? why : "closed by the partner");
+            outcome = mca_stop_requested(s.ch, 0) ? OUT_STOP : OUT_DISCONNECT;
+        }
+    }
+    close_partner(&s);
+    finish_agent(chp, outcome);
 }
 
 MQLONG mca_sender_ping(QsServer* srv, const QmObject& def, MQLONG dataLength)

@@ -661,6 +661,116 @@ TEST_F(Channels, PcfCommandsDriveTheChannelAndReportItsStatus)
     MQDISC(&h, &cc, &rc);
 }
 
+// Every pairing IBM allows between the two ends, each on its own transmission queue: which end
+// is started, and that the messages arrive once, in order, with both ends' status naming the
+// partner.
+TEST_F(Channels, EveryValidPairingDeliversWhicheverEndStarts)
+{
+    struct Case {
+        const char* name;     // the channel's name on both queue managers
+        const char* sending;  // QA's end; {B} is QB's listener, {X} the transmission queue
+        const char* receiving;  // QB's end; {A} is QA's listener
+        int startOnB;         // START CHANNEL is given on QB (the requester), else on QA
+        const char* sendingType;
+        const char* receivingType;
+    } cases[] = {
+        {"P.SVR.RCVR", "CHLTYPE(SVR) CONNAME('{B}') XMITQ({X})", "CHLTYPE(RCVR)", 0, "SVR", "RCVR"},
+        {"P.SVR.RQSTR", "CHLTYPE(SVR) CONNAME('{B}') XMITQ({X})", "CHLTYPE(RQSTR) CONNAME('{A}')", 0, "SVR",
+         "RQSTR"},
+        {"P.SDR.RQSTR", "CHLTYPE(SDR) CONNAME('{B}') XMITQ({X})", "CHLTYPE(RQSTR) CONNAME('{A}')", 0, "SDR",
+         "RQSTR"},
+        {"P.RQSTR.SVR", "CHLTYPE(SVR) XMITQ({X})", "CHLTYPE(RQSTR) CONNAME('{A}')", 1, "SVR", "RQSTR"},
+        {"P.RQSTR.SVRC", "CHLTYPE(SVR) CONNAME('{B}') XMITQ({X})", "CHLTYPE(RQSTR) CONNAME('{A}')", 1, "SVR",
+         "RQSTR"},
+        {"P.RQSTR.SDR", "CHLTYPE(SDR) CONNAME('{B}') XMITQ({X})", "CHLTYPE(RQSTR) CONNAME('{A}')", 1, "SDR",
+         "RQSTR"},
+    };
+    auto fill = [&](std::string text, const std::string& xq) {
+        const std::pair<std::string, std::string> subs[] = {
+            {"{A}", "127.0.0.1(" + std::to_string(qa.port) + ")"},
+            {"{B}", "127.0.0.1(" + std::to_string(qb.port) + ")"},
+            {"{X}", xq}};
+        for (const auto& [from, to] : subs)
+            for (size_t at; (at = text.find(from)) != std::string::npos;)
+                text.replace(at, from.size(), to);
+        return text;
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string xq = "XQ." + std::to_string(++n), rq = "TO." + std::to_string(n), target = "T." + std::to_string(n);
+        mqsc(qb, "DEFINE QLOCAL(" + target + ")\nDEFINE CHANNEL(" + c.name + ") " + fill(c.receiving, xq) + "\n");
+        mqsc(qa, "DEFINE QLOCAL(" + xq + ") USAGE(XMITQ)\nDEFINE QREMOTE(" + rq + ") RNAME(" + target +
+                     ") RQMNAME(QB) XMITQ(" + xq + ")\nDEFINE CHANNEL(" + c.name + ") " + fill(c.sending, xq) + "\n");
+        std::vector<std::string> sent = put_many(qa, rq, c.name, 3);
+        ASSERT_EQ(sent.size(), 3u);
+        std::string started = mqsc(c.startOnB ? qb : qa, std::string("START CHANNEL(") + c.name + ")\n");
+        EXPECT_NE(started.find("QMS1010I"), std::string::npos) << started;
+        ASSERT_TRUE(eventually([&] { return settled(qb, target, 3); }));
+        EXPECT_EQ(get_all(qb, target), sent);
+        EXPECT_EQ(depth(qa, xq), 0);
+        std::string a = chstatus(qa, c.name), b = chstatus(qb, c.name);
+        EXPECT_EQ(attr(a, "CHLTYPE"), c.sendingType) << a;
+        EXPECT_EQ(attr(a, "STATUS"), "RUNNING") << a;
+        EXPECT_EQ(attr(a, "XMITQ"), xq) << a;
+        EXPECT_EQ(attr(a, "RQMNAME"), "QB") << a;
+        EXPECT_EQ(attr(b, "CHLTYPE"), c.receivingType) << b;
+        EXPECT_EQ(attr(b, "STATUS"), "RUNNING") << b;
+        EXPECT_EQ(attr(b, "RQMNAME"), "QA") << b;
+        EXPECT_EQ(attr(b, "LSTSEQNO"), "3") << b;
+    }
+    // The requester's log says how its partner started; the callback is a sender's own start.
+    EXPECT_NE(qb.f.log().find("channel P.RQSTR.SDR: the partner's sender will call back"), std::string::npos);
+    EXPECT_NE(qa.f.log().find("channel P.RQSTR.SDR: requested by 127.0.0.1 (queue manager QB): calling back"),
+              std::string::npos);
+    EXPECT_NE(qa.f.log().find("channel P.RQSTR.SVR starting: requested by 127.0.0.1 (queue manager QB)"),
+              std::string::npos);
+}
+
+// Pairings IBM does not allow are refused at the partner, and say why in both logs; a server
+// without a connection name waits for its requester.
+TEST_F(Channels, InvalidPairingsAreRefused)
+{
+    std::string a = "127.0.0.1(" + std::to_string(qa.port) + ")", b = "127.0.0.1(" + std::to_string(qb.port) + ")";
+    mqsc(qa, "DEFINE QLOCAL(XQ.1) USAGE(XMITQ)\nDEFINE QLOCAL(XQ.2) USAGE(XMITQ)\n");
+    struct Case {
+        const char* name;
+        std::string onA, onB;
+        int startOnB;
+        const char* state;    // the started end's status afterwards
+        const char* log;      // what the started end's log says
+    } cases[] = {
+        {"X.RQSTR.RCVR", "CHLTYPE(RCVR)", "CHLTYPE(RQSTR) CONNAME('" + a + "')", 1, "STOPPED",
+         "channel X.RQSTR.RCVR: request refused by the remote queue manager: its channel there is no sender or "
+         "server (reason 2539)"},
+        {"X.RQSTR.RQSTR", "CHLTYPE(RQSTR) CONNAME('" + b + "')", "CHLTYPE(RQSTR) CONNAME('" + a + "')", 1,
+         "STOPPED", "its channel there is no sender or server"},
+        {"X.RQSTR.NONE", "", "CHLTYPE(RQSTR) CONNAME('" + a + "')", 1, "STOPPED",
+         "request refused by the remote queue manager: the channel is not defined there (reason 2540)"},
+        {"X.SVR.SVR", "CHLTYPE(SVR) CONNAME('" + b + "') XMITQ(XQ.1) SHORTTMR(1)",
+         "CHLTYPE(SVR) XMITQ(XQ.2)", 0, "RETRYING", "its channel there is not of a matching type"},
+        {"X.SDR.SDR", "CHLTYPE(SDR) CONNAME('" + b + "') XMITQ(XQ.2) SHORTTMR(1)",
+         "CHLTYPE(SDR) CONNAME('" + a + "') XMITQ(XQ.2)", 0, "RETRYING",
+         "its channel there is not of a matching type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.onA.empty())
+            mqsc(qa, std::string("DEFINE CHANNEL(") + c.name + ") " + c.onA + "\n");
+        mqsc(qb, std::string("DEFINE CHANNEL(") + c.name + ") " + c.onB + "\n");
+        Qm& started = c.startOnB ? qb : qa;
+        mqsc(started, std::string("START CHANNEL(") + c.name + ")\n");
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(started, c.name), "STATUS") == c.state; }));
+        EXPECT_NE(started.f.log().find(c.log), std::string::npos) << started.f.log();
+        if (!c.startOnB)
+            mqsc(qa, std::string("STOP CHANNEL(") + c.name + ")\n");
+    }
+    // Started on its own, a server without CONNAME only waits: no status until a requester asks.
+    mqsc(qa, "DEFINE CHANNEL(X.WAIT) CHLTYPE(SVR) XMITQ(XQ.1)\n");
+    EXPECT_NE(mqsc(qa, "START CHANNEL(X.WAIT)\n").find("QMS1010I"), std::string::npos);
+    EXPECT_TRUE(no_status(qa, "X.WAIT"));
+}
+
 // Bytes that are no channel protocol end their own connection only.
 TEST_F(Channels, GarbageOnTheListenerEndsThatConnectionOnly)
 {
