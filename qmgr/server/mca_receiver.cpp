@@ -46,6 +46,29 @@ int reply_rc(Receiver* rv, uint32_t code, int32_t rc)
     return mca_send(rv->session->fd, &rv->w, rv->ch.get());
 }
 
+// Puts an exception report in the batch's unit of work; one that cannot be put goes to the
+// dead-letter queue (and one that cannot go there either is logged and dropped).
+void send_report(Receiver* rv, QeReport* rep, const std::string& q, const std::string& qm, MQLONG reason)
+{
+    MQOD od = {MQOD_DEFAULT};
+    mca_name_copy(od.ObjectName, MQ_Q_NAME_LENGTH, rep->q);
+    mca_name_copy(od.ObjectQMgrName, MQ_Q_MGR_NAME_LENGTH, rep->qm);
+    MQPMO pmo = {MQPMO_DEFAULT};
+    pmo.Options = MQPMO_SYNCPOINT | MQPMO_SET_ALL_CONTEXT;
+    MQLONG cc = 0, rc = 0;
+    qe_put1(rv->conn, &od, nullptr, &rep->md, &pmo, rep->data, nullptr, nullptr, nullptr, &cc, &rc);
+    if (cc != MQCC_FAILED) {
+        qs_log("channel %s: exception report (feedback %d) for the message for %s at %s sent to %s at %s",
+               rv->name.c_str(), static_cast<int>(reason), q.c_str(), qm.c_str(), rep->q.c_str(),
+               rep->qm.empty() ? rv->srv->qmName.c_str() : rep->qm.c_str());
+        return;
+    }
+    MQLONG drc = mca_dead_letter(rv->srv, rv->conn, rc, rep->q, rep->qm, &rep->md, rep->data);
+    qs_log("channel %s: exception report for the message for %s at %s not put to %s (reason %d): %s",
+           rv->name.c_str(), q.c_str(), qm.c_str(), rep->q.c_str(), static_cast<int>(rc),
+           drc == 0 ? "put on the dead-letter queue" : "dropped");
+}
+
 // Delivers one transmission-queue message in the batch's unit of work. Returns 0, or the
 // reason when neither its target nor the dead-letter queue took it (the batch must fail).
 MQLONG deliver(Receiver* rv, std::span<const uint8_t> msg)
@@ -89,6 +112,11 @@ MQLONG deliver(Receiver* rv, std::span<const uint8_t> msg)
         if (stop || (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))))
             return MQRC_CONNECTION_BROKEN;
     }
+    // As IBM's receiving MCA does: an exception report when the message asks for one, then the
+    // message itself is discarded when it asks for that, else it goes to the dead-letter queue.
+    QeReport rep;
+    if (qe_exception_report(rv->srv->mgr, &md, body, rc, &rep))
+        send_report(rv, &rep, q, qm, rc);
     if (md.Report & MQRO_DISCARD_MSG) {
         qs_log("channel %s: message for %s at %s discarded (reason %d, MQRO_DISCARD_MSG)", rv->name.c_str(), q.c_str(),
                qm.c_str(), static_cast<int>(rc));

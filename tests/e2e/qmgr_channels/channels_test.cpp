@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -298,6 +299,79 @@ TEST_F(Channels, UndeliverableMessagesGoToTheDeadLetterQueueBehindAnMqdlh)
     EXPECT_NE(r.out.find("'dead-1          '"), std::string::npos) << r.out;
     EXPECT_EQ(get_all(qb, "APP.Q"), ok);
     EXPECT_NE(qb.f.log().find("put on the dead-letter queue (reason 2085)"), std::string::npos);
+}
+
+// The receiving end's answer to a message it cannot deliver, by the message's report options:
+// an exception report travels back over the return channel to the reply queue (Feedback the
+// reason, data and identifiers as asked), and the message itself goes to the dead-letter
+// queue unless it asks to be discarded.
+TEST_F(Channels, AnUndeliverableMessageGetsTheExceptionReportItsOptionsAskFor)
+{
+    mqsc(qa, "DEFINE QREMOTE(TO.NOWHERE) RNAME(NO.SUCH.Q) RQMNAME(QB) XMITQ(QB)\nDEFINE QLOCAL(REPLY.Q)\n");
+    mqsc(qb, "ALTER QMGR DEADQ(SYSTEM.DEAD.LETTER.QUEUE)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(0)");
+    link(qb, qa, "QB.QA");
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    mqsc(qb, "START CHANNEL(QB.QA)\n");
+    std::string body150;
+    for (int i = 0; i < 15; i++)
+        body150 += "abcdefghij";
+    const std::string pad(48, '0');  // the rest of a 24-byte id in hexadecimal
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string body;
+        int report;            // an exception report comes back
+        int dataLength;        // ... with this much of the message
+        const char* msgId;     // ... and these identifiers ("" a new one)
+        const char* correlId;
+        int deadLetter;        // the message is on QB's dead-letter queue
+    } cases[] = {
+        {"plain", {"MQRO_EXCEPTION"}, "short", 1, 0, "", "4D49443031" /* MID01: MsgId copied */, 1},
+        {"with data, pass correl id", {"MQRO_EXCEPTION_WITH_DATA", "MQRO_PASS_CORREL_ID"}, body150, 1, 100, "",
+         "434944303200" /* CID02 */, 1},
+        {"with full data, pass msg id, discard",
+         {"MQRO_EXCEPTION_WITH_FULL_DATA", "MQRO_PASS_MSG_ID", "MQRO_DISCARD_MSG"}, body150, 1, 150,
+         "4D49443033", "4D49443033", 0},
+        {"discard alone", {"MQRO_DISCARD_MSG"}, "gone", 0, 0, "", "", 0},
+        {"none", {}, "plain", 0, 0, "", "", 1},
+    };
+    int dead = 0, n = 0;
+    auto field = [](const std::string& text, const std::string& name) {
+        std::smatch m;
+        return std::regex_search(text, m, std::regex("\\b" + name + "\\[([^\\]]*)\\]")) ? std::string(m[1]) : "";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        n++;
+        std::vector<std::string> args = {"-q", "TO.NOWHERE", "-m", c.body, "-rq", "REPLY.Q", "-rm", "QA",
+                                         "-mi", "MID0" + std::to_string(n), "-ci", "CID0" + std::to_string(n)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        RunResult put = probe(qa, args);
+        ASSERT_EQ(put.status, 0) << put.err;
+        dead += c.deadLetter;
+        ASSERT_TRUE(eventually([&] { return settled(qa, "QB", 0) && settled(qa, "REPLY.Q", c.report); }));
+        ASSERT_TRUE(eventually([&] { return depth(qb, "SYSTEM.DEAD.LETTER.QUEUE") == dead; }));
+        if (!c.report)
+            continue;
+        RunResult r = probe(qa, {"-q", "REPLY.Q", "-dpv"});
+        std::string md = r.out;
+        EXPECT_NE(md.find("MsgType[4] Expiry[-1] Feedback[2085]"), std::string::npos) << md;
+        EXPECT_NE(md.find("PutApplType[7] PutApplName[QB"), std::string::npos) << md;
+        EXPECT_NE(md.find("ReplyToQMgr[QB "), std::string::npos) << md;
+        EXPECT_NE(md.find("OriginalLength[" + std::to_string(c.body.size()) + "]"), std::string::npos) << md;
+        EXPECT_NE(md.find("data length: " + std::to_string(c.dataLength) + "\n"), std::string::npos) << md;
+        std::string id = field(md, "MsgId"), correl = field(md, "CorrelId");
+        if (*c.msgId)
+            EXPECT_EQ(id, std::string("0x") + c.msgId + pad.substr(0, 48 - strlen(c.msgId))) << md;
+        else
+            EXPECT_EQ(id.rfind("0x4D494430", 0), std::string::npos) << md;  // a new one, not the message's
+        EXPECT_EQ(correl, std::string("0x") + c.correlId + pad.substr(0, 48 - strlen(c.correlId))) << md;
+    }
+    EXPECT_NE(qb.f.log().find("discarded (reason 2085, MQRO_DISCARD_MSG)"), std::string::npos);
+    EXPECT_NE(qb.f.log().find("exception report (feedback 2085) for the message for NO.SUCH.Q at QB sent to "
+                              "REPLY.Q at QA"),
+              std::string::npos);
 }
 
 TEST_F(Channels, WithoutADeadLetterQueueTheBatchStaysAndTheChannelStops)
