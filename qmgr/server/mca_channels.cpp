@@ -365,9 +365,9 @@ static void fill_row(const McaStatus& st, MQLONG instType, QmObject* row)
     row->strs[MQCACH_CURRENT_LUWID] = mca_luwid_text(st.curLuwid);
     row->strs[MQCACH_LAST_LUWID] = mca_luwid_text(st.lastLuwid);
     row->ints[MQIACH_INDOUBT_STATUS] = st.indoubt ? 1 : 0;
+    row->ints[MQIACH_CHANNEL_STATUS] = st.state;
     if (instType == MQOT_SAVED_CHANNEL)
         return;
-    row->ints[MQIACH_CHANNEL_STATUS] = st.state;
     row->ints[MQIACH_CHANNEL_SUBSTATE] = st.substate;
     row->ints[MQIACH_MSGS] = static_cast<MQLONG>(st.msgs);
     row->ints[MQIACH_BATCHES] = static_cast<MQLONG>(st.batches);

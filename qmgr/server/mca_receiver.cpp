@@ -237,6 +237,8 @@ void release(Receiver* rv)
     rv->ch->stopReq = 0;
     rv->ch->st.stopRequested = 0;
     rv->ch->st.state = rv->ch->stopped ? MQCHS_STOPPED : MQCHS_INACTIVE;
+    if (rv->ch->hasSaved)
+        rv->ch->saved = rv->ch->st;  // saved at the end of the channel too
     t->changed.notify_all();
 }
 

@@ -536,6 +536,9 @@ void finish_agent(const std::shared_ptr<McaChannel>& chp, int outcome)
     chp->agentRunning = 0;
     chp->st.stopRequested = 0;
     chp->stopReq = 0;
+    // The status is saved when the channel ends too (once it has moved a batch).
+    if (chp->hasSaved)
+        chp->saved = chp->st;
     t->changed.notify_all();
     qs_log("channel %s ended (%s)", chp->st.name.c_str(), toStopped ? "STOPPED" : "INACTIVE");
 }

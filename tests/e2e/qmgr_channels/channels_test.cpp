@@ -661,6 +661,69 @@ TEST_F(Channels, AnIdleChannelSendsHeartbeats)
     EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "STATUS"), "RUNNING");
 }
 
+// DISPLAY CHSTATUS SAVED through MQSC: the status each end kept at the end of its last batch
+// (and when it ended), with the fields IBM shows for saved status; none before any batch.
+TEST_F(Channels, SavedStatusThroughMqscIsWhatTheLastBatchLeft)
+{
+    link(qa, qb, "QA.QB");
+    // Generated identifiers and the partner's port are masked, keeping their widths.
+    auto masked = [](std::string text) {
+        text = std::regex_replace(text, std::regex("LUWID\\([0-9A-F]{16}\\)"), "LUWID(XXXXXXXXXXXXXXXX)");
+        std::smatch m;
+        while (std::regex_search(text, m, std::regex("127\\.0\\.0\\.1\\(([0-9]+)\\)")))
+            text.replace(m.position(1), m.length(1), std::string(m.length(1), 'N'));
+        return text;
+    };
+    EXPECT_EQ(mqsc(qa, "DISPLAY CHSTATUS(QA.QB) SAVED\n"),
+              "     1 : DISPLAY CHSTATUS(QA.QB) SAVED\n"
+              "QMS9006E: No channel status matches QA.QB.\n"
+              "QMS0001I: 1 commands read, 0 succeeded, 1 failed.\n");
+    put_many(qa, "TO.B", "s", 3);
+    mqsc(qa, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 3); }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "BATCHES") == "1"; }));
+    mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    ASSERT_TRUE(eventually([&] { return no_status(qb, "QA.QB"); }));
+    struct Case {
+        Qm* qm;
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {&qa, "DISPLAY CHSTATUS(QA.QB) SAVED",
+         "QMS2001I: Channel status details.\n"
+         "   CHANNEL(QA.QB)                          CHLTYPE(SDR)\n"
+         "   CONNAME(127.0.0.1(NNNNN))               SAVED\n"
+         "   STATUS(STOPPED)                         CURLUWID(XXXXXXXXXXXXXXXX)\n"
+         "   CURSEQNO(3)                             INDOUBT(NO)\n"
+         "   LSTLUWID(XXXXXXXXXXXXXXXX)              LSTSEQNO(3)\n"
+         "   RQMNAME(QB)                             XMITQ(QB)\n"},
+        {&qb, "DISPLAY CHSTATUS(QA.*) SAVED",
+         "QMS2001I: Channel status details.\n"
+         "   CHANNEL(QA.QB)                          CHLTYPE(RCVR)\n"
+         "   CONNAME(127.0.0.1)                      SAVED\n"
+         "   STATUS(INACTIVE)                        CURLUWID(XXXXXXXXXXXXXXXX)\n"
+         "   CURSEQNO(3)                             INDOUBT(NO)\n"
+         "   LSTLUWID(XXXXXXXXXXXXXXXX)              LSTSEQNO(3)\n"
+         "   RQMNAME(QA)\n"},
+        {&qb, "DISPLAY CHSTATUS(*) SAVED LSTSEQNO",
+         "QMS2001I: Channel status details.\n"
+         "   CHANNEL(QA.QB)                          CHLTYPE(RCVR)\n"
+         "   CONNAME(127.0.0.1)                      SAVED\n"
+         "   STATUS(INACTIVE)                        LSTSEQNO(3)\n"},
+        {&qa, "DISPLAY CHSTATUS(QA.QB) CURRENT SUBSTATE",
+         "QMS2001I: Channel status details.\n"
+         "   CHANNEL(QA.QB)                          CHLTYPE(SDR)\n"
+         "   CONNAME(127.0.0.1(NNNNN))               CURRENT\n"
+         "   STATUS(STOPPED)                         SUBSTATE( )\n"},
+    };
+    for (const Case& c : cases) {
+        std::string want = std::string("     1 : ") + c.command + "\n" + c.reply +
+                           "QMS0001I: 1 commands read, 1 succeeded, 0 failed.\n";
+        EXPECT_EQ(masked(mqsc(*c.qm, std::string(c.command) + "\n")), masked(want)) << c.command;
+    }
+}
+
 // The same channel driven with PCF through QA's command server: start, status current and
 // saved, ping, forced stop.
 TEST_F(Channels, PcfCommandsDriveTheChannelAndReportItsStatus)
