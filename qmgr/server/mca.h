@@ -64,7 +64,15 @@ struct McaSync {
     uint8_t indoubtLuwid[MCA_LUWID_LENGTH] = {};
     std::vector<std::array<uint8_t, MQ_MSG_ID_LENGTH>> indoubtIds;
     int resetPending = 0;              // sender: the next bind tells the receiver the new number
+    int runState = 0;                  // sender: MCA_RUN_* as the queue manager last left it
 };
+
+// What a sending end was doing, kept in its record so that a restarted queue manager carries on:
+// an end that ran or retried when the queue manager ended is started again, a stopped one stays
+// stopped.
+constexpr int MCA_RUN_NONE = 0;
+constexpr int MCA_RUN_ACTIVE = 1;
+constexpr int MCA_RUN_STOPPED = 2;
 
 // The record's key on SYSTEM.CHANNEL.SYNCQ: 'S' or 'R', then the channel name.
 void mca_sync_key(char side, const std::string& channel, MQBYTE24 key);
@@ -116,6 +124,12 @@ void mca_shutdown(QsServer* srv);
 // receiver, or a server without CONNAME, only has a stop lifted). Returns 0 or an MQRC_*/MQRCCF_*
 // reason (MQRCCF_CHANNEL_IN_USE when it runs already).
 MQLONG mca_start(QsServer* srv, const std::string& name);
+// A start asked for by a trigger message: as mca_start, except that a stopped channel stays
+// stopped (only START CHANNEL starts it).
+MQLONG mca_start_triggered(QsServer* srv, const std::string& name);
+// At qmgrd's start, before the channel initiator serves triggers: the sending ends whose records say they were
+// running or retrying when the queue manager ended start again; stopped ones show STOPPED.
+void mca_restart(QsServer* srv);
 // STOP CHANNEL: mode MQMODE_QUIESCE ends after the current batch, MQMODE_FORCE and
 // MQMODE_TERMINATE at once (the batch backed out); inactive non-zero leaves it INACTIVE
 // instead of STOPPED. Returns 0 or MQRCCF_CHANNEL_NOT_ACTIVE.

@@ -237,6 +237,59 @@ MQLONG mca_start(QsServer* srv, const std::string& name)
     return 0;
 }
 
+MQLONG mca_start_triggered(QsServer* srv, const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        auto it = g_table.chans.find(name);
+        if (it != g_table.chans.end() && it->second->stopped && !it->second->agentRunning)
+            return MQRC_CHANNEL_NOT_AVAILABLE;
+    }
+    return mca_start(srv, name);
+}
+
+void mca_restart(QsServer* srv)
+{
+    std::vector<QmObject> chls;
+    qmobj_list(srv->store, MQOT_CHANNEL, "*", &chls);
+    QeConn* conn = nullptr;
+    MQHOBJ syncq = MQHO_NONE;
+    for (QmObject& def : chls) {
+        MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+        if (type != MQCHT_SENDER && !(type == MQCHT_SERVER && !mca_str(def, MQCACH_CONNECTION_NAME).empty()))
+            continue;
+        MQLONG rc = 0;
+        if (conn == nullptr) {
+            conn = mca_connect(srv, def.name, &rc);
+            if (conn == nullptr || mca_syncq_open(srv, conn, &syncq) != 0) {
+                qs_log("channels that ran before the restart cannot be looked for (reason %d)", static_cast<int>(rc));
+                break;
+            }
+        }
+        McaSync rec;
+        if (mca_sync_read(conn, syncq, 'S', def.name, &rec) != 0)
+            continue;
+        if (rec.runState == MCA_RUN_ACTIVE) {
+            qs_log("channel %s was running when the queue manager ended: starting it again", def.name.c_str());
+            (void)mca_start(srv, def.name);
+        } else if (rec.runState == MCA_RUN_STOPPED) {
+            std::lock_guard<std::mutex> lock(g_table.lock);
+            std::shared_ptr<McaChannel> ch = mca_entry(def.name);
+            if (!ch->agentRunning) {
+                mca_begin_agent(ch.get(), def, MQCHS_STOPPED);
+                ch->agentRunning = 0;
+                ch->stopped = 1;
+                ch->st.lastSeq = ch->st.curSeq = rec.lastSeq;
+                memcpy(ch->st.lastLuwid, rec.lastLuwid, MCA_LUWID_LENGTH);
+                memcpy(ch->st.curLuwid, rec.lastLuwid, MCA_LUWID_LENGTH);
+                ch->st.indoubt = rec.indoubt;
+            }
+        }
+    }
+    if (conn != nullptr)
+        qe_disconnect(conn, 0);
+}
+
 int qs_handle_mca_request(QsSession* s, WireReader* r)
 {
     if (!s->tcp || s->conn != nullptr)

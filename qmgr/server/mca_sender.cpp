@@ -35,6 +35,7 @@ struct Sender {
     McaSync sync;
     int fd = -1;
     int borrowedFd = 0;             // fd is a listener session's: that session closes it
+    int qmgrEnding = 0;             // the queue manager's end ended the agent
     WireInput in;
     WireWriter w;
     int32_t batchSize = 50;
@@ -398,6 +399,7 @@ int run_batches(Sender* s)
             MQLONG cc = 0, brc = 0;
             qe_back(s->conn, &cc, &brc);
             if (rc == MQRC_Q_MGR_QUIESCING || rc == MQRC_Q_MGR_STOPPING || rc == MQRC_CONNECTION_BROKEN) {
+                s->qmgrEnding = 1;
                 close_conversation(s);
                 return OUT_STOP;
             }
@@ -553,7 +555,12 @@ void run_sender(std::shared_ptr<McaChannel> chp, QsSession* session)
     s.ch = chp.get();
     s.name = chp->st.name;
     int outcome = OUT_FATAL;
-    if (qmobj_find(s.srv->store, MQOT_CHANNEL, s.name, &s.def) == 0 && open_local(&s, 1) == 0) {
+    int opened = qmobj_find(s.srv->store, MQOT_CHANNEL, s.name, &s.def) == 0 && open_local(&s, 1) == 0;
+    if (opened && session == nullptr && s.sync.runState != MCA_RUN_ACTIVE) {
+        s.sync.runState = MCA_RUN_ACTIVE;  // a restarted queue manager starts it again
+        (void)sync_commit(&s);
+    }
+    if (opened) {
         s.seqWrap = mca_int(s.def, MQIACH_SEQUENCE_NUMBER_WRAP, 999999999);
         MQLONG shortLeft = mca_int(s.def, MQIACH_SHORT_RETRY, 10);
         MQLONG longLeft = mca_int(s.def, MQIACH_LONG_RETRY, 999999999);
@@ -619,6 +626,20 @@ void run_sender(std::shared_ptr<McaChannel> chp, QsSession* session)
                 outcome = OUT_STOP;
                 break;
             }
+        }
+    }
+    if (opened && session == nullptr) {
+        // Ended by the queue manager's end it stays active, to start again with it.
+        int runState = MCA_RUN_ACTIVE;
+        {
+            std::lock_guard<std::mutex> lock(t->lock);
+            if ((!t->ending && !s.qmgrEnding) || outcome == OUT_FATAL)
+                runState = outcome == OUT_FATAL || (outcome == OUT_STOP && chp->stopped) ? MCA_RUN_STOPPED
+                                                                                          : MCA_RUN_NONE;
+        }
+        if (runState != s.sync.runState) {
+            s.sync.runState = runState;
+            (void)sync_commit(&s);
         }
     }
     close_local(&s);

@@ -456,9 +456,8 @@ TEST_F(Channels, ASenderKilledWhileInDoubtSendsTheBatchAgainOnceOnly)
     ASSERT_TRUE(eventually([&] { return no_status(qb, "QA.QB"); }));
     EXPECT_EQ(depth(qb, "APP.Q"), 0);
     mqsc(qb, "ALTER QLOCAL(HOLD.Q) PUT(ENABLED)\n");
+    // It was running when it was killed: it starts again with the queue manager.
     ASSERT_EQ(qa.f.start(), 0) << qa.f.error();
-    EXPECT_EQ(depth(qa, "QB"), 6);
-    mqsc(qa, "START CHANNEL(QA.QB)\n");
     ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 5) && settled(qb, "HOLD.Q", 1); }));
     ASSERT_TRUE(eventually([&] { return settled(qa, "QB", 0); }));
     EXPECT_EQ(get_all(qb, "APP.Q"), first);
@@ -722,6 +721,47 @@ TEST_F(Channels, SavedStatusThroughMqscIsWhatTheLastBatchLeft)
                            "QMS0001I: 1 commands read, 1 succeeded, 0 failed.\n";
         EXPECT_EQ(masked(mqsc(*c.qm, std::string(c.command) + "\n")), masked(want)) << c.command;
     }
+}
+
+// A queue manager that ends (in order, or killed) carries on its sending channels as they were
+// when it starts again: one that ran starts by itself, one that was stopped stays stopped, and
+// a trigger message does not start that one either.
+TEST_F(Channels, ARestartedQueueManagerCarriesOnItsSendersAsTheyWere)
+{
+    link(qa, qb, "QA.QB");
+    mqsc(qb, "DEFINE QLOCAL(APP.Q2)\nDEFINE CHANNEL(QA.QB2) CHLTYPE(RCVR)\n");
+    mqsc(qa, "DEFINE QLOCAL(QB2) USAGE(XMITQ) TRIGGER INITQ(SYSTEM.CHANNEL.INITQ)\n"
+             "DEFINE QREMOTE(TO.B2) RNAME(APP.Q2) RQMNAME(QB) XMITQ(QB2)\n"
+             "DEFINE CHANNEL(QA.QB2) CHLTYPE(SDR) CONNAME('127.0.0.1(" + std::to_string(qb.port) + ")') XMITQ(QB2)\n");
+    mqsc(qa, "START CHANNEL(QA.QB)\nSTART CHANNEL(QA.QB2)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB2"), "STATUS") == "RUNNING"; }));
+    mqsc(qa, "STOP CHANNEL(QA.QB2)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB2"), "STATUS") == "STOPPED"; }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RUNNING"; }));
+    struct Case {
+        const char* how;
+        int kill;
+    } cases[] = {{"controlled stop", 0}, {"kill -9", 1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_EQ(c.kill ? qa.f.kill9() : qa.f.stop(), 0) << qa.f.error();
+        ASSERT_EQ(qa.f.start(), 0) << qa.f.error();
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RUNNING"; }));
+        EXPECT_EQ(attr(chstatus(qa, "QA.QB2"), "STATUS"), "STOPPED");
+        std::string tag = "r" + std::to_string(++n);
+        std::vector<std::string> sent = put_many(qa, "TO.B", tag, 2);
+        put_many(qa, "TO.B2", tag, 1);
+        ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2); }));
+        EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+        EXPECT_EQ(attr(chstatus(qa, "QA.QB2"), "STATUS"), "STOPPED");
+        EXPECT_EQ(depth(qa, "QB2"), n);  // waits for START CHANNEL
+    }
+    EXPECT_NE(qa.f.log().find("channel QA.QB was running when the queue manager ended: starting it again"),
+              std::string::npos);
+    EXPECT_EQ(qa.f.log().find("channel QA.QB2 was running"), std::string::npos);
+    mqsc(qa, "START CHANNEL(QA.QB2)\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q2", 2); }));
 }
 
 // The same channel driven with PCF through QA's command server: start, status current and
