@@ -36,6 +36,7 @@ struct Sender {
     int fd = -1;
     int borrowedFd = 0;             // fd is a listener session's: that session closes it
     int qmgrEnding = 0;             // the queue manager's end ended the agent
+    int64_t lastHeardMs = 0;        // when the partner last answered (steady clock)
     WireInput in;
     WireWriter w;
     int32_t batchSize = 50;
@@ -235,6 +236,7 @@ int read_reply(Sender* s, uint32_t expect, WireReader* r, int32_t* rc)
     uint32_t code = 0;
     if (mca_read(&s->in, &code, r, s->ch) != 0 || code != expect || wire_get_i32(r, rc) != 0)
         return 1;
+    s->lastHeardMs = now_ms();
     return 0;
 }
 
@@ -457,6 +459,22 @@ int run_batches(Sender* s)
             rc = get_next(s, left > 0 ? left : 0, &md, &data);
             if (rc != MQRC_NONE)
                 break;  // the batch ends with what it has; a real failure shows at the next get
+        }
+        // Batch heartbeat (BATCHHB, milliseconds): when the partner has not been heard from for
+        // that long, it must answer a heartbeat before the batch may become in doubt; when it
+        // does not, the batch is backed out (not in doubt) and stays to be sent again.
+        MQLONG batchHb = mca_int(s->def, MQIACH_BATCH_HB, 0);
+        if (batchHb > 0 && now_ms() - s->lastHeardMs >= batchHb) {
+            wire_begin(&s->w, WIRE_MCA_HEARTBEAT, 1);
+            WireReader hr;
+            int32_t hrc = 0;
+            if (mca_send(s->fd, &s->w, s->ch) != 0 || read_reply(s, WIRE_MCA_HEARTBEAT, &hr, &hrc) != 0) {
+                MQLONG cc = 0, brc = 0;
+                qe_back(s->conn, &cc, &brc);
+                qs_log("channel %s: the partner did not answer the batch heartbeat: the batch is backed out",
+                       s->name.c_str());
+                return OUT_RETRY;
+            }
         }
         // End of batch: in doubt until the partner has committed.
         next.indoubt = 1;

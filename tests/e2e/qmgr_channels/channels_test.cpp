@@ -464,6 +464,37 @@ TEST_F(Channels, ASenderKilledWhileInDoubtSendsTheBatchAgainOnceOnly)
     EXPECT_NE(qa.f.log().find("in-doubt batch"), std::string::npos);
 }
 
+// BATCHHB: a partner that has gone quiet must answer a heartbeat before a batch becomes in
+// doubt. The receiving queue manager is killed while a batch waits for BATCHINT: without a
+// batch heartbeat the batch is in doubt, with one it is backed out; either way every message
+// arrives once when the partner is back.
+TEST_F(Channels, ABatchHeartbeatKeepsABatchOutOfDoubtWhenThePartnerHasGone)
+{
+    link(qa, qb, "QA.QB", "BATCHSZ(50) BATCHINT(1500)");
+    struct Case {
+        const char* batchHb;
+        const char* indoubt;  // the sender's INDOUBT while it retries
+    } cases[] = {{"0", "YES"}, {"200", "NO"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("BATCHHB ") + c.batchHb);
+        mqsc(qa, std::string("ALTER CHANNEL(QA.QB) CHLTYPE(SDR) BATCHHB(") + c.batchHb + ")\n");
+        std::vector<std::string> sent = put_many(qa, "TO.B", "hb" + std::to_string(++n), 2);
+        mqsc(qa, "START CHANNEL(QA.QB)\n");
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "MSGS") == "2"; }));
+        ASSERT_EQ(qb.f.kill9(), 0);
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
+        EXPECT_EQ(attr(chstatus(qa, "QA.QB"), "INDOUBT"), c.indoubt);
+        ASSERT_EQ(qb.f.start(), 0) << qb.f.error();
+        ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 2) && settled(qa, "QB", 0); }));
+        EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+        mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    }
+    EXPECT_NE(qa.f.log().find("channel QA.QB: the partner did not answer the batch heartbeat: the batch is backed out"),
+              std::string::npos);
+}
+
 TEST_F(Channels, StopModesEndTheSender)
 {
     struct Case {
