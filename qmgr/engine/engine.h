@@ -159,6 +159,12 @@ void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* 
              std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, MQLONG* cc,
              MQLONG* rc);
 
+// Converts message data described by md (Format, Encoding, CodedCharSetId) to the encoding
+// tEnc and character set tCcsid as MQGET with MQGMO_CONVERT would: *out the data, *outEnc and
+// *outCcsid what its descriptor then says. Returns MQRC_NONE, or the warning that stopped it.
+MQLONG qe_convert_data(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLONG tCcsid,
+                       std::vector<uint8_t>* out, MQLONG* outEnc, MQLONG* outCcsid);
+
 // A report message the queue manager makes for an application message, and where it goes.
 struct QeReport {
     std::string q, qm;  // ReplyToQ and ReplyToQMgr of the original (qm empty: this queue manager)

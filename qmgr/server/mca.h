@@ -7,7 +7,8 @@
 //                   rep: i32 rc (0, or MQRC_* why the channel is refused), block receiverQm,
 //                        i32 batchSize, i32 maxMsgLength (both negotiated: the lower of the
 //                        two ends), i64 lastSeq, block lastLuwid (8 bytes) of the receiver's
-//                        last committed batch
+//                        last committed batch, i32 ccsid and i32 encoding of the receiving
+//                        queue manager (what CONVERT(YES) converts to)
 //   WIRE_MCA_MSG    (no reply) i64 seq, block message (MQXQH + data, as on the transmission queue)
 //   WIRE_MCA_COMMIT req: i64 lastSeq, block luwid       rep: i32 rc (0: committed)
 //   WIRE_MCA_PING   req: block data                     rep: i32 rc, block data (the same bytes)

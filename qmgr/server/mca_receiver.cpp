@@ -419,6 +419,10 @@ int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held
     wire_put_i32(&s->out, maxNeg);
     wire_put_i64(&s->out, rv.sync.lastSeq);
     wire_put_block(&s->out, rv.sync.lastLuwid, MCA_LUWID_LENGTH);
+    MQLONG qmCcsid = 1208;
+    qmobj_get_int(rv.srv->store, MQOT_Q_MGR, rv.srv->qmName, MQIA_CODED_CHAR_SET_ID, &qmCcsid);
+    wire_put_i32(&s->out, qmCcsid);
+    wire_put_i32(&s->out, MQENC_NATIVE);
     std::span<const uint8_t> reply = wire_finish(&s->out);
     const char* endReason = "connection lost";
     if (wire_write_all(s->fd, reply) == WIRE_OK) {

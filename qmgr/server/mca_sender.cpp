@@ -37,6 +37,9 @@ struct Sender {
     int borrowedFd = 0;             // fd is a listener session's: that session closes it
     int qmgrEnding = 0;             // the queue manager's end ended the agent
     int64_t lastHeardMs = 0;        // when the partner last answered (steady clock)
+    int32_t partnerCcsid = 0;       // the receiving queue manager's CCSID and encoding (bind)
+    int32_t partnerEncoding = MQENC_NATIVE;
+    int convertWarned = 0;          // a failed CONVERT(YES) conversion was logged
     WireInput in;
     WireWriter w;
     int32_t batchSize = 50;
@@ -275,13 +278,17 @@ int bind_partner(Sender* s, int32_t flags)
                static_cast<int>(rc));
         return OUT_RETRY;
     }
+    int32_t ccsid = 0, encoding = MQENC_NATIVE;
     if (wire_get_string(&r, &rqm, MQ_Q_MGR_NAME_LENGTH) || wire_get_i32(&r, &batch) || wire_get_i32(&r, &maxMsgL) ||
         wire_get_i64(&r, &remoteSeq) || wire_get_block(&r, &luwid, MCA_LUWID_LENGTH) ||
-        luwid.size() != MCA_LUWID_LENGTH || !wire_reader_done(&r) || batch < 1 || maxMsgL < 0) {
+        luwid.size() != MCA_LUWID_LENGTH || wire_get_i32(&r, &ccsid) || wire_get_i32(&r, &encoding) ||
+        !wire_reader_done(&r) || batch < 1 || maxMsgL < 0) {
         qs_log("channel %s: malformed bind answer from the partner", s->name.c_str());
         return OUT_RETRY;
     }
     s->batchSize = batch;
+    s->partnerCcsid = ccsid;
+    s->partnerEncoding = encoding;
     s->maxMsgLength = maxMsgL == 0 ? 100 * 1024 * 1024 : maxMsgL;
     s->remoteQm = rqm;
     if (s->ch != nullptr) {
@@ -362,12 +369,47 @@ MQLONG get_next(Sender* s, int64_t waitMs, MQMD* md, std::vector<uint8_t>* data)
     return cc == MQCC_FAILED ? rc : MQRC_NONE;
 }
 
+// CONVERT(YES): converts a transmission-queue message's data to the partner's character set
+// and encoding, as the partner's MQGET with MQGMO_CONVERT would, and its MQXQH's descriptor
+// with it. Data without a format, or that cannot be converted, is sent as it is.
+void convert_for_partner(Sender* s, std::vector<uint8_t>* msg)
+{
+    if (s->partnerCcsid <= 0 || msg->size() < sizeof(MQXQH))
+        return;
+    MQXQH xqh;
+    memcpy(&xqh, msg->data(), sizeof xqh);
+    MQMD md = {MQMD_DEFAULT};
+    memcpy(&md, &xqh.MsgDesc, sizeof(MQMD1));
+    md.Version = MQMD_VERSION_1;
+    if (memcmp(md.Format, MQFMT_NONE, MQ_FORMAT_LENGTH) == 0 ||
+        (md.CodedCharSetId == s->partnerCcsid && md.Encoding == s->partnerEncoding))
+        return;
+    std::vector<uint8_t> out;
+    MQLONG enc = 0, ccsid = 0;
+    MQLONG rc = qe_convert_data(std::span<const uint8_t>(*msg).subspan(sizeof xqh), md, s->partnerEncoding,
+                                s->partnerCcsid, &out, &enc, &ccsid);
+    if (rc != MQRC_NONE) {
+        if (!s->convertWarned)
+            qs_log("channel %s: a message of CCSID %d is sent unconverted (reason %d)", s->name.c_str(),
+                   static_cast<int>(md.CodedCharSetId), static_cast<int>(rc));
+        s->convertWarned = 1;
+        return;
+    }
+    xqh.MsgDesc.Encoding = enc;
+    xqh.MsgDesc.CodedCharSetId = ccsid;
+    msg->resize(sizeof xqh + out.size());
+    memcpy(msg->data(), &xqh, sizeof xqh);
+    if (!out.empty())
+        memcpy(msg->data() + sizeof xqh, out.data(), out.size());
+}
+
 // Sends batches until the channel ends. Returns an Outcome.
 int run_batches(Sender* s)
 {
     MQLONG discInt = mca_int(s->def, MQIACH_DISC_INTERVAL, 6000);
     MQLONG hbInt = mca_int(s->def, MQIACH_HB_INTERVAL, 300);
     MQLONG batchInt = mca_int(s->def, MQIACH_BATCH_INTERVAL, 0);
+    int convert = mca_int(s->def, MQIACH_DATA_CONVERSION, MQCDC_NO_SENDER_CONVERSION) == MQCDC_SENDER_CONVERSION;
     int64_t idleSince = now_ms(), lastTraffic = idleSince;
     MQMD md;
     std::vector<uint8_t> data;
@@ -425,6 +467,8 @@ int run_batches(Sender* s)
             std::array<uint8_t, MQ_MSG_ID_LENGTH> id;
             memcpy(id.data(), md.MsgId, MQ_MSG_ID_LENGTH);
             next.indoubtIds.push_back(id);
+            if (convert)
+                convert_for_partner(s, &data);
             wire_begin(&s->w, WIRE_MCA_MSG, 0);
             wire_put_i64(&s->w, seq);
             wire_put_block(&s->w, data.data(), data.size());

@@ -495,6 +495,39 @@ TEST_F(Channels, ABatchHeartbeatKeepsABatchOutOfDoubtWhenThePartnerHasGone)
               std::string::npos);
 }
 
+// CONVERT(YES): the sender converts text to the receiving queue manager's CCSID (819 here) as
+// the partner's MQGET with MQGMO_CONVERT would; CONVERT(NO), or data without a format, goes
+// as it was put.
+TEST_F(Channels, ConvertYesSendsTextInThePartnersCcsid)
+{
+    mqsc(qb, "ALTER QMGR CCSID(819)\n");
+    link(qa, qb, "QA.QB");
+    struct Case {
+        const char* convert;
+        std::vector<std::string> format;
+        const char* ccsid;  // the CodedCharSetId the message arrives with
+        const char* hex;    // and its data
+    } cases[] = {
+        {"NO", {"MQFMT_STRING"}, "1208", "00000000:  6361 66C3 A9 "},
+        {"YES", {"MQFMT_STRING"}, "819", "00000000:  6361 66E9 "},
+        {"YES", {}, "1208", "00000000:  6361 66C3 A9 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("CONVERT ") + c.convert + (c.format.empty() ? " without format" : ""));
+        mqsc(qa, std::string("ALTER CHANNEL(QA.QB) CHLTYPE(SDR) CONVERT(") + c.convert + ")\n");
+        std::vector<std::string> args = {"-q", "TO.B", "-m", "caf\xc3\xa9"};
+        args.insert(args.end(), c.format.begin(), c.format.end());
+        ASSERT_EQ(probe(qa, args).status, 0);
+        mqsc(qa, "START CHANNEL(QA.QB)\n");
+        ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 1); }));
+        std::string got = probe(qb, {"-q", "APP.Q", "-dpv"}).out;
+        EXPECT_NE(got.find(std::string("CodedCharSetId[") + c.ccsid + "]"), std::string::npos) << got;
+        EXPECT_NE(got.find(c.hex), std::string::npos) << got;
+        mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+    }
+}
+
 TEST_F(Channels, StopModesEndTheSender)
 {
     struct Case {
