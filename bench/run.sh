@@ -434,7 +434,7 @@ DEFINE CHANNEL(BENCH.CHL) CHLTYPE(RCVR) BATCHSZ(50)
     out=$("$bb/bench_channel" --put-qm="$qm" --put-q=BENCH.RQ --get-qm="$qm2" --get-q=BENCH.TQ --count="$count" \
           --persistent=0 --name=channel_np 2>&1)
     gb_figure "$out" channel_np "channel 1 KB non-persistent" "msg/s" "$local_ref"
-    local_pref="queue to queue put+get 1 KB persistent, commit 50"
+    local_pref="queue to queue 1 KB persistent, commit 50"
     out=$("$bb/bench_channel" --put-qm="$qm" --put-q=BENCH.LQ --get-qm="$qm" --get-q=BENCH.LQ \
           --count="$pcount" --persistent=1 --batch=50 --name=local_p 2>&1)
     gb_figure "$out" local_p "$local_pref" "msg/s"
