@@ -113,6 +113,7 @@ struct McaStatus {
     int indoubt = 0;
     int stopRequested = 0;
     MQLONG shortRetriesLeft = 0, longRetriesLeft = 0;
+    std::string mcaUser;               // the user its agent acts as (MCAUSER, or the queue manager's)
     std::string lastMsgDate, lastMsgTime;
     time_t startedAt = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -95,12 +96,31 @@ std::string mca_str(const QmObject& o, MQLONG sel)
 
 QeConn* mca_connect(QsServer* srv, const std::string& channel, MQLONG* rc)
 {
+    return mca_connect_as(srv, channel, "", rc);
+}
+
+// The user qmgrd runs as: the one a channel agent without MCAUSER acts as.
+static std::string owner_user()
+{
+    struct passwd pw, *res = nullptr;
+    char buf[1024];
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &res) != 0 || res == nullptr)
+        return "";
+    return pw.pw_name;
+}
+
+QeConn* mca_connect_as(QsServer* srv, const std::string& channel, const std::string& mcaUser, MQLONG* rc)
+{
     QeConnInfo info;
     info.applName = "qmgrd channel " + channel;
-    info.userId = "qmgrd";
+    info.userId = mcaUser.empty() ? "qmgrd" : mcaUser;
     info.applType = MQAT_QMGR;
     info.pid = static_cast<MQLONG>(getpid());
     info.channel = channel;
+    // The agent acts with the queue manager's own authority (administration included, as
+    // remote administration through the command queue needs), or with that of its MCAUSER:
+    // a user other than the queue manager's is held to what an unauthenticated client may do.
+    info.authenticated = mcaUser.empty() || mcaUser == owner_user();
     MQLONG cc = 0;
     return qe_connect(srv->mgr, info, &cc, rc);
 }
@@ -435,6 +455,7 @@ static void fill_row(const McaStatus& st, MQLONG instType, QmObject* row)
         row->ints[MQIACH_SHORT_RETRIES_LEFT] = st.shortRetriesLeft;
         row->ints[MQIACH_LONG_RETRIES_LEFT] = st.longRetriesLeft;
     }
+    row->strs[MQCACH_MCA_USER_ID] = st.mcaUser;
     row->strs[MQCACH_LAST_MSG_DATE] = st.lastMsgDate;
     row->strs[MQCACH_LAST_MSG_TIME] = st.lastMsgTime;
     if (st.startedAt != 0) {

@@ -69,5 +69,7 @@ int mca_read(WireInput* in, uint32_t* code, WireReader* r, McaChannel* ch);
 // Attributes of a channel definition, with a fallback.
 MQLONG mca_int(const QmObject& o, MQLONG sel, MQLONG dflt);
 std::string mca_str(const QmObject& o, MQLONG sel);
-// A connection of the channel agent to its own queue manager.
+// A connection of the channel agent to its own queue manager, with the queue manager's
+// authority, or (mca_connect_as) with that of the channel's MCAUSER when it names one.
 QeConn* mca_connect(QsServer* srv, const std::string& channel, MQLONG* rc);
+QeConn* mca_connect_as(QsServer* srv, const std::string& channel, const std::string& mcaUser, MQLONG* rc);

@@ -371,7 +371,9 @@ int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held
         std::lock_guard<std::mutex> lock(mca_table()->lock);
         rv.ch = std::make_shared<McaChannel>();  // a ping is counted nowhere
     }
-    rv.conn = mca_connect(rv.srv, rv.name, &orc);
+    // Puts are made with the authority of the channel's MCAUSER when it names one.
+    std::string mcaUser = mca_str(rv.def, MQCACH_MCA_USER_ID);
+    rv.conn = mca_connect_as(rv.srv, rv.name, mcaUser, &orc);
     if (rv.conn != nullptr)
         orc = mca_syncq_open(rv.srv, rv.conn, &rv.syncq);
     if (orc == 0)
@@ -408,6 +410,7 @@ int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held
     int32_t maxNeg = maxMsgL == 0 ? myMax : (myMax == 0 ? maxMsgL : std::min<int32_t>(maxMsgL, myMax));
     {
         std::lock_guard<std::mutex> lock(mca_table()->lock);
+        rv.ch->st.mcaUser = mcaUser;
         rv.ch->st.remoteQm = senderQm;
         rv.ch->st.lastSeq = rv.sync.lastSeq;
         rv.ch->st.curSeq = rv.sync.lastSeq;

@@ -528,6 +528,44 @@ TEST_F(Channels, ConvertYesSendsTextInThePartnersCcsid)
     }
 }
 
+// MCAUSER on the receiving end: without it the agent puts with the queue manager's own
+// authority (a message for the command queue is taken, as remote administration needs); with
+// another user it is held to what that user may do, and the command queue refuses it
+// (MQRC_NOT_AUTHORIZED: the message goes to the dead-letter queue).
+TEST_F(Channels, TheReceiversMcaUserDecidesWhatItMayPut)
+{
+    RunResult r;
+    run_program(qb.f.bin("qmgrctl"), {"cmdserver", "stop", "QB"}, qb.f.run_options(), &r);
+    ASSERT_EQ(r.status, 0) << r.err;
+    mqsc(qb, "ALTER QMGR DEADQ(SYSTEM.DEAD.LETTER.QUEUE)\n");
+    mqsc(qa, "DEFINE QREMOTE(TO.CMDQ) RNAME(SYSTEM.ADMIN.COMMAND.QUEUE) RQMNAME(QB) XMITQ(QB)\n");
+    link(qa, qb, "QA.QB", "", "MRRTY(0)");
+    struct Case {
+        const char* mcaUser;
+        int onCommandQ, onDlq;  // depths afterwards
+    } cases[] = {{" ", 1, 0}, {"app1", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("MCAUSER(") + c.mcaUser + ")");
+        mqsc(qb, std::string("ALTER CHANNEL(QA.QB) CHLTYPE(RCVR) MCAUSER('") + c.mcaUser + "')\n");
+        put_many(qa, "TO.CMDQ", "cmd", 1);
+        mqsc(qa, "START CHANNEL(QA.QB)\n");
+        ASSERT_TRUE(eventually([&] { return settled(qa, "QB", 0); }));
+        ASSERT_TRUE(eventually([&] {
+            return depth(qb, "SYSTEM.ADMIN.COMMAND.QUEUE") == c.onCommandQ &&
+                   depth(qb, "SYSTEM.DEAD.LETTER.QUEUE") == c.onDlq;
+        }));
+        std::string want = std::string(c.mcaUser) == " " ? " " : c.mcaUser;
+        EXPECT_EQ(attr(mqsc(qb, "DISPLAY CHSTATUS(QA.QB) MCAUSER\n"), "MCAUSER"), want);
+        mqsc(qa, "STOP CHANNEL(QA.QB)\n");
+        ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
+        ASSERT_TRUE(eventually([&] { return no_status(qb, "QA.QB"); }));
+    }
+    RunResult dl = probe(qb, {"-q", "SYSTEM.DEAD.LETTER.QUEUE", "-dpv"});
+    EXPECT_NE(dl.out.find("*StrucId[DLH ] Version[1] Reason[2035] DestQName[SYSTEM.ADMIN.COMMAND.QUEUE"),
+              std::string::npos)
+        << dl.out;
+}
+
 TEST_F(Channels, StopModesEndTheSender)
 {
     struct Case {
