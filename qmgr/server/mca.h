@@ -129,8 +129,9 @@ MQLONG mca_start(QsServer* srv, const std::string& name);
 // A start asked for by a trigger message: as mca_start, except that a stopped channel stays
 // stopped (only START CHANNEL starts it).
 MQLONG mca_start_triggered(QsServer* srv, const std::string& name);
-// At qmgrd's start, before the channel initiator serves triggers: the sending ends whose records say they were
-// running or retrying when the queue manager ended start again; stopped ones show STOPPED.
+// At qmgrd's start, before the channel initiator serves triggers: the sending ends whose
+// records say they were running or retrying when the queue manager ended start again; stopped
+// ones show STOPPED; every end's saved status comes back from its record.
 void mca_restart(QsServer* srv);
 // STOP CHANNEL: mode MQMODE_QUIESCE ends after the current batch, MQMODE_FORCE and
 // MQMODE_TERMINATE at once (the batch backed out); inactive non-zero leaves it INACTIVE

@@ -276,7 +276,8 @@ void mca_restart(QsServer* srv)
     MQHOBJ syncq = MQHO_NONE;
     for (QmObject& def : chls) {
         MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
-        if (type != MQCHT_SENDER && !(type == MQCHT_SERVER && !mca_str(def, MQCACH_CONNECTION_NAME).empty()))
+        int sending = type == MQCHT_SENDER || type == MQCHT_SERVER;
+        if (!sending && type != MQCHT_RECEIVER && type != MQCHT_REQUESTER)
             continue;
         MQLONG rc = 0;
         if (conn == nullptr) {
@@ -287,7 +288,28 @@ void mca_restart(QsServer* srv)
             }
         }
         McaSync rec;
-        if (mca_sync_read(conn, syncq, 'S', def.name, &rec) != 0)
+        if (mca_sync_read(conn, syncq, sending ? 'S' : 'R', def.name, &rec) != 0)
+            continue;
+        static const uint8_t NO_LUWID[MCA_LUWID_LENGTH] = {};
+        if (rec.lastSeq > 0 || rec.indoubt || memcmp(rec.lastLuwid, NO_LUWID, MCA_LUWID_LENGTH) != 0) {
+            // The saved status outlives the queue manager, as the record it comes from does.
+            std::lock_guard<std::mutex> lock(g_table.lock);
+            std::shared_ptr<McaChannel> ch = mca_entry(def.name);
+            McaStatus& sv = ch->saved;
+            sv = McaStatus();
+            sv.name = def.name;
+            sv.type = type;
+            sv.state = rec.runState == MCA_RUN_STOPPED ? MQCHS_STOPPED : MQCHS_INACTIVE;
+            sv.connName = mca_str(def, MQCACH_CONNECTION_NAME);
+            sv.xmitq = mca_str(def, MQCACH_XMIT_Q_NAME);
+            sv.lastSeq = rec.lastSeq;
+            sv.curSeq = rec.indoubt ? rec.indoubtSeq : rec.lastSeq;
+            memcpy(sv.lastLuwid, rec.lastLuwid, MCA_LUWID_LENGTH);
+            memcpy(sv.curLuwid, rec.indoubt ? rec.indoubtLuwid : rec.lastLuwid, MCA_LUWID_LENGTH);
+            sv.indoubt = rec.indoubt;
+            ch->hasSaved = 1;
+        }
+        if (!sending || (type == MQCHT_SERVER && mca_str(def, MQCACH_CONNECTION_NAME).empty()))
             continue;
         if (rec.runState == MCA_RUN_ACTIVE) {
             qs_log("channel %s was running when the queue manager ended: starting it again", def.name.c_str());

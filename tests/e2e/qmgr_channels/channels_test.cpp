@@ -851,6 +851,11 @@ TEST_F(Channels, ARestartedQueueManagerCarriesOnItsSendersAsTheyWere)
         ASSERT_EQ(qa.f.start(), 0) << qa.f.error();
         ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RUNNING"; }));
         EXPECT_EQ(attr(chstatus(qa, "QA.QB2"), "STATUS"), "STOPPED");
+        // The saved status comes back with the queue manager: the 2 messages of each earlier round.
+        std::string saved = mqsc(qa, "DISPLAY CHSTATUS(QA.QB) SAVED\n");
+        if (n > 0) {
+            EXPECT_EQ(attr(saved, "LSTSEQNO"), std::to_string(2 * n)) << saved;
+        }
         std::string tag = "r" + std::to_string(++n);
         std::vector<std::string> sent = put_many(qa, "TO.B", tag, 2);
         put_many(qa, "TO.B2", tag, 1);
