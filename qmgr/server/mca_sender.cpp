@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -420,6 +421,13 @@ int run_batches(Sender* s)
         }
         MQLONG rc = get_next(s, IDLE_SLICE_MS, &md, &data);
         if (rc == MQRC_NO_MSG_AVAILABLE) {
+            // An idle sender notices a partner that has ended the conversation (its channel
+            // stopped, its queue manager gone) without waiting for the next batch or heartbeat.
+            struct pollfd p = {s->fd, POLLRDHUP, 0};
+            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                qs_log("channel %s: the partner ended the conversation", s->name.c_str());
+                return OUT_RETRY;
+            }
             int64_t t = now_ms();
             if (discInt > 0 && t - idleSince >= static_cast<int64_t>(discInt) * 1000) {
                 qs_log("channel %s: no messages for %d seconds (DISCINT): ending", s->name.c_str(),

@@ -1055,6 +1055,56 @@ TEST_F(Channels, InvalidPairingsAreRefused)
     EXPECT_TRUE(no_status(qa, "X.WAIT"));
 }
 
+// admprobe's channel commands do their real work on a requester and its server: sta starts
+// the requester (which starts the server), chs shows both ends current and saved, ping is
+// refused while the channel runs and answered once it is stopped, stp stops it.
+TEST_F(Channels, AdmprobeDrivesARealChannelPair)
+{
+    mqsc(qa, "DEFINE CHANNEL(QB.ASKS) CHLTYPE(SVR) XMITQ(QB)\nDEFINE QLOCAL(QB) USAGE(XMITQ)\n");
+    mqsc(qb, "DEFINE CHANNEL(QB.ASKS) CHLTYPE(RQSTR) CONNAME('127.0.0.1(" + std::to_string(qa.port) + ")')\n");
+    std::vector<std::string> sent = put_many(qa, "TO.B", "adm", 3);
+    auto adm = [](Qm& qm, const std::vector<std::string>& args) {
+        RunResult r;
+        run_program(qm.f.bin("admprobe"), args, qm.f.run_options(), &r);
+        std::string out = std::regex_replace(r.out, std::regex("LUWID\\([0-9A-F]{16}\\)"), "LUWID(L)");
+        out = std::regex_replace(out, std::regex("\\(\\d{4}-\\d{2}-\\d{2}\\)"), "(D)");
+        out = std::regex_replace(out, std::regex("\\(\\d{2}\\.\\d{2}\\.\\d{2}\\)"), "(T)");
+        out = std::regex_replace(out, std::regex("127\\.0\\.0\\.1\\(\\d+\\)"), "127.0.0.1(P)");
+        return out + "status " + std::to_string(r.status) + "\n";
+    };
+    EXPECT_EQ(adm(qb, {"sta", "-qm", "QB", "-c", "QB.ASKS"}),
+              "Channel Start Success. Channel Name : QB.ASKS\nstatus 0\n");
+    ASSERT_TRUE(eventually([&] { return settled(qb, "APP.Q", 3); }));
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QB.ASKS"), "BATCHES") == "1"; }));
+    EXPECT_EQ(get_all(qb, "APP.Q"), sent);
+    struct Case {
+        Qm* qm;
+        std::vector<std::string> args;
+        const char* out;
+    } cases[] = {
+        {&qa, {"chs", "-qm", "QA", "-c", "QB.ASKS", "saved"},
+         "1: CHANNEL(QB.ASKS) CHLTYPE(SVR) CONNAME(127.0.0.1) CURLUWID(L) CHLINSTYPE(SAVED) CURSEQNO(3) "
+         "INDOUBT(NO) LSTLUWID(L) LSTSEQNO(3) MCASTAT(RUNNING) RQMNAME(QB) STATUS(RUNNING) STOPREQ(NO) "
+         "XMITQ(QB) RAPPLTAG()\nstatus 0\n"},
+        {&qb, {"chs", "-qm", "QB", "-c", "QB.ASKS", "saved"},
+         "1: CHANNEL(QB.ASKS) CHLTYPE(RQSTR) CONNAME(127.0.0.1(P)) CURLUWID(L) CHLINSTYPE(SAVED) CURSEQNO(3) "
+         "INDOUBT(NO) LSTLUWID(L) LSTSEQNO(3) MCASTAT(RUNNING) RQMNAME(QA) STATUS(RUNNING) STOPREQ(NO) "
+         "XMITQ() RAPPLTAG()\nstatus 0\n"},
+        {&qa, {"ping", "-qm", "QA", "-c", "QB.ASKS"},
+         "MQExecute : Command Server Error. mqExecuteCC=[2], mqExecuteRC=[3008], mqCommandCC=[2], "
+         "mqCommandRC=[4031]\nstatus 255\n"},
+        {&qb, {"stp", "-qm", "QB", "-c", "QB.ASKS"},
+         "Channel Stop Success. Channel Name : QB.ASKS Connection Name :  Queue Manager : \nstatus 0\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(adm(*c.qm, c.args), c.out) << c.args[0];
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QB.ASKS"), "STATUS") == "STOPPED"; }));
+    ASSERT_TRUE(eventually([&] { return no_status(qa, "QB.ASKS"); }));
+    std::string current = adm(qb, {"chs", "-qm", "QB", "-c", "QB.ASKS"});
+    EXPECT_NE(current.find("1: CHANNEL(QB.ASKS) CHLTYPE(RQSTR) BATCHES(1) "), std::string::npos) << current;
+    EXPECT_NE(current.find(" MSGS(3) RQMNAME(QA) STATUS(STOPPED) "), std::string::npos) << current;
+}
+
 // Bytes that are no channel protocol end their own connection only.
 TEST_F(Channels, GarbageOnTheListenerEndsThatConnectionOnly)
 {
