@@ -1113,6 +1113,7 @@ TEST_F(Channels, GarbageOnTheListenerEndsThatConnectionOnly)
         std::string("GET / HTTP/1.0\r\n\r\n"),
         std::string("QMW1\x14\0\0\0\1\0\0\0\x08\0\0\0garbage!", 24),       // a bind frame with junk items
         std::string("QMW1\x15\0\0\0\1\0\0\0\x04\0\0\0abcd", 20),           // a message frame before any bind
+        std::string("QMW1\x1a\0\0\0\1\0\0\0\x08\0\0\0garbage!", 24),       // a requester's request with junk items
         std::string("QMW1\x14\0\0\0\1\0\0\0\xff\xff\xff\x7f", 16),         // an oversized length
     };
     for (const std::string& bytes : attacks) {
