@@ -114,6 +114,13 @@ struct McaStatus {
     int stopRequested = 0;
     MQLONG shortRetriesLeft = 0, longRetriesLeft = 0;
     std::string mcaUser;               // the user its agent acts as (MCAUSER, or the queue manager's)
+    // What the two ends agreed at bind (BATCHSZ, MAXMSGL) and the definition's HBINT, NPMSPEED
+    // and KAINT the agent runs with; the messages of the batch in progress (CURMSGS); the
+    // local end of the connection (LOCLADDR); messages waiting on the transmission queue
+    // (XQMSGSA, sending ends).
+    MQLONG batchSize = 0, maxMsgLength = 0, hbInt = 0, npmSpeed = MQNPMS_FAST, kaInt = MQKAI_AUTO;
+    int64_t curMsgs = 0, xqMsgsAvailable = 0;
+    std::string localAddress;
     std::string lastMsgDate, lastMsgTime;
     time_t startedAt = 0;
 };

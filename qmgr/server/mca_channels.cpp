@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <netdb.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -214,6 +215,28 @@ void mca_begin_agent(McaChannel* ch, const QmObject& def, MQLONG state)
     ch->st.state = state;
     ch->st.connName = mca_str(def, MQCACH_CONNECTION_NAME);
     ch->st.xmitq = mca_str(def, MQCACH_XMIT_Q_NAME);
+    mca_status_from_def(&ch->st, def);
+}
+
+void mca_status_from_def(McaStatus* st, const QmObject& def)
+{
+    st->mcaUser = mca_str(def, MQCACH_MCA_USER_ID);
+    st->hbInt = mca_int(def, MQIACH_HB_INTERVAL, 300);
+    st->npmSpeed = mca_int(def, MQIACH_NPM_SPEED, MQNPMS_FAST);
+    st->kaInt = mca_int(def, MQIACH_KEEP_ALIVE_INTERVAL, MQKAI_AUTO);
+}
+
+std::string mca_local_address(int fd)
+{
+    sockaddr_storage ss;
+    socklen_t len = sizeof ss;
+    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0)
+        return "";
+    char host[NI_MAXHOST], port[NI_MAXSERV];
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, host, sizeof host, port, sizeof port,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return "";
+    return std::string(host) + "(" + port + ")";
 }
 
 MQLONG mca_start(QsServer* srv, const std::string& name)
@@ -478,6 +501,15 @@ static void fill_row(const McaStatus& st, MQLONG instType, QmObject* row)
         row->ints[MQIACH_LONG_RETRIES_LEFT] = st.longRetriesLeft;
     }
     row->strs[MQCACH_MCA_USER_ID] = st.mcaUser;
+    row->ints[MQIACH_BATCH_SIZE] = st.batchSize;
+    row->ints[MQIACH_MAX_MSG_LENGTH] = st.maxMsgLength;
+    row->ints[MQIACH_HB_INTERVAL] = st.hbInt;
+    row->ints[MQIACH_NPM_SPEED] = st.npmSpeed;
+    row->ints[MQIACH_KEEP_ALIVE_INTERVAL] = st.kaInt;
+    row->ints[MQIACH_CURRENT_MSGS] = static_cast<MQLONG>(st.curMsgs);
+    row->strs[MQCACH_LOCAL_ADDRESS] = st.localAddress;
+    if (st.type == MQCHT_SENDER || st.type == MQCHT_SERVER)
+        row->ints[MQIACH_XMITQ_MSGS_AVAILABLE] = static_cast<MQLONG>(st.xqMsgsAvailable);
     row->strs[MQCACH_LAST_MSG_DATE] = st.lastMsgDate;
     row->strs[MQCACH_LAST_MSG_TIME] = st.lastMsgTime;
     if (st.startedAt != 0) {

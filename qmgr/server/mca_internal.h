@@ -58,6 +58,10 @@ const char* mca_receive_on_request(QsServer* srv, int fd, const WireInput& in, c
                                    std::shared_ptr<McaChannel> held);
 // Makes ch the fresh status of an agent about to run def. Caller holds the table's lock.
 void mca_begin_agent(McaChannel* ch, const QmObject& def, MQLONG state);
+// Copies what a status shows of the definition it runs (MCAUSER, HBINT, NPMSPEED, KAINT).
+void mca_status_from_def(McaStatus* st, const QmObject& def);
+// The local address of a connected socket as CONNAME writes it ("" when unknown).
+std::string mca_local_address(int fd);
 // Pings over a fresh connection (mca_sender.cpp).
 MQLONG mca_sender_ping(QsServer* srv, const QmObject& def, MQLONG dataLength);
 // Resolves a sender's in-doubt batch with its own connections (mca_sender.cpp).

@@ -165,6 +165,7 @@ int32_t end_batch(Receiver* rv, int64_t lastSeq, std::span<const uint8_t> luwid)
     std::lock_guard<std::mutex> lock(mca_table()->lock);
     McaStatus& st = rv->ch->st;
     st.batches++;
+    st.curMsgs = 0;
     st.lastSeq = lastSeq;
     memcpy(st.lastLuwid, luwid.data(), MCA_LUWID_LENGTH);
     rv->ch->saved = st;
@@ -272,6 +273,7 @@ const char* serve(Receiver* rv, QsSession* s)
             }
             std::lock_guard<std::mutex> lock(mca_table()->lock);
             rv->ch->st.msgs++;
+            rv->ch->st.curMsgs++;
             rv->ch->st.curSeq = seq;
             time_t now = time(nullptr);
             struct tm tmv;
@@ -410,8 +412,11 @@ int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held
     int32_t maxNeg = maxMsgL == 0 ? myMax : (myMax == 0 ? maxMsgL : std::min<int32_t>(maxMsgL, myMax));
     {
         std::lock_guard<std::mutex> lock(mca_table()->lock);
-        rv.ch->st.mcaUser = mcaUser;
         rv.ch->st.remoteQm = senderQm;
+        mca_status_from_def(&rv.ch->st, rv.def);
+        rv.ch->st.batchSize = std::min<int32_t>(batch, myBatch);
+        rv.ch->st.maxMsgLength = maxNeg;
+        rv.ch->st.localAddress = mca_local_address(s->fd);
         rv.ch->st.lastSeq = rv.sync.lastSeq;
         rv.ch->st.curSeq = rv.sync.lastSeq;
         memcpy(rv.ch->st.lastLuwid, rv.sync.lastLuwid, MCA_LUWID_LENGTH);

@@ -293,8 +293,13 @@ int bind_partner(Sender* s, int32_t flags)
     s->maxMsgLength = maxMsgL == 0 ? 100 * 1024 * 1024 : maxMsgL;
     s->remoteQm = rqm;
     if (s->ch != nullptr) {
+        std::string local = mca_local_address(s->fd);
         std::lock_guard<std::mutex> lock(mca_table()->lock);
         s->ch->st.remoteQm = rqm;
+        s->ch->st.batchSize = batch;
+        s->ch->st.maxMsgLength = maxMsgL;
+        s->ch->st.localAddress = local;
+        mca_status_from_def(&s->ch->st, s->def);
     }
     if (flags & MCA_BIND_PING)
         return OUT_DISCONNECT;
@@ -370,6 +375,19 @@ MQLONG get_next(Sender* s, int64_t waitMs, MQMD* md, std::vector<uint8_t>* data)
     return cc == MQCC_FAILED ? rc : MQRC_NONE;
 }
 
+// Notes how many messages wait on the transmission queue (XQMSGSA).
+void note_xmitq_depth(Sender* s)
+{
+    if (s->ch == nullptr || s->xq == MQHO_NONE)
+        return;
+    MQLONG sel = MQIA_CURRENT_Q_DEPTH, depth = 0, cc = 0, rc = 0;
+    qe_inq(s->conn, s->xq, std::span<const MQLONG>(&sel, 1), std::span<MQLONG>(&depth, 1), {}, &cc, &rc);
+    if (cc == MQCC_FAILED)
+        return;
+    std::lock_guard<std::mutex> lock(mca_table()->lock);
+    s->ch->st.xqMsgsAvailable = depth;
+}
+
 // CONVERT(YES): converts a transmission-queue message's data to the partner's character set
 // and encoding, as the partner's MQGET with MQGMO_CONVERT would, and its MQXQH's descriptor
 // with it. Data without a format, or that cannot be converted, is sent as it is.
@@ -429,6 +447,7 @@ int run_batches(Sender* s)
                 return OUT_RETRY;
             }
             int64_t t = now_ms();
+            note_xmitq_depth(s);
             if (discInt > 0 && t - idleSince >= static_cast<int64_t>(discInt) * 1000) {
                 qs_log("channel %s: no messages for %d seconds (DISCINT): ending", s->name.c_str(),
                        static_cast<int>(discInt));
@@ -489,6 +508,7 @@ int run_batches(Sender* s)
             {
                 std::lock_guard<std::mutex> lock(mca_table()->lock);
                 s->ch->st.msgs++;
+                s->ch->st.curMsgs++;
                 s->ch->st.curSeq = seq;
                 time_t now = time(nullptr);
                 struct tm tmv;
@@ -589,9 +609,11 @@ int run_batches(Sender* s)
         {
             std::lock_guard<std::mutex> lock(mca_table()->lock);
             s->ch->st.substate = MQCHSSTATE_IN_MQGET;
+            s->ch->st.curMsgs = 0;
             s->ch->saved = s->ch->st;
             s->ch->hasSaved = 1;
         }
+        note_xmitq_depth(s);
         idleSince = lastTraffic = now_ms();
     }
 }

@@ -180,7 +180,16 @@ TEST_F(Channels, PersistentMessagesArriveOnceInOrderWithStatusOnBothEnds)
     EXPECT_EQ(attr(s, "XMITQ"), "QB");
     EXPECT_EQ(attr(s, "RQMNAME"), "QB");
     EXPECT_EQ(attr(s, "INDOUBT"), "NO");
+    // What the ends agreed and run with, and the state of the transmission queue and batch.
+    const std::pair<const char*, const char*> agreed[] = {{"BATCHSZ", "50"}, {"MAXMSGL", "4194304"},
+                                                          {"HBINT", "300"},  {"NPMSPEED", "FAST"},
+                                                          {"CURMSGS", "0"},  {"XQMSGSA", "0"}};
+    for (const auto& [keyword, value] : agreed)
+        EXPECT_EQ(attr(s, keyword), value) << keyword << "\n" << s;
+    EXPECT_EQ(attr(s, "LOCLADDR").rfind("127.0.0.1(", 0), 0u) << s;
     std::string r = chstatus(qb, "QA.QB");
+    EXPECT_EQ(attr(r, "BATCHSZ"), "50") << r;
+    EXPECT_EQ(attr(r, "LOCLADDR"), "127.0.0.1(" + std::to_string(qb.port)) << r;  // attr() ends at the first ')'
     EXPECT_EQ(attr(r, "CHLTYPE"), "RCVR");
     EXPECT_EQ(attr(r, "RQMNAME"), "QA");
     EXPECT_EQ(attr(r, "MSGS"), "7");
@@ -1101,8 +1110,8 @@ TEST_F(Channels, AdmprobeDrivesARealChannelPair)
     ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QB.ASKS"), "STATUS") == "STOPPED"; }));
     ASSERT_TRUE(eventually([&] { return no_status(qa, "QB.ASKS"); }));
     std::string current = adm(qb, {"chs", "-qm", "QB", "-c", "QB.ASKS"});
-    EXPECT_NE(current.find("1: CHANNEL(QB.ASKS) CHLTYPE(RQSTR) BATCHES(1) "), std::string::npos) << current;
-    EXPECT_NE(current.find(" MSGS(3) RQMNAME(QA) STATUS(STOPPED) "), std::string::npos) << current;
+    EXPECT_NE(current.find("1: CHANNEL(QB.ASKS) CHLTYPE(RQSTR) BATCHES(1) BATCHSZ(50) "), std::string::npos) << current;
+    EXPECT_NE(current.find(" MSGS(3) NPMSPEED(FAST) RQMNAME(QA) STATUS(STOPPED) "), std::string::npos) << current;
 }
 
 // Bytes that are no channel protocol end their own connection only.
