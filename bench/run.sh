@@ -427,8 +427,8 @@ fi
 # on the transmission queue with the channel stopped, then times from START CHANNEL until the
 # target queue on BENCH.QM2 holds them all.
 echo "# message channel (sender on $qm to a receiver on $qm2, batches of 50)"
-chan_figures=("channel 1 KB non-persistent" "channel 1 KB non-persistent over TLS"
-              "channel 1 KB persistent" "channel 1 KB persistent over TLS")
+chan_figures=("channel backlog 1 KB non-persistent" "channel backlog 1 KB non-persistent over TLS"
+              "channel backlog 1 KB persistent" "channel backlog 1 KB persistent over TLS")
 chan_reason=
 port2=$("$bb/bench_free_port") || port2=1415
 if ! "$bin/qmgrctl" create "$qm2" --port "$port2" >>"$work/ctl.log" 2>&1 ||
@@ -485,12 +485,87 @@ channel_run() {
 }
 
 if [ -z "$chan_reason" ]; then
-  channel_run "channel 1 KB non-persistent" "msgprobe put 1 KB non-persistent" BENCH.PLAIN "$count"
-  channel_run "channel 1 KB non-persistent over TLS" "channel 1 KB non-persistent" BENCH.TLS "$count"
-  channel_run "channel 1 KB persistent" "" BENCH.PLAIN "$pcount" MQPER_PERSISTENT
-  channel_run "channel 1 KB persistent over TLS" "channel 1 KB persistent" BENCH.TLS "$pcount" MQPER_PERSISTENT
+  channel_run "channel backlog 1 KB non-persistent" "msgprobe put 1 KB non-persistent" BENCH.PLAIN "$count"
+  channel_run "channel backlog 1 KB non-persistent over TLS" "channel backlog 1 KB non-persistent" BENCH.TLS "$count"
+  channel_run "channel backlog 1 KB persistent" "" BENCH.PLAIN "$pcount" MQPER_PERSISTENT
+  channel_run "channel backlog 1 KB persistent over TLS" "channel backlog 1 KB persistent" BENCH.TLS "$pcount" MQPER_PERSISTENT
 else
   for f in "${chan_figures[@]}"; do na "$f" "$chan_reason"; done
+fi
+
+# ---- one message channel between two queue managers ----------------------------------------
+
+# fsyncs QMGR...: the fsync and fdatasync calls the qmgrd processes of the queue managers make
+# while the command after "--" runs (strace attached to all their threads); empty when they
+# cannot be counted here.
+fsyncs() {
+  local pids=() n
+  while [ "$1" != "--" ]; do
+    pids+=(-p "$(cat "$QMGR_HOME/$1/qmgrd.pid" 2>/dev/null)"); shift
+  done
+  shift
+  have /usr/bin/strace || return 0
+  strace -f -c -e trace=fsync,fdatasync "${pids[@]}" -o "$work/strace.txt" 2>/dev/null &
+  local tracer=$!
+  sleep 1
+  "$@" >/dev/null 2>&1
+  kill -INT "$tracer" 2>/dev/null
+  wait "$tracer" 2>/dev/null
+  n=$(awk '$NF == "fsync" || $NF == "fdatasync" { s += $4 } END { print s + 0 }' "$work/strace.txt" 2>/dev/null)
+  grep -q "calls" "$work/strace.txt" 2>/dev/null && echo "$n"
+}
+
+echo "# one message channel, SDR to RCVR, batch 50 (bench_channel, local bindings at both ends)"
+if ! have "$bb/bench_channel"; then
+  na "channel 1 KB non-persistent" "bench_channel was not built"
+else
+  # The TLS figures above may have started the partner already, on port2.
+  if [ "${started2:-0}" != 1 ]; then
+    port2=$("$bb/bench_free_port") || port2=1415
+  fi
+  if [ "${started2:-0}" = 1 ] || { "$bin/qmgrctl" create "$qm2" --port "$port2" >>"$work/ctl.log" 2>&1 &&
+     "$bin/qmgrctl" start "$qm2" >>"$work/ctl.log" 2>&1; }; then
+    started2=1
+    big=$((count + pcount + 1000))
+    printf 'DEFINE QLOCAL(BENCH.LQ) MAXDEPTH(%d)
+DEFINE QLOCAL(%s) USAGE(XMITQ) MAXDEPTH(%d)
+DEFINE QREMOTE(BENCH.RQ) RNAME(BENCH.TQ) RQMNAME(%s) XMITQ(%s)
+DEFINE CHANNEL(BENCH.CHL) CHLTYPE(SDR) CONNAME('"'"'127.0.0.1(%s)'"'"') XMITQ(%s) BATCHSZ(50) DISCINT(0)
+' \
+      "$big" "$qm2" "$big" "$qm2" "$qm2" "$port2" "$qm2" | "$bin/qmgrctl" mqsc "$qm" >>"$work/ctl.log" 2>&1
+    printf 'DEFINE QLOCAL(BENCH.TQ) MAXDEPTH(%d)
+DEFINE CHANNEL(BENCH.CHL) CHLTYPE(RCVR) BATCHSZ(50)
+' "$big" |
+      "$bin/qmgrctl" mqsc "$qm2" >>"$work/ctl.log" 2>&1
+    printf 'START CHANNEL(BENCH.CHL)
+' | "$bin/qmgrctl" mqsc "$qm" >>"$work/ctl.log" 2>&1
+    local_ref="queue to queue put+get 1 KB non-persistent"
+    out=$("$bb/bench_channel" --put-qm="$qm" --put-q=BENCH.LQ --get-qm="$qm" --get-q=BENCH.LQ --count="$count" \
+          --persistent=0 --name=local_np 2>&1)
+    gb_figure "$out" local_np "$local_ref" "msg/s"
+    out=$("$bb/bench_channel" --put-qm="$qm" --put-q=BENCH.RQ --get-qm="$qm2" --get-q=BENCH.TQ --count="$count" \
+          --persistent=0 --name=channel_np 2>&1)
+    gb_figure "$out" channel_np "channel 1 KB non-persistent" "msg/s" "$local_ref"
+    local_pref="queue to queue 1 KB persistent, commit 50"
+    out=$("$bb/bench_channel" --put-qm="$qm" --put-q=BENCH.LQ --get-qm="$qm" --get-q=BENCH.LQ \
+          --count="$pcount" --persistent=1 --batch=50 --name=local_p 2>&1)
+    gb_figure "$out" local_p "$local_pref" "msg/s"
+    out=$("$bb/bench_channel" --put-qm="$qm" --put-q=BENCH.RQ --get-qm="$qm2" --get-q=BENCH.TQ \
+          --count="$pcount" --persistent=1 --batch=50 --name=channel_p 2>&1)
+    gb_figure "$out" channel_p "channel 1 KB persistent, batch 50" "msg/s" "$local_pref"
+    # Persistent batches must not cost an fsync per message: count them over a run (untimed,
+    # the tracer slows it), at both ends and for the putting and getting applications too.
+    n=$(fsyncs "$qm" "$qm2" -- "$bb/bench_channel" --put-qm="$qm" --put-q=BENCH.RQ --get-qm="$qm2" \
+        --get-q=BENCH.TQ --count="$pcount" --persistent=1 --batch=50 --name=channel_p)
+    if [ -n "$n" ]; then
+      awk -v n="$n" -v m="$pcount" 'BEGIN { printf "%-46s %12.3f %-6s (%d fsyncs, %d messages)\n",
+        "fsyncs per persistent message over the channel", n / m, "/msg", n, m }'
+    else
+      na "fsyncs per persistent message over the channel" "strace cannot attach here"
+    fi
+  else
+    na "channel 1 KB non-persistent" "the partner queue manager could not be created and started"
+  fi
 fi
 
 # ---- the chart ---------------------------------------------------------------------------

@@ -199,10 +199,9 @@ MQLONG qc_start_channel(QcEnv* env, QcArgs* a, QcResult* res)
         return res->reason;
     MQLONG t = channel_type(ch);
     if (t == MQCHT_CLNTCONN) return qc_fail(res, MQRCCF_CHANNEL_TYPE_ERROR, MQIACH_CHANNEL_TYPE);
-    // Requesters and cluster senders are not run by this queue manager: their partner cannot be
-    // reached; without the server's channels, neither can a sender's.
-    if (t == MQCHT_REQUESTER || t == MQCHT_CLUSSDR ||
-        (!env->services && (t == MQCHT_SENDER || t == MQCHT_SERVER)))
+    // Cluster senders are not run by this queue manager: their partner cannot be reached;
+    // without the server's channels, neither can a sender's, a server's or a requester's.
+    if (t == MQCHT_CLUSSDR || (!env->services && (t == MQCHT_SENDER || t == MQCHT_SERVER || t == MQCHT_REQUESTER)))
         return qc_fail(res, MQRCCF_ALLOCATE_FAILED);
     if (MQLONG rc = qc_control(env, MQCMD_START_CHANNEL, ch.name, "", "", 0)) return qc_fail(res, rc);
     return ok(res);

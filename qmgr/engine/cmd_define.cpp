@@ -58,7 +58,8 @@ int valid_subtype(const QcObjType* t, MQLONG v)
 {
     if (t->type == MQOT_Q) return v == MQQT_LOCAL || v == MQQT_MODEL || v == MQQT_ALIAS || v == MQQT_REMOTE;
     if (t->type == MQOT_CHANNEL)
-        return v == MQCHT_SVRCONN || v == MQCHT_CLNTCONN || v == MQCHT_SENDER || v == MQCHT_RECEIVER;
+        return v == MQCHT_SVRCONN || v == MQCHT_CLNTCONN || v == MQCHT_SENDER || v == MQCHT_RECEIVER ||
+               v == MQCHT_SERVER || v == MQCHT_REQUESTER;
     return 1;
 }
 

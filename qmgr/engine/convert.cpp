@@ -319,3 +319,9 @@ MQLONG qe_convert(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLO
         pos += len;
     }
 }
+
+MQLONG qe_convert_data(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLONG tCcsid,
+                       std::vector<uint8_t>* out, MQLONG* outEnc, MQLONG* outCcsid)
+{
+    return qe_convert(in, md, tEnc, tCcsid, out, outEnc, outCcsid);
+}

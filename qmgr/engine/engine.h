@@ -159,6 +159,26 @@ void qe_put1(QeConn* conn, MQOD* od, const std::vector<MQOR>* objectRecs, MQMD* 
              std::vector<QePutMsgRec>* putMsgRecs, std::vector<MQRR>* responseRecs, MQLONG* cc,
              MQLONG* rc);
 
+// Converts message data described by md (Format, Encoding, CodedCharSetId) to the encoding
+// tEnc and character set tCcsid as MQGET with MQGMO_CONVERT would: *out the data, *outEnc and
+// *outCcsid what its descriptor then says. Returns MQRC_NONE, or the warning that stopped it.
+MQLONG qe_convert_data(std::span<const uint8_t> in, const MQMD& md, MQLONG tEnc, MQLONG tCcsid,
+                       std::vector<uint8_t>* out, MQLONG* outEnc, MQLONG* outCcsid);
+
+// A report message the queue manager makes for an application message, and where it goes.
+struct QeReport {
+    std::string q, qm;  // ReplyToQ and ReplyToQMgr of the original (qm empty: this queue manager)
+    MQMD md;            // version 2, context included
+    std::vector<uint8_t> data;
+};
+// The exception report that original's report options ask for (MQRO_EXCEPTION, _WITH_DATA,
+// _WITH_FULL_DATA) when it cannot be delivered for reason: Feedback is the reason, MsgId and
+// CorrelId as MQRO_NEW_MSG_ID/PASS_MSG_ID and COPY_MSG_ID_TO_CORREL_ID/PASS_CORREL_ID say,
+// data none, the first 100 bytes or all of data. Returns 1 with *out filled, or 0 when none
+// is asked for (or there is no reply queue to send it to).
+int qe_exception_report(QeManager* mgr, const MQMD* original, std::span<const uint8_t> data, MQLONG reason,
+                        QeReport* out);
+
 // Puts a message that cannot be delivered on the queue manager's dead-letter queue (DEADQ)
 // behind an MQDLH: Reason, DestQName and DestQMgrName as given (a blank queue manager name
 // means this one), the Encoding, CodedCharSetId and Format of md, PutApplType MQAT_QMGR and

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr unsigned QALL_KINDS = K_QLOCAL | K_QMODEL | K_QALIAS | K_QREMOTE;
-constexpr unsigned CHL_KINDS = K_SVRCONN | K_CLNTCONN | K_SDR | K_RCVR;
+constexpr unsigned CHL_KINDS = K_SVRCONN | K_CLNTCONN | K_SDR | K_RCVR | K_SVR | K_RQSTR;
 
 const MqscObjWord OBJECT_WORDS[] = {
     {"QLOCAL", "QL", MQOT_Q, MQQT_LOCAL, K_QLOCAL, "Queue", "QUEUE", MQ_Q_NAME_LENGTH, (MqscStatusKind)0},
@@ -404,7 +404,8 @@ unsigned kind_for(MQLONG type, MQLONG subtype)
 MQLONG channel_type(const MqscToken& t, std::string* out)
 {
     MQLONG v = 0;
-    static const MQLONG SUPPORTED[] = {MQCHT_SVRCONN, MQCHT_CLNTCONN, MQCHT_SENDER, MQCHT_RECEIVER, 0};
+    static const MQLONG SUPPORTED[] = {MQCHT_SVRCONN, MQCHT_CLNTCONN, MQCHT_SENDER,   MQCHT_RECEIVER,
+                                       MQCHT_SERVER,  MQCHT_REQUESTER, 0};
     if (mqsc_enum_value(MQSC_CHLTYPE_WORDS, t.value, &v) == 0)
         for (const MQLONG* s = SUPPORTED; *s; s++)
             if (*s == v) return v;

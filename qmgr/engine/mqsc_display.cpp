@@ -379,9 +379,23 @@ int mqsc_cmd_display(MqscSession* s, const MqscCommand& cmd, std::string* out)
     return 0;
 }
 
-int mqsc_cmd_display_status(MqscSession* s, const MqscCommand& cmd, std::string* out)
+int mqsc_cmd_display_status(MqscSession* s, const MqscCommand& given, std::string* out)
 {
-    const MqscObjWord* w = mqsc_find_object_word(cmd.tokens[1].keyword);
+    const MqscObjWord* w = mqsc_find_object_word(given.tokens[1].keyword);
+    // Channel status is current or saved (the status kept at the end of the last batch): the
+    // word chooses the rows, it selects no attribute.
+    int saved = 0;
+    MqscCommand cmd = given;
+    if (w->status == MQSC_STATUS_CHANNEL) {
+        cmd.tokens.resize(2);
+        for (size_t i = 2; i < given.tokens.size(); i++) {
+            const MqscToken& t = given.tokens[i];
+            if (!t.hasValue && (t.keyword == "SAVED" || t.keyword == "CURRENT"))
+                saved = t.keyword == "SAVED";
+            else
+                cmd.tokens.push_back(t);
+        }
+    }
     const MqscToken& obj = cmd.tokens[1];
     std::string generic = "*";
     if (w->status == MQSC_STATUS_QMGR) {
@@ -424,7 +438,8 @@ int mqsc_cmd_display_status(MqscSession* s, const MqscCommand& cmd, std::string*
     }
     std::vector<QmObject> rows;
     MQLONG rc = 0;
-    if (fromServices && kind == MQSC_STATUS_CHANNEL) rc = s->services->channel_rows(generic, &rows);
+    if (fromServices && kind == MQSC_STATUS_CHANNEL)
+        rc = saved ? s->services->channel_saved_rows(generic, &rows) : s->services->channel_rows(generic, &rows);
     else if (fromServices) rc = s->services->listener_rows(generic, &rows);
     else rc = rt->status_rows(rt->ctx, kind, generic, &rows);
     if (s->services && kind == MQSC_STATUS_QMGR)

@@ -96,6 +96,8 @@ enum MqscKind : unsigned {
     K_S_CHANNEL = 1u << 15,
     K_S_LISTENER = 1u << 16,
     K_S_QMGR = 1u << 17,
+    K_SVR = 1u << 18,       // server channel (SVR; K_SVRCONN is the server-connection)
+    K_RQSTR = 1u << 19,
 };
 
 enum MqscValueKind {

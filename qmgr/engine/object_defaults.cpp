@@ -253,6 +253,28 @@ const DefaultRow CHL_RECEIVER[] = {
     DEND,
 };
 
+// A server is a sender whose connection name may be blank (it then waits for a requester), and
+// which authenticates a requester's TLS client as a receiving end does.
+const DefaultRow CHL_SERVER[] = {
+    DI(MQIACH_CHANNEL_TYPE, MQCHT_SERVER),
+    DI(MQIACH_SSL_CLIENT_AUTH, MQSCA_REQUIRED),
+    DEND,
+};
+
+// A requester is a receiver that calls its partner.
+const DefaultRow CHL_REQUESTER[] = {
+    DI(MQIACH_CHANNEL_TYPE, MQCHT_REQUESTER),
+    DS(MQCACH_CONNECTION_NAME, ""),
+    DS(MQCACH_LOCAL_ADDRESS, ""),
+    DS(MQCACH_MCA_NAME, ""),
+    DI(MQIACH_MCA_TYPE, MQMCAT_PROCESS),
+    DS(MQCACH_MODE_NAME, ""),
+    DS(MQCACH_PASSWORD, ""),
+    DS(MQCACH_TP_NAME, ""),
+    DS(MQCACH_USER_ID, ""),
+    DEND,
+};
+
 const DefaultRow LISTENER_ROWS[] = {
     DS(MQCACH_LISTENER_DESC, ""),
     DS(MQCA_ALTERATION_DATE, ""),
@@ -372,6 +394,9 @@ const DefaultKind KINDS[] = {
     {MQOT_CHANNEL, MQCHT_CLNTCONN, "SYSTEM.DEF.CLNTCONN", {CHL_COMMON, CHL_CLNTCONN}},
     {MQOT_CHANNEL, MQCHT_SENDER, "SYSTEM.DEF.SENDER", {CHL_COMMON, CHL_MCA, CHL_MESSAGE, CHL_SENDER}},
     {MQOT_CHANNEL, MQCHT_RECEIVER, "SYSTEM.DEF.RECEIVER", {CHL_COMMON, CHL_MCA, CHL_MESSAGE, CHL_RECEIVER}},
+    {MQOT_CHANNEL, MQCHT_SERVER, "SYSTEM.DEF.SERVER", {CHL_COMMON, CHL_MCA, CHL_MESSAGE, CHL_SENDER, CHL_SERVER}},
+    {MQOT_CHANNEL, MQCHT_REQUESTER, "SYSTEM.DEF.REQUESTER",
+     {CHL_COMMON, CHL_MCA, CHL_MESSAGE, CHL_RECEIVER, CHL_REQUESTER}},
     {MQOT_LISTENER, 0, nullptr, {LISTENER_ROWS}},
     {MQOT_Q_MGR, 0, nullptr, {QMGR_ROWS}},
     {0, 0, nullptr, {}},
@@ -442,6 +467,8 @@ const SystemObject SYSTEM_OBJECTS[] = {
     {MQOT_CHANNEL, MQCHT_CLNTCONN, "SYSTEM.DEF.CLNTCONN", "", nullptr},
     {MQOT_CHANNEL, MQCHT_SENDER, "SYSTEM.DEF.SENDER", "", nullptr},
     {MQOT_CHANNEL, MQCHT_RECEIVER, "SYSTEM.DEF.RECEIVER", "", nullptr},
+    {MQOT_CHANNEL, MQCHT_SERVER, "SYSTEM.DEF.SERVER", "", nullptr},
+    {MQOT_CHANNEL, MQCHT_REQUESTER, "SYSTEM.DEF.REQUESTER", "", nullptr},
     {MQOT_LISTENER, 0, "SYSTEM.DEFAULT.LISTENER.TCP", "", nullptr},
     {0, 0, nullptr, nullptr, nullptr},
 };

@@ -44,12 +44,43 @@ static void qmgr_origin(QeManager* mgr, MQMD* md)
     qe_fix(md->ApplOriginData, sizeof(md->ApplOriginData), "");
 }
 
+// Exception reports carry the reason the message could not be delivered as their feedback.
+static const QeReportKind EXCEPTION_KIND = {0, MQRO_EXCEPTION, MQRO_EXCEPTION_WITH_DATA,
+                                            MQRO_EXCEPTION_WITH_FULL_DATA};
+
+static int report_build(QeManager* mgr, const QeMsg* m, const QeReportKind* k, MQLONG feedback,
+                        std::vector<QeSysMsg>* out);
+
 int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<QeSysMsg>* out)
 {
-    const MQMD& o = m->md;
     const QeReportKind* k = REPORT_KINDS;
     while (k->feedback && k->feedback != feedback) k++;
-    if (!k->feedback || !(o.Report & k->plain)) return 0;
+    if (!k->feedback) return 0;
+    return report_build(mgr, m, k, feedback, out);
+}
+
+int qe_exception_report(QeManager* mgr, const MQMD* original, std::span<const uint8_t> data, MQLONG reason,
+                        QeReport* out)
+{
+    QeMsg m;
+    m.md = *original;
+    m.md.Version = MQMD_VERSION_2;
+    m.data.assign(data.begin(), data.end());
+    if (original->Expiry > 0) m.expireAtMs = qe_now_ms() + (int64_t)original->Expiry * 100;
+    std::vector<QeSysMsg> made;
+    if (!report_build(mgr, &m, &EXCEPTION_KIND, reason, &made)) return 0;
+    out->q = made[0].q;
+    out->qm = made[0].qm;
+    out->md = made[0].md;
+    out->data = std::move(made[0].data);
+    return 1;
+}
+
+static int report_build(QeManager* mgr, const QeMsg* m, const QeReportKind* k, MQLONG feedback,
+                        std::vector<QeSysMsg>* out)
+{
+    const MQMD& o = m->md;
+    if (!(o.Report & k->plain)) return 0;
     std::string rq = qe_str(o.ReplyToQ, sizeof(o.ReplyToQ));
     if (rq.empty()) return 0;  // a put asking for reports has a reply queue; older messages may not
     size_t n = 0;

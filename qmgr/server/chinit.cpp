@@ -65,7 +65,7 @@ void serve(QsServer* srv, const std::vector<uint8_t>& data, MQLONG len)
         qs_log("channel initiator: no sender channel serves transmission queue %s", xmitq.c_str());
         return;
     }
-    MQLONG rc = mca_start(srv, channel);
+    MQLONG rc = mca_start_triggered(srv, channel);
     if (rc == MQRC_NONE)
         qs_log("channel initiator: channel %s started for transmission queue %s", channel.c_str(), xmitq.c_str());
 }

@@ -22,6 +22,7 @@ static const QsHandlerRow QS_HANDLERS[] = {
     {WIRE_BACK, qs_handle_back, 1, 0},     {WIRE_EVENTS, qs_handle_events, 0, 0},
     {WIRE_CTL_PING, qs_handle_ping, 0, 1}, {WIRE_CTL_MQSC, qs_handle_mqsc, 0, 1},
     {WIRE_MCA_BIND, qs_handle_mca_bind, 0, 0},
+    {WIRE_MCA_REQUEST, qs_handle_mca_request, 0, 0},
     {WIRE_CTL_CMDSERV, qs_handle_cmdserver, 0, 1},
     {WIRE_PUT_ASYNC, qs_handle_put_async, 1, 0}, {WIRE_PUT1_ASYNC, qs_handle_put1_async, 1, 0},
     {WIRE_STAT, qs_handle_stat, 1, 0},   {WIRE_IDS, qs_handle_ids, 1, 0},

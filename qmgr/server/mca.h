@@ -7,12 +7,22 @@
 //                   rep: i32 rc (0, or MQRC_* why the channel is refused), block receiverQm,
 //                        i32 batchSize, i32 maxMsgLength (both negotiated: the lower of the
 //                        two ends), i64 lastSeq, block lastLuwid (8 bytes) of the receiver's
-//                        last committed batch
+//                        last committed batch, i32 ccsid and i32 encoding of the receiving
+//                        queue manager (what CONVERT(YES) converts to)
 //   WIRE_MCA_MSG    (no reply) i64 seq, block message (MQXQH + data, as on the transmission queue)
 //   WIRE_MCA_COMMIT req: i64 lastSeq, block luwid       rep: i32 rc (0: committed)
 //   WIRE_MCA_PING   req: block data                     rep: i32 rc, block data (the same bytes)
 //   WIRE_MCA_HEARTBEAT req: -                           rep: i32 rc
 //   WIRE_MCA_CLOSE  req: -                              rep: i32 rc; then both ends close
+//   WIRE_MCA_REQUEST req: block channel, i32 requesterType (MQCHT_REQUESTER), block requesterQm
+//                   rep: i32 rc, i32 mode: MCA_REQUEST_SERVE (a server: it binds over this same
+//                        conversation at once, as a sender would, and the requester receives), or
+//                        MCA_REQUEST_CALLBACK (a sender: the conversation ends and the sender
+//                        calls the requester's queue manager back with its own CONNAME)
+//
+// Pairs (IBM's): SDR->RCVR, SDR->RQSTR, SVR->RCVR, SVR->RQSTR bind as above; RQSTR->SVR and
+// RQSTR->SDR (callback) begin with WIRE_MCA_REQUEST. A server without CONNAME is started only
+// by a requester's request.
 //
 // Assured delivery. The sender gets a batch from its transmission queue in a unit of work.
 // Before it asks the receiver to commit, it records the batch as in doubt (its LUWID, last
@@ -40,6 +50,8 @@
 
 constexpr int32_t MCA_BIND_PING = 1;   // the sender only pings: no messages follow
 constexpr int32_t MCA_BIND_RESET = 2;  // the receiver takes the sender's sequence number
+constexpr int32_t MCA_REQUEST_SERVE = 1;     // the server sends over the requester's conversation
+constexpr int32_t MCA_REQUEST_CALLBACK = 2;  // the sender calls the requester back
 constexpr size_t MCA_LUWID_LENGTH = 8;
 constexpr uint32_t MCA_MAX_PING_DATA = 32768;
 constexpr const char* MCA_SYNCQ = "SYSTEM.CHANNEL.SYNCQ";
@@ -53,7 +65,15 @@ struct McaSync {
     uint8_t indoubtLuwid[MCA_LUWID_LENGTH] = {};
     std::vector<std::array<uint8_t, MQ_MSG_ID_LENGTH>> indoubtIds;
     int resetPending = 0;              // sender: the next bind tells the receiver the new number
+    int runState = 0;                  // sender: MCA_RUN_* as the queue manager last left it
 };
+
+// What a sending end was doing, kept in its record so that a restarted queue manager carries on:
+// an end that ran or retried when the queue manager ended is started again, a stopped one stays
+// stopped.
+constexpr int MCA_RUN_NONE = 0;
+constexpr int MCA_RUN_ACTIVE = 1;
+constexpr int MCA_RUN_STOPPED = 2;
 
 // The record's key on SYSTEM.CHANNEL.SYNCQ: 'S' or 'R', then the channel name.
 void mca_sync_key(char side, const std::string& channel, MQBYTE24 key);
@@ -93,6 +113,14 @@ struct McaStatus {
     int indoubt = 0;
     int stopRequested = 0;
     MQLONG shortRetriesLeft = 0, longRetriesLeft = 0;
+    std::string mcaUser;               // the user its agent acts as (MCAUSER, or the queue manager's)
+    // What the two ends agreed at bind (BATCHSZ, MAXMSGL) and the definition's HBINT, NPMSPEED
+    // and KAINT the agent runs with; the messages of the batch in progress (CURMSGS); the
+    // local end of the connection (LOCLADDR); messages waiting on the transmission queue
+    // (XQMSGSA, sending ends).
+    MQLONG batchSize = 0, maxMsgLength = 0, hbInt = 0, npmSpeed = MQNPMS_FAST, kaInt = MQKAI_AUTO;
+    int64_t curMsgs = 0, xqMsgsAvailable = 0;
+    std::string localAddress;
     std::string lastMsgDate, lastMsgTime;
     time_t startedAt = 0;
 };
@@ -101,9 +129,17 @@ struct McaStatus {
 void mca_init(QsServer* srv);
 void mca_shutdown(QsServer* srv);
 
-// START CHANNEL of a sender or server: starts its agent. Returns 0 or an MQRC_*/MQRCCF_*
+// START CHANNEL of a sender, a server with CONNAME or a requester: starts its agent (a
+// receiver, or a server without CONNAME, only has a stop lifted). Returns 0 or an MQRC_*/MQRCCF_*
 // reason (MQRCCF_CHANNEL_IN_USE when it runs already).
 MQLONG mca_start(QsServer* srv, const std::string& name);
+// A start asked for by a trigger message: as mca_start, except that a stopped channel stays
+// stopped (only START CHANNEL starts it).
+MQLONG mca_start_triggered(QsServer* srv, const std::string& name);
+// At qmgrd's start, before the channel initiator serves triggers: the sending ends whose
+// records say they were running or retrying when the queue manager ended start again; stopped
+// ones show STOPPED; every end's saved status comes back from its record.
+void mca_restart(QsServer* srv);
 // STOP CHANNEL: mode MQMODE_QUIESCE ends after the current batch, MQMODE_FORCE and
 // MQMODE_TERMINATE at once (the batch backed out); inactive non-zero leaves it INACTIVE
 // instead of STOPPED. Returns 0 or MQRCCF_CHANNEL_NOT_ACTIVE.
@@ -126,6 +162,9 @@ MQLONG mca_resolve(QsServer* srv, const std::string& name, int commit);
 // The receiving end: the handler of WIRE_MCA_BIND, which runs the whole channel on the
 // session's thread and returns QS_STREAM_ENDED.
 int qs_handle_mca_bind(QsSession* s, WireReader* r);
+// The partner of a requester: the handler of WIRE_MCA_REQUEST. A server runs its sending agent
+// on the session's thread (QS_STREAM_ENDED); a sender is started to call back.
+int qs_handle_mca_request(QsSession* s, WireReader* r);
 // TLS of message channels (mca_tls.cpp).
 // The calling end: after the TCP connect, a channel with SSLCIPH runs the handshake as the TLS
 // client and checks the partner's certificate against SSLPEER; the stream is then found by

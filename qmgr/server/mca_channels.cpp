@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <netdb.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -95,12 +97,31 @@ std::string mca_str(const QmObject& o, MQLONG sel)
 
 QeConn* mca_connect(QsServer* srv, const std::string& channel, MQLONG* rc)
 {
+    return mca_connect_as(srv, channel, "", rc);
+}
+
+// The user qmgrd runs as: the one a channel agent without MCAUSER acts as.
+static std::string owner_user()
+{
+    struct passwd pw, *res = nullptr;
+    char buf[1024];
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &res) != 0 || res == nullptr)
+        return "";
+    return pw.pw_name;
+}
+
+QeConn* mca_connect_as(QsServer* srv, const std::string& channel, const std::string& mcaUser, MQLONG* rc)
+{
     QeConnInfo info;
     info.applName = "qmgrd channel " + channel;
-    info.userId = "qmgrd";
+    info.userId = mcaUser.empty() ? "qmgrd" : mcaUser;
     info.applType = MQAT_QMGR;
     info.pid = static_cast<MQLONG>(getpid());
     info.channel = channel;
+    // The agent acts with the queue manager's own authority (administration included, as
+    // remote administration through the command queue needs), or with that of its MCAUSER:
+    // a user other than the queue manager's is held to what an unauthenticated client may do.
+    info.authenticated = mcaUser.empty() || mcaUser == owner_user();
     MQLONG cc = 0;
     return qe_connect(srv->mgr, info, &cc, rc);
 }
@@ -168,50 +189,241 @@ void mca_shutdown(QsServer* srv)
         t.join();
 }
 
-MQLONG mca_start(QsServer* srv, const std::string& name)
+void mca_begin_agent(McaChannel* ch, const QmObject& def, MQLONG state)
 {
-    QmObject def;
-    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0)
-        return MQRCCF_CHANNEL_NOT_FOUND;
-    MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
-    std::lock_guard<std::mutex> lock(g_table.lock);
-    if (g_table.ending)
-        return MQRC_Q_MGR_STOPPING;
-    std::shared_ptr<McaChannel> ch = mca_entry(name);
-    if (type == MQCHT_RECEIVER || type == MQCHT_REQUESTER) {
-        // A receiving end runs when its partner binds; START only lifts a stop.
-        ch->stopped = 0;
-        if (!ch->agentRunning)
-            ch->st.state = MQCHS_INACTIVE;
-        return 0;
-    }
-    if (type != MQCHT_SENDER && type != MQCHT_SERVER)
-        return MQRCCF_CHANNEL_TYPE_ERROR;
-    if (ch->agentRunning)
-        return MQRCCF_CHANNEL_IN_USE;
-    if (ch->thread.joinable())
-        ch->thread.join();  // the previous agent has ended (agentRunning is 0)
     ch->stopped = 0;
     ch->stopReq = 0;
     ch->stopMode = MQMODE_QUIESCE;
     ch->stopInactive = 0;
     ch->agentRunning = 1;
     ch->st = McaStatus();
-    ch->st.name = name;
-    ch->st.type = type;
-    ch->st.state = MQCHS_STARTING;
+    ch->st.name = def.name;
+    ch->st.type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+    ch->st.state = state;
     ch->st.connName = mca_str(def, MQCACH_CONNECTION_NAME);
     ch->st.xmitq = mca_str(def, MQCACH_XMIT_Q_NAME);
+    mca_status_from_def(&ch->st, def);
+}
+
+void mca_status_from_def(McaStatus* st, const QmObject& def)
+{
+    st->mcaUser = mca_str(def, MQCACH_MCA_USER_ID);
+    st->hbInt = mca_int(def, MQIACH_HB_INTERVAL, 300);
+    st->npmSpeed = mca_int(def, MQIACH_NPM_SPEED, MQNPMS_FAST);
+    st->kaInt = mca_int(def, MQIACH_KEEP_ALIVE_INTERVAL, MQKAI_AUTO);
+}
+
+std::string mca_local_address(int fd)
+{
+    sockaddr_storage ss;
+    socklen_t len = sizeof ss;
+    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0)
+        return "";
+    char host[NI_MAXHOST], port[NI_MAXSERV];
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, host, sizeof host, port, sizeof port,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return "";
+    return std::string(host) + "(" + port + ")";
+}
+
+MQLONG mca_start(QsServer* srv, const std::string& name)
+{
+    QmObject def;
+    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0)
+        return MQRCCF_CHANNEL_NOT_FOUND;
+    def.name = name;
+    MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+    std::lock_guard<std::mutex> lock(g_table.lock);
+    if (g_table.ending)
+        return MQRC_Q_MGR_STOPPING;
+    std::shared_ptr<McaChannel> ch = mca_entry(name);
+    // A receiving end runs when its partner binds, a server without a connection name when a
+    // requester asks for it: START only lifts a stop.
+    if (type == MQCHT_RECEIVER || (type == MQCHT_SERVER && mca_str(def, MQCACH_CONNECTION_NAME).empty())) {
+        ch->stopped = 0;
+        if (!ch->agentRunning)
+            ch->st.state = MQCHS_INACTIVE;
+        return 0;
+    }
+    if (type != MQCHT_SENDER && type != MQCHT_SERVER && type != MQCHT_REQUESTER)
+        return MQRCCF_CHANNEL_TYPE_ERROR;
+    if (ch->agentRunning)
+        return MQRCCF_CHANNEL_IN_USE;
+    if (ch->thread.joinable())
+        ch->thread.join();  // the previous agent has ended (agentRunning is 0)
+    mca_begin_agent(ch.get(), def, MQCHS_STARTING);
     try {
-        ch->thread = std::thread(mca_sender_run, ch);
+        ch->thread = std::thread(type == MQCHT_REQUESTER ? mca_requester_run : mca_sender_run, ch);
     } catch (const std::exception&) {
         ch->agentRunning = 0;
         ch->st.state = MQCHS_INACTIVE;
         return MQRC_RESOURCE_PROBLEM;
     }
-    qs_log("channel %s starting (to %s, transmission queue %s)", name.c_str(), ch->st.connName.c_str(),
-           ch->st.xmitq.c_str());
+    if (type == MQCHT_REQUESTER)
+        qs_log("channel %s starting (requesting its partner at %s)", name.c_str(), ch->st.connName.c_str());
+    else
+        qs_log("channel %s starting (to %s, transmission queue %s)", name.c_str(), ch->st.connName.c_str(),
+               ch->st.xmitq.c_str());
     return 0;
+}
+
+MQLONG mca_start_triggered(QsServer* srv, const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        auto it = g_table.chans.find(name);
+        if (it != g_table.chans.end() && it->second->stopped && !it->second->agentRunning)
+            return MQRC_CHANNEL_NOT_AVAILABLE;
+    }
+    return mca_start(srv, name);
+}
+
+void mca_restart(QsServer* srv)
+{
+    std::vector<QmObject> chls;
+    qmobj_list(srv->store, MQOT_CHANNEL, "*", &chls);
+    QeConn* conn = nullptr;
+    MQHOBJ syncq = MQHO_NONE;
+    for (QmObject& def : chls) {
+        MQLONG type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+        int sending = type == MQCHT_SENDER || type == MQCHT_SERVER;
+        if (!sending && type != MQCHT_RECEIVER && type != MQCHT_REQUESTER)
+            continue;
+        MQLONG rc = 0;
+        if (conn == nullptr) {
+            conn = mca_connect(srv, def.name, &rc);
+            if (conn == nullptr || mca_syncq_open(srv, conn, &syncq) != 0) {
+                qs_log("channels that ran before the restart cannot be looked for (reason %d)", static_cast<int>(rc));
+                break;
+            }
+        }
+        McaSync rec;
+        if (mca_sync_read(conn, syncq, sending ? 'S' : 'R', def.name, &rec) != 0)
+            continue;
+        static const uint8_t NO_LUWID[MCA_LUWID_LENGTH] = {};
+        if (rec.lastSeq > 0 || rec.indoubt || memcmp(rec.lastLuwid, NO_LUWID, MCA_LUWID_LENGTH) != 0) {
+            // The saved status outlives the queue manager, as the record it comes from does.
+            std::lock_guard<std::mutex> lock(g_table.lock);
+            std::shared_ptr<McaChannel> ch = mca_entry(def.name);
+            McaStatus& sv = ch->saved;
+            sv = McaStatus();
+            sv.name = def.name;
+            sv.type = type;
+            sv.state = rec.runState == MCA_RUN_STOPPED ? MQCHS_STOPPED : MQCHS_INACTIVE;
+            sv.connName = mca_str(def, MQCACH_CONNECTION_NAME);
+            sv.xmitq = mca_str(def, MQCACH_XMIT_Q_NAME);
+            sv.lastSeq = rec.lastSeq;
+            sv.curSeq = rec.indoubt ? rec.indoubtSeq : rec.lastSeq;
+            memcpy(sv.lastLuwid, rec.lastLuwid, MCA_LUWID_LENGTH);
+            memcpy(sv.curLuwid, rec.indoubt ? rec.indoubtLuwid : rec.lastLuwid, MCA_LUWID_LENGTH);
+            sv.indoubt = rec.indoubt;
+            ch->hasSaved = 1;
+        }
+        if (!sending || (type == MQCHT_SERVER && mca_str(def, MQCACH_CONNECTION_NAME).empty()))
+            continue;
+        if (rec.runState == MCA_RUN_ACTIVE) {
+            qs_log("channel %s was running when the queue manager ended: starting it again", def.name.c_str());
+            (void)mca_start(srv, def.name);
+        } else if (rec.runState == MCA_RUN_STOPPED) {
+            std::lock_guard<std::mutex> lock(g_table.lock);
+            std::shared_ptr<McaChannel> ch = mca_entry(def.name);
+            if (!ch->agentRunning) {
+                mca_begin_agent(ch.get(), def, MQCHS_STOPPED);
+                ch->agentRunning = 0;
+                ch->stopped = 1;
+                ch->st.lastSeq = ch->st.curSeq = rec.lastSeq;
+                memcpy(ch->st.lastLuwid, rec.lastLuwid, MCA_LUWID_LENGTH);
+                memcpy(ch->st.curLuwid, rec.lastLuwid, MCA_LUWID_LENGTH);
+                ch->st.indoubt = rec.indoubt;
+            }
+        }
+    }
+    if (conn != nullptr)
+        qe_disconnect(conn, 0);
+}
+
+int qs_handle_mca_request(QsSession* s, WireReader* r)
+{
+    if (!s->tcp || s->conn != nullptr)
+        return QS_PROTOCOL_ERROR;
+    QsServer* srv = s->server;
+    std::string name, requesterQm;
+    int32_t requesterType = 0;
+    if (wire_get_string(r, &name, MQ_CHANNEL_NAME_LENGTH) || wire_get_i32(r, &requesterType) ||
+        wire_get_string(r, &requesterQm, MQ_Q_MGR_NAME_LENGTH) || !wire_reader_done(r) || name.empty())
+        return QS_PROTOCOL_ERROR;
+    QmObject def;
+    int32_t rc = 0;
+    MQLONG type = 0;
+    if (qmobj_find(srv->store, MQOT_CHANNEL, name, &def) != 0) {
+        rc = MQRC_UNKNOWN_CHANNEL_NAME;
+    } else {
+        def.name = name;
+        type = mca_int(def, MQIACH_CHANNEL_TYPE, 0);
+        if (requesterType != MQCHT_REQUESTER || (type != MQCHT_SERVER && type != MQCHT_SENDER))
+            rc = MQRC_CHANNEL_CONFIG_ERROR;
+    }
+    std::string err;
+    // The requester connected as a sender does, so this session's TLS (or its absence) is
+    // checked against the channel here as a receiver checks its bind.
+    if (rc == 0) {
+        int32_t bad = mca_secure_session(s, def, &err);
+        if (bad != 0) {
+            qs_log("channel %s: request refused: %s", name.c_str(), err.c_str());
+            rc = bad;
+        }
+    }
+    std::shared_ptr<McaChannel> ch;
+    if (rc == 0) {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        ch = mca_entry(name);
+        if (g_table.ending)
+            rc = MQRC_Q_MGR_STOPPING;
+        else if (ch->stopped)
+            rc = MQRC_CHANNEL_NOT_AVAILABLE;
+        else if (ch->agentRunning && type == MQCHT_SERVER)
+            rc = MQRCCF_CHANNEL_IN_USE;
+        else if (type == MQCHT_SERVER) {
+            if (ch->thread.joinable())
+                ch->thread.detach();  // an ended agent of an earlier START: nothing waits for it
+            mca_begin_agent(ch.get(), def, MQCHS_STARTING);
+            ch->st.connName = s->peerAddress;
+        }
+    }
+    if (rc != 0) {
+        qs_log("channel %s: request from %s (queue manager %s) refused (reason %d)", name.c_str(),
+               s->peerAddress.c_str(), requesterQm.c_str(), static_cast<int>(rc));
+        wire_put_i32(&s->out, rc);
+        wire_put_i32(&s->out, 0);
+        return QS_END_AFTER_REPLY;
+    }
+    wire_put_i32(&s->out, 0);
+    if (type == MQCHT_SENDER) {
+        // Callback: the sender starts as START CHANNEL would start it, if it is not running.
+        wire_put_i32(&s->out, MCA_REQUEST_CALLBACK);
+        MQLONG src = mca_start(srv, name);
+        qs_log("channel %s: requested by %s (queue manager %s): %s", name.c_str(), s->peerAddress.c_str(),
+               requesterQm.c_str(), src == 0 ? "calling back" : "it runs already");
+        return QS_END_AFTER_REPLY;
+    }
+    wire_put_i32(&s->out, MCA_REQUEST_SERVE);
+    {
+        // A bound channel is no longer held to the connect deadline of client sessions.
+        std::lock_guard<std::mutex> lock(srv->lock);
+        s->isChannelAgent = 1;
+    }
+    std::span<const uint8_t> reply = wire_finish(&s->out);
+    if (wire_write_all(s->fd, reply) != WIRE_OK) {
+        std::lock_guard<std::mutex> lock(g_table.lock);
+        ch->agentRunning = 0;
+        ch->st.state = MQCHS_INACTIVE;
+        g_table.changed.notify_all();
+        return QS_STREAM_ENDED;
+    }
+    qs_log("channel %s starting: requested by %s (queue manager %s)", name.c_str(), s->peerAddress.c_str(),
+           requesterQm.c_str());
+    mca_server_serve(s, ch);
+    return QS_STREAM_ENDED;
 }
 
 MQLONG mca_stop(QsServer* srv, const std::string& name, MQLONG mode, int inactive)
@@ -263,9 +475,9 @@ static void fill_row(const McaStatus& st, MQLONG instType, QmObject* row)
     row->strs[MQCACH_CURRENT_LUWID] = mca_luwid_text(st.curLuwid);
     row->strs[MQCACH_LAST_LUWID] = mca_luwid_text(st.lastLuwid);
     row->ints[MQIACH_INDOUBT_STATUS] = st.indoubt ? 1 : 0;
+    row->ints[MQIACH_CHANNEL_STATUS] = st.state;
     if (instType == MQOT_SAVED_CHANNEL)
         return;
-    row->ints[MQIACH_CHANNEL_STATUS] = st.state;
     row->ints[MQIACH_CHANNEL_SUBSTATE] = st.substate;
     row->ints[MQIACH_MSGS] = static_cast<MQLONG>(st.msgs);
     row->ints[MQIACH_BATCHES] = static_cast<MQLONG>(st.batches);
@@ -280,6 +492,16 @@ static void fill_row(const McaStatus& st, MQLONG instType, QmObject* row)
         row->ints[MQIACH_SHORT_RETRIES_LEFT] = st.shortRetriesLeft;
         row->ints[MQIACH_LONG_RETRIES_LEFT] = st.longRetriesLeft;
     }
+    row->strs[MQCACH_MCA_USER_ID] = st.mcaUser;
+    row->ints[MQIACH_BATCH_SIZE] = st.batchSize;
+    row->ints[MQIACH_MAX_MSG_LENGTH] = st.maxMsgLength;
+    row->ints[MQIACH_HB_INTERVAL] = st.hbInt;
+    row->ints[MQIACH_NPM_SPEED] = st.npmSpeed;
+    row->ints[MQIACH_KEEP_ALIVE_INTERVAL] = st.kaInt;
+    row->ints[MQIACH_CURRENT_MSGS] = static_cast<MQLONG>(st.curMsgs);
+    row->strs[MQCACH_LOCAL_ADDRESS] = st.localAddress;
+    if (st.type == MQCHT_SENDER || st.type == MQCHT_SERVER)
+        row->ints[MQIACH_XMITQ_MSGS_AVAILABLE] = static_cast<MQLONG>(st.xqMsgsAvailable);
     row->strs[MQCACH_LAST_MSG_DATE] = st.lastMsgDate;
     row->strs[MQCACH_LAST_MSG_TIME] = st.lastMsgTime;
     if (st.startedAt != 0) {

@@ -47,6 +47,21 @@ int mca_stop_requested(McaChannel* ch, int forceOnly);
 
 // The sender's agent thread (mca_sender.cpp).
 void mca_sender_run(std::shared_ptr<McaChannel> ch);
+// A server's agent over the conversation a requester opened on a listener (mca_sender.cpp):
+// runs on the session's thread until the conversation ends.
+void mca_server_serve(QsSession* session, std::shared_ptr<McaChannel> ch);
+// The requester's agent thread (mca_sender.cpp): asks its partner to start, then receives.
+void mca_requester_run(std::shared_ptr<McaChannel> ch);
+// The receiving end over a requester's own connection fd (mca_receiver.cpp): reads the
+// server's bind and serves the channel; held is the requester's entry. Returns why it ended.
+const char* mca_receive_on_request(QsServer* srv, int fd, const WireInput& in, const std::string& peer,
+                                   std::shared_ptr<McaChannel> held);
+// Makes ch the fresh status of an agent about to run def. Caller holds the table's lock.
+void mca_begin_agent(McaChannel* ch, const QmObject& def, MQLONG state);
+// Copies what a status shows of the definition it runs (MCAUSER, HBINT, NPMSPEED, KAINT).
+void mca_status_from_def(McaStatus* st, const QmObject& def);
+// The local address of a connected socket as CONNAME writes it ("" when unknown).
+std::string mca_local_address(int fd);
 // Pings over a fresh connection (mca_sender.cpp).
 MQLONG mca_sender_ping(QsServer* srv, const QmObject& def, MQLONG dataLength);
 // Resolves a sender's in-doubt batch with its own connections (mca_sender.cpp).
@@ -58,5 +73,7 @@ int mca_read(WireInput* in, uint32_t* code, WireReader* r, McaChannel* ch);
 // Attributes of a channel definition, with a fallback.
 MQLONG mca_int(const QmObject& o, MQLONG sel, MQLONG dflt);
 std::string mca_str(const QmObject& o, MQLONG sel);
-// A connection of the channel agent to its own queue manager.
+// A connection of the channel agent to its own queue manager, with the queue manager's
+// authority, or (mca_connect_as) with that of the channel's MCAUSER when it names one.
 QeConn* mca_connect(QsServer* srv, const std::string& channel, MQLONG* rc);
+QeConn* mca_connect_as(QsServer* srv, const std::string& channel, const std::string& mcaUser, MQLONG* rc);

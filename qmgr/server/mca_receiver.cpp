@@ -46,6 +46,29 @@ int reply_rc(Receiver* rv, uint32_t code, int32_t rc)
     return mca_send(rv->session->fd, &rv->w, rv->ch.get());
 }
 
+// Puts an exception report in the batch's unit of work; one that cannot be put goes to the
+// dead-letter queue (and one that cannot go there either is logged and dropped).
+void send_report(Receiver* rv, QeReport* rep, const std::string& q, const std::string& qm, MQLONG reason)
+{
+    MQOD od = {MQOD_DEFAULT};
+    mca_name_copy(od.ObjectName, MQ_Q_NAME_LENGTH, rep->q);
+    mca_name_copy(od.ObjectQMgrName, MQ_Q_MGR_NAME_LENGTH, rep->qm);
+    MQPMO pmo = {MQPMO_DEFAULT};
+    pmo.Options = MQPMO_SYNCPOINT | MQPMO_SET_ALL_CONTEXT;
+    MQLONG cc = 0, rc = 0;
+    qe_put1(rv->conn, &od, nullptr, &rep->md, &pmo, rep->data, nullptr, nullptr, nullptr, &cc, &rc);
+    if (cc != MQCC_FAILED) {
+        qs_log("channel %s: exception report (feedback %d) for the message for %s at %s sent to %s at %s",
+               rv->name.c_str(), static_cast<int>(reason), q.c_str(), qm.c_str(), rep->q.c_str(),
+               rep->qm.empty() ? rv->srv->qmName.c_str() : rep->qm.c_str());
+        return;
+    }
+    MQLONG drc = mca_dead_letter(rv->srv, rv->conn, rc, rep->q, rep->qm, &rep->md, rep->data);
+    qs_log("channel %s: exception report for the message for %s at %s not put to %s (reason %d): %s",
+           rv->name.c_str(), q.c_str(), qm.c_str(), rep->q.c_str(), static_cast<int>(rc),
+           drc == 0 ? "put on the dead-letter queue" : "dropped");
+}
+
 // Delivers one transmission-queue message in the batch's unit of work. Returns 0, or the
 // reason when neither its target nor the dead-letter queue took it (the batch must fail).
 MQLONG deliver(Receiver* rv, std::span<const uint8_t> msg)
@@ -89,6 +112,11 @@ MQLONG deliver(Receiver* rv, std::span<const uint8_t> msg)
         if (stop || (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))))
             return MQRC_CONNECTION_BROKEN;
     }
+    // As IBM's receiving MCA does: an exception report when the message asks for one, then the
+    // message itself is discarded when it asks for that, else it goes to the dead-letter queue.
+    QeReport rep;
+    if (qe_exception_report(rv->srv->mgr, &md, body, rc, &rep))
+        send_report(rv, &rep, q, qm, rc);
     if (md.Report & MQRO_DISCARD_MSG) {
         qs_log("channel %s: message for %s at %s discarded (reason %d, MQRO_DISCARD_MSG)", rv->name.c_str(), q.c_str(),
                qm.c_str(), static_cast<int>(rc));
@@ -137,6 +165,7 @@ int32_t end_batch(Receiver* rv, int64_t lastSeq, std::span<const uint8_t> luwid)
     std::lock_guard<std::mutex> lock(mca_table()->lock);
     McaStatus& st = rv->ch->st;
     st.batches++;
+    st.curMsgs = 0;
     st.lastSeq = lastSeq;
     memcpy(st.lastLuwid, luwid.data(), MCA_LUWID_LENGTH);
     rv->ch->saved = st;
@@ -144,14 +173,20 @@ int32_t end_batch(Receiver* rv, int64_t lastSeq, std::span<const uint8_t> luwid)
     return 0;
 }
 
-// Checks the bind against this queue manager's definition. Returns 0 or the reason.
-int32_t check_bind(Receiver* rv, MQLONG senderType)
+// Checks the bind against this queue manager's definition. Returns 0 or the reason. The pairs
+// IBM allows: a sender or a server binds to a receiver or a requester; over the conversation
+// a requester opened (held non-null) only the server it asked, of the requester's own name.
+int32_t check_bind(Receiver* rv, MQLONG senderType, const McaChannel* held)
 {
     if (qmobj_find(rv->srv->store, MQOT_CHANNEL, rv->name, &rv->def) != 0)
         return MQRC_UNKNOWN_CHANNEL_NAME;
     MQLONG type = mca_int(rv->def, MQIACH_CHANNEL_TYPE, 0);
-    int ok = (senderType == MQCHT_SENDER && (type == MQCHT_RECEIVER || type == MQCHT_REQUESTER)) ||
-             (senderType == MQCHT_SERVER && (type == MQCHT_RECEIVER || type == MQCHT_REQUESTER));
+    if (held != nullptr)
+        return senderType == MQCHT_SERVER && type == MQCHT_REQUESTER && held->st.name == rv->name
+                   ? 0
+                   : MQRC_CHANNEL_CONFIG_ERROR;
+    int ok = (senderType == MQCHT_SENDER || senderType == MQCHT_SERVER) &&
+             (type == MQCHT_RECEIVER || type == MQCHT_REQUESTER);
     return ok ? 0 : MQRC_CHANNEL_CONFIG_ERROR;
 }
 
@@ -182,6 +217,18 @@ int32_t claim(Receiver* rv)
     return 0;
 }
 
+// The requester's own agent holds the entry already: the bind only makes it run.
+void adopt(Receiver* rv, std::shared_ptr<McaChannel> held)
+{
+    std::lock_guard<std::mutex> lock(mca_table()->lock);
+    rv->ch = std::move(held);
+    rv->ch->st.state = MQCHS_RUNNING;
+    rv->ch->st.substate = MQCHSSTATE_RECEIVING;
+    rv->ch->st.startedAt = time(nullptr);
+    rv->ch->fd = rv->session->fd;
+    mca_table()->changed.notify_all();
+}
+
 void release(Receiver* rv)
 {
     McaTable* t = mca_table();
@@ -191,6 +238,8 @@ void release(Receiver* rv)
     rv->ch->stopReq = 0;
     rv->ch->st.stopRequested = 0;
     rv->ch->st.state = rv->ch->stopped ? MQCHS_STOPPED : MQCHS_INACTIVE;
+    if (rv->ch->hasSaved)
+        rv->ch->saved = rv->ch->st;  // saved at the end of the channel too
     t->changed.notify_all();
 }
 
@@ -224,6 +273,7 @@ const char* serve(Receiver* rv, QsSession* s)
             }
             std::lock_guard<std::mutex> lock(mca_table()->lock);
             rv->ch->st.msgs++;
+            rv->ch->st.curMsgs++;
             rv->ch->st.curSeq = seq;
             time_t now = time(nullptr);
             struct tm tmv;
@@ -270,10 +320,11 @@ const char* serve(Receiver* rv, QsSession* s)
     }
 }
 
-}  // namespace
-
-int qs_handle_mca_bind(QsSession* s, WireReader* r)
+// Serves a bind and then the channel over s. held: the entry of the requester whose
+// conversation this is (null on a listener's session). *why says how the channel ended.
+int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held, const char** why)
 {
+    *why = "bind refused";
     if (!s->tcp || s->conn != nullptr)
         return QS_PROTOCOL_ERROR;
     Receiver rv;
@@ -287,7 +338,7 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         wire_get_i32(r, &flags) || wire_get_i64(r, &senderSeq) || !wire_reader_done(r) || rv.name.empty() ||
         batch < 1 || maxMsgL < 0 || senderSeq < 0)
         return QS_PROTOCOL_ERROR;
-    int32_t rc = check_bind(&rv, senderType);
+    int32_t rc = check_bind(&rv, senderType, held.get());
     if (rc != 0) {
         qs_log("channel %s: bind from %s (queue manager %s) refused: %s", rv.name.c_str(), s->peerAddress.c_str(),
                senderQm.c_str(),
@@ -310,7 +361,9 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         s->isChannelAgent = 1;
     }
     MQLONG cc = 0, orc = 0;
-    if (!ping) {
+    if (!ping && held != nullptr) {
+        adopt(&rv, held);
+    } else if (!ping) {
         rc = claim(&rv);
         if (rc != 0) {
             qs_log("channel %s: bind from %s refused: %s", rv.name.c_str(), s->peerAddress.c_str(),
@@ -322,7 +375,9 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         std::lock_guard<std::mutex> lock(mca_table()->lock);
         rv.ch = std::make_shared<McaChannel>();  // a ping is counted nowhere
     }
-    rv.conn = mca_connect(rv.srv, rv.name, &orc);
+    // Puts are made with the authority of the channel's MCAUSER when it names one.
+    std::string mcaUser = mca_str(rv.def, MQCACH_MCA_USER_ID);
+    rv.conn = mca_connect_as(rv.srv, rv.name, mcaUser, &orc);
     if (rv.conn != nullptr)
         orc = mca_syncq_open(rv.srv, rv.conn, &rv.syncq);
     if (orc == 0)
@@ -343,7 +398,7 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         qs_log("channel %s: cannot serve a bind: reason %d", rv.name.c_str(), static_cast<int>(orc));
         if (rv.conn != nullptr)
             qe_disconnect(rv.conn, 0);
-        if (!ping)
+        if (!ping && held == nullptr)
             release(&rv);
         wire_put_i32(&s->out, MQRC_RESOURCE_PROBLEM);
         return QS_END_AFTER_REPLY;
@@ -360,6 +415,10 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
     {
         std::lock_guard<std::mutex> lock(mca_table()->lock);
         rv.ch->st.remoteQm = senderQm;
+        mca_status_from_def(&rv.ch->st, rv.def);
+        rv.ch->st.batchSize = std::min<int32_t>(batch, myBatch);
+        rv.ch->st.maxMsgLength = maxNeg;
+        rv.ch->st.localAddress = mca_local_address(s->fd);
         rv.ch->st.lastSeq = rv.sync.lastSeq;
         rv.ch->st.curSeq = rv.sync.lastSeq;
         memcpy(rv.ch->st.lastLuwid, rv.sync.lastLuwid, MCA_LUWID_LENGTH);
@@ -370,6 +429,10 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
     wire_put_i32(&s->out, maxNeg);
     wire_put_i64(&s->out, rv.sync.lastSeq);
     wire_put_block(&s->out, rv.sync.lastLuwid, MCA_LUWID_LENGTH);
+    MQLONG qmCcsid = 1208;
+    qmobj_get_int(rv.srv->store, MQOT_Q_MGR, rv.srv->qmName, MQIA_CODED_CHAR_SET_ID, &qmCcsid);
+    wire_put_i32(&s->out, qmCcsid);
+    wire_put_i32(&s->out, MQENC_NATIVE);
     std::span<const uint8_t> reply = wire_finish(&s->out);
     const char* endReason = "connection lost";
     if (qs_session_write(s, reply) == WIRE_OK) {
@@ -382,9 +445,45 @@ int qs_handle_mca_bind(QsSession* s, WireReader* r)
         endReason = serve(&rv, s);
     }
     qe_disconnect(rv.conn, 0);  // an unfinished batch is backed out
-    if (!ping) {
+    *why = endReason != nullptr ? endReason : "closed by the partner";
+    if (!ping && held == nullptr) {
         release(&rv);
-        qs_log("channel %s ended: %s", rv.name.c_str(), endReason != nullptr ? endReason : "closed by the partner");
+        qs_log("channel %s ended: %s", rv.name.c_str(), *why);
     }
     return QS_STREAM_ENDED;
+}
+
+}  // namespace
+
+int qs_handle_mca_bind(QsSession* s, WireReader* r)
+{
+    const char* why = nullptr;
+    return bind_and_serve(s, r, nullptr, &why);
+}
+
+const char* mca_receive_on_request(QsServer* srv, int fd, const WireInput& in, const std::string& peer,
+                                   std::shared_ptr<McaChannel> held)
+{
+    // The conversation is run as a listener's session would run it, on this thread.
+    auto s = std::make_unique<QsSession>();
+    s->server = srv;
+    s->fd = fd;
+    s->tcp = 1;
+    s->peerAddress = peer;
+    s->in = in;
+    s->in.maxPayload = 65536;  // until bound, as on a listener
+    uint32_t code = 0;
+    WireReader r;
+    if (mca_read(&s->in, &code, &r, held.get()) != 0)
+        return "the partner did not bind";
+    if (code != WIRE_MCA_BIND)
+        return "unexpected frame";
+    wire_begin(&s->out, WIRE_MCA_BIND, 1);
+    const char* why = nullptr;
+    int hs = bind_and_serve(s.get(), &r, held, &why);
+    if (hs == QS_END_AFTER_REPLY)
+        (void)mca_send(fd, &s->out, held.get());
+    else if (hs == QS_PROTOCOL_ERROR)
+        why = "malformed bind";
+    return why;
 }

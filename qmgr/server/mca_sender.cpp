@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -34,6 +35,12 @@ struct Sender {
     MQHOBJ syncq = MQHO_NONE;
     McaSync sync;
     int fd = -1;
+    int borrowedFd = 0;             // fd is a listener session's: that session closes it
+    int qmgrEnding = 0;             // the queue manager's end ended the agent
+    int64_t lastHeardMs = 0;        // when the partner last answered (steady clock)
+    int32_t partnerCcsid = 0;       // the receiving queue manager's CCSID and encoding (bind)
+    int32_t partnerEncoding = MQENC_NATIVE;
+    int convertWarned = 0;          // a failed CONVERT(YES) conversion was logged
     WireInput in;
     WireWriter w;
     int32_t batchSize = 50;
@@ -68,8 +75,11 @@ void close_partner(Sender* s)
         return;
     int fd = s->fd;
     set_fd(s, -1);
-    mca_tls_forget(fd);
-    close(fd);
+    if (!s->borrowedFd) {
+        mca_tls_forget(fd);
+        close(fd);
+    }
+    s->borrowedFd = 0;
     s->in = WireInput();
 }
 
@@ -233,6 +243,7 @@ int read_reply(Sender* s, uint32_t expect, WireReader* r, int32_t* rc)
     uint32_t code = 0;
     if (mca_read(&s->in, &code, r, s->ch) != 0 || code != expect || wire_get_i32(r, rc) != 0)
         return 1;
+    s->lastHeardMs = now_ms();
     return 0;
 }
 
@@ -267,18 +278,27 @@ int bind_partner(Sender* s, int32_t flags)
                static_cast<int>(rc));
         return OUT_RETRY;
     }
+    int32_t ccsid = 0, encoding = MQENC_NATIVE;
     if (wire_get_string(&r, &rqm, MQ_Q_MGR_NAME_LENGTH) || wire_get_i32(&r, &batch) || wire_get_i32(&r, &maxMsgL) ||
         wire_get_i64(&r, &remoteSeq) || wire_get_block(&r, &luwid, MCA_LUWID_LENGTH) ||
-        luwid.size() != MCA_LUWID_LENGTH || !wire_reader_done(&r) || batch < 1 || maxMsgL < 0) {
+        luwid.size() != MCA_LUWID_LENGTH || wire_get_i32(&r, &ccsid) || wire_get_i32(&r, &encoding) ||
+        !wire_reader_done(&r) || batch < 1 || maxMsgL < 0) {
         qs_log("channel %s: malformed bind answer from the partner", s->name.c_str());
         return OUT_RETRY;
     }
     s->batchSize = batch;
+    s->partnerCcsid = ccsid;
+    s->partnerEncoding = encoding;
     s->maxMsgLength = maxMsgL == 0 ? 100 * 1024 * 1024 : maxMsgL;
     s->remoteQm = rqm;
     if (s->ch != nullptr) {
+        std::string local = mca_local_address(s->fd);
         std::lock_guard<std::mutex> lock(mca_table()->lock);
         s->ch->st.remoteQm = rqm;
+        s->ch->st.batchSize = batch;
+        s->ch->st.maxMsgLength = maxMsgL;
+        s->ch->st.localAddress = local;
+        mca_status_from_def(&s->ch->st, s->def);
     }
     if (flags & MCA_BIND_PING)
         return OUT_DISCONNECT;
@@ -354,12 +374,60 @@ MQLONG get_next(Sender* s, int64_t waitMs, MQMD* md, std::vector<uint8_t>* data)
     return cc == MQCC_FAILED ? rc : MQRC_NONE;
 }
 
+// Notes how many messages wait on the transmission queue (XQMSGSA).
+void note_xmitq_depth(Sender* s)
+{
+    if (s->ch == nullptr || s->xq == MQHO_NONE)
+        return;
+    MQLONG sel = MQIA_CURRENT_Q_DEPTH, depth = 0, cc = 0, rc = 0;
+    qe_inq(s->conn, s->xq, std::span<const MQLONG>(&sel, 1), std::span<MQLONG>(&depth, 1), {}, &cc, &rc);
+    if (cc == MQCC_FAILED)
+        return;
+    std::lock_guard<std::mutex> lock(mca_table()->lock);
+    s->ch->st.xqMsgsAvailable = depth;
+}
+
+// CONVERT(YES): converts a transmission-queue message's data to the partner's character set
+// and encoding, as the partner's MQGET with MQGMO_CONVERT would, and its MQXQH's descriptor
+// with it. Data without a format, or that cannot be converted, is sent as it is.
+void convert_for_partner(Sender* s, std::vector<uint8_t>* msg)
+{
+    if (s->partnerCcsid <= 0 || msg->size() < sizeof(MQXQH))
+        return;
+    MQXQH xqh;
+    memcpy(&xqh, msg->data(), sizeof xqh);
+    MQMD md = {MQMD_DEFAULT};
+    memcpy(&md, &xqh.MsgDesc, sizeof(MQMD1));
+    md.Version = MQMD_VERSION_1;
+    if (memcmp(md.Format, MQFMT_NONE, MQ_FORMAT_LENGTH) == 0 ||
+        (md.CodedCharSetId == s->partnerCcsid && md.Encoding == s->partnerEncoding))
+        return;
+    std::vector<uint8_t> out;
+    MQLONG enc = 0, ccsid = 0;
+    MQLONG rc = qe_convert_data(std::span<const uint8_t>(*msg).subspan(sizeof xqh), md, s->partnerEncoding,
+                                s->partnerCcsid, &out, &enc, &ccsid);
+    if (rc != MQRC_NONE) {
+        if (!s->convertWarned)
+            qs_log("channel %s: a message of CCSID %d is sent unconverted (reason %d)", s->name.c_str(),
+                   static_cast<int>(md.CodedCharSetId), static_cast<int>(rc));
+        s->convertWarned = 1;
+        return;
+    }
+    xqh.MsgDesc.Encoding = enc;
+    xqh.MsgDesc.CodedCharSetId = ccsid;
+    msg->resize(sizeof xqh + out.size());
+    memcpy(msg->data(), &xqh, sizeof xqh);
+    if (!out.empty())
+        memcpy(msg->data() + sizeof xqh, out.data(), out.size());
+}
+
 // Sends batches until the channel ends. Returns an Outcome.
 int run_batches(Sender* s)
 {
     MQLONG discInt = mca_int(s->def, MQIACH_DISC_INTERVAL, 6000);
     MQLONG hbInt = mca_int(s->def, MQIACH_HB_INTERVAL, 300);
     MQLONG batchInt = mca_int(s->def, MQIACH_BATCH_INTERVAL, 0);
+    int convert = mca_int(s->def, MQIACH_DATA_CONVERSION, MQCDC_NO_SENDER_CONVERSION) == MQCDC_SENDER_CONVERSION;
     int64_t idleSince = now_ms(), lastTraffic = idleSince;
     MQMD md;
     std::vector<uint8_t> data;
@@ -370,7 +438,15 @@ int run_batches(Sender* s)
         }
         MQLONG rc = get_next(s, IDLE_SLICE_MS, &md, &data);
         if (rc == MQRC_NO_MSG_AVAILABLE) {
+            // An idle sender notices a partner that has ended the conversation (its channel
+            // stopped, its queue manager gone) without waiting for the next batch or heartbeat.
+            struct pollfd p = {s->fd, POLLRDHUP, 0};
+            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                qs_log("channel %s: the partner ended the conversation", s->name.c_str());
+                return OUT_RETRY;
+            }
             int64_t t = now_ms();
+            note_xmitq_depth(s);
             if (discInt > 0 && t - idleSince >= static_cast<int64_t>(discInt) * 1000) {
                 qs_log("channel %s: no messages for %d seconds (DISCINT): ending", s->name.c_str(),
                        static_cast<int>(discInt));
@@ -393,6 +469,7 @@ int run_batches(Sender* s)
             MQLONG cc = 0, brc = 0;
             qe_back(s->conn, &cc, &brc);
             if (rc == MQRC_Q_MGR_QUIESCING || rc == MQRC_Q_MGR_STOPPING || rc == MQRC_CONNECTION_BROKEN) {
+                s->qmgrEnding = 1;
                 close_conversation(s);
                 return OUT_STOP;
             }
@@ -416,6 +493,8 @@ int run_batches(Sender* s)
             std::array<uint8_t, MQ_MSG_ID_LENGTH> id;
             memcpy(id.data(), md.MsgId, MQ_MSG_ID_LENGTH);
             next.indoubtIds.push_back(id);
+            if (convert)
+                convert_for_partner(s, &data);
             wire_begin(&s->w, WIRE_MCA_MSG, 0);
             wire_put_i64(&s->w, seq);
             wire_put_block(&s->w, data.data(), data.size());
@@ -428,6 +507,7 @@ int run_batches(Sender* s)
             {
                 std::lock_guard<std::mutex> lock(mca_table()->lock);
                 s->ch->st.msgs++;
+                s->ch->st.curMsgs++;
                 s->ch->st.curSeq = seq;
                 time_t now = time(nullptr);
                 struct tm tmv;
@@ -450,6 +530,22 @@ int run_batches(Sender* s)
             rc = get_next(s, left > 0 ? left : 0, &md, &data);
             if (rc != MQRC_NONE)
                 break;  // the batch ends with what it has; a real failure shows at the next get
+        }
+        // Batch heartbeat (BATCHHB, milliseconds): when the partner has not been heard from for
+        // that long, it must answer a heartbeat before the batch may become in doubt; when it
+        // does not, the batch is backed out (not in doubt) and stays to be sent again.
+        MQLONG batchHb = mca_int(s->def, MQIACH_BATCH_HB, 0);
+        if (batchHb > 0 && now_ms() - s->lastHeardMs >= batchHb) {
+            wire_begin(&s->w, WIRE_MCA_HEARTBEAT, 1);
+            WireReader hr;
+            int32_t hrc = 0;
+            if (mca_send(s->fd, &s->w, s->ch) != 0 || read_reply(s, WIRE_MCA_HEARTBEAT, &hr, &hrc) != 0) {
+                MQLONG cc = 0, brc = 0;
+                qe_back(s->conn, &cc, &brc);
+                qs_log("channel %s: the partner did not answer the batch heartbeat: the batch is backed out",
+                       s->name.c_str());
+                return OUT_RETRY;
+            }
         }
         // End of batch: in doubt until the partner has committed.
         next.indoubt = 1;
@@ -512,16 +608,37 @@ int run_batches(Sender* s)
         {
             std::lock_guard<std::mutex> lock(mca_table()->lock);
             s->ch->st.substate = MQCHSSTATE_IN_MQGET;
+            s->ch->st.curMsgs = 0;
             s->ch->saved = s->ch->st;
             s->ch->hasSaved = 1;
         }
+        note_xmitq_depth(s);
         idleSince = lastTraffic = now_ms();
     }
 }
 
-}  // namespace
+// The end of an agent: STOPPED after a failure or a stop that asks for it, else INACTIVE.
+void finish_agent(const std::shared_ptr<McaChannel>& chp, int outcome)
+{
+    McaTable* t = mca_table();
+    std::lock_guard<std::mutex> lock(t->lock);
+    int toStopped = outcome == OUT_FATAL || (outcome == OUT_STOP && chp->stopped && !t->ending);
+    chp->st.state = toStopped ? MQCHS_STOPPED : MQCHS_INACTIVE;
+    chp->st.substate = MQCHSSTATE_OTHER;
+    chp->stopped = toStopped;
+    chp->agentRunning = 0;
+    chp->st.stopRequested = 0;
+    chp->stopReq = 0;
+    // The status is saved when the channel ends too (once it has moved a batch).
+    if (chp->hasSaved)
+        chp->saved = chp->st;
+    t->changed.notify_all();
+    qs_log("channel %s ended (%s)", chp->st.name.c_str(), toStopped ? "STOPPED" : "INACTIVE");
+}
 
-void mca_sender_run(std::shared_ptr<McaChannel> chp)
+// The sending agent. With session non-null it sends over that session's conversation (a
+// requester asked this server for it) and ends with it: only a caller retries.
+void run_sender(std::shared_ptr<McaChannel> chp, QsSession* session)
 {
     McaTable* t = mca_table();
     Sender s;
@@ -529,7 +646,12 @@ void mca_sender_run(std::shared_ptr<McaChannel> chp)
     s.ch = chp.get();
     s.name = chp->st.name;
     int outcome = OUT_FATAL;
-    if (qmobj_find(s.srv->store, MQOT_CHANNEL, s.name, &s.def) == 0 && open_local(&s, 1) == 0) {
+    int opened = qmobj_find(s.srv->store, MQOT_CHANNEL, s.name, &s.def) == 0 && open_local(&s, 1) == 0;
+    if (opened && session == nullptr && s.sync.runState != MCA_RUN_ACTIVE) {
+        s.sync.runState = MCA_RUN_ACTIVE;  // a restarted queue manager starts it again
+        (void)sync_commit(&s);
+    }
+    if (opened) {
         s.seqWrap = mca_int(s.def, MQIACH_SEQUENCE_NUMBER_WRAP, 999999999);
         MQLONG shortLeft = mca_int(s.def, MQIACH_SHORT_RETRY, 10);
         MQLONG longLeft = mca_int(s.def, MQIACH_LONG_RETRY, 999999999);
@@ -544,7 +666,16 @@ void mca_sender_run(std::shared_ptr<McaChannel> chp)
                 break;
             }
             mca_set_state(s.ch, MQCHS_BINDING, MQCHSSTATE_NET_CONNECTING);
-            outcome = connect_partner(&s) != 0 ? static_cast<int>(OUT_RETRY) : bind_partner(&s, 0);
+            if (session != nullptr) {
+                struct timeval tv = {REPLY_TIMEOUT_S, 0};
+                setsockopt(session->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+                set_fd(&s, session->fd);
+                s.borrowedFd = 1;
+                s.in = session->in;
+                outcome = bind_partner(&s, 0);
+            } else {
+                outcome = connect_partner(&s) != 0 ? static_cast<int>(OUT_RETRY) : bind_partner(&s, 0);
+            }
             if (outcome == OUT_DISCONNECT) {
                 shortLeft = mca_int(s.def, MQIACH_SHORT_RETRY, 10);
                 longLeft = mca_int(s.def, MQIACH_LONG_RETRY, 999999999);
@@ -557,6 +688,10 @@ void mca_sender_run(std::shared_ptr<McaChannel> chp)
                 outcome = run_batches(&s);
             }
             close_partner(&s);
+            if (outcome == OUT_RETRY && session != nullptr) {
+                outcome = OUT_DISCONNECT;  // the requester asks again when it wants to
+                break;
+            }
             if (outcome != OUT_RETRY)
                 break;
             MQLONG waitS = 0;
@@ -584,17 +719,86 @@ void mca_sender_run(std::shared_ptr<McaChannel> chp)
             }
         }
     }
+    if (opened && session == nullptr) {
+        // Ended by the queue manager's end it stays active, to start again with it.
+        int runState = MCA_RUN_ACTIVE;
+        {
+            std::lock_guard<std::mutex> lock(t->lock);
+            if ((!t->ending && !s.qmgrEnding) || outcome == OUT_FATAL)
+                runState = outcome == OUT_FATAL || (outcome == OUT_STOP && chp->stopped) ? MCA_RUN_STOPPED
+                                                                                          : MCA_RUN_NONE;
+        }
+        if (runState != s.sync.runState) {
+            s.sync.runState = runState;
+            (void)sync_commit(&s);
+        }
+    }
     close_local(&s);
-    std::lock_guard<std::mutex> lock(t->lock);
-    int toStopped = outcome == OUT_FATAL || (outcome == OUT_STOP && chp->stopped && !t->ending);
-    chp->st.state = toStopped ? MQCHS_STOPPED : MQCHS_INACTIVE;
-    chp->st.substate = MQCHSSTATE_OTHER;
-    chp->stopped = toStopped;
-    chp->agentRunning = 0;
-    chp->st.stopRequested = 0;
-    chp->stopReq = 0;
-    t->changed.notify_all();
-    qs_log("channel %s ended (%s)", s.name.c_str(), toStopped ? "STOPPED" : "INACTIVE");
+    finish_agent(chp, outcome);
+}
+
+}  // namespace
+
+void mca_sender_run(std::shared_ptr<McaChannel> chp)
+{
+    run_sender(std::move(chp), nullptr);
+}
+
+void mca_server_serve(QsSession* session, std::shared_ptr<McaChannel> chp)
+{
+    run_sender(std::move(chp), session);
+}
+
+void mca_requester_run(std::shared_ptr<McaChannel> chp)
+{
+    McaTable* t = mca_table();
+    Sender s;
+    s.srv = t->srv;
+    s.ch = chp.get();
+    s.name = chp->st.name;
+    int outcome = OUT_FATAL;
+    if (qmobj_find(s.srv->store, MQOT_CHANNEL, s.name, &s.def) != 0) {
+        finish_agent(chp, outcome);
+        return;
+    }
+    mca_set_state(s.ch, MQCHS_BINDING, MQCHSSTATE_NET_CONNECTING);
+    if (connect_partner(&s) == 0) {
+        mca_set_state(s.ch, MQCHS_REQUESTING, MQCHSSTATE_OTHER);
+        wire_begin(&s.w, WIRE_MCA_REQUEST, 1);
+        wire_put_string(&s.w, s.name);
+        wire_put_i32(&s.w, MQCHT_REQUESTER);
+        wire_put_string(&s.w, s.srv->qmName);
+        WireReader r;
+        int32_t rc = 0, mode = 0;
+        if (mca_send(s.fd, &s.w, s.ch) != 0 || read_reply(&s, WIRE_MCA_REQUEST, &r, &rc) != 0) {
+            qs_log("channel %s: the partner did not answer the request", s.name.c_str());
+        } else if (rc != 0) {
+            const char* why = rc == MQRC_UNKNOWN_CHANNEL_NAME     ? "the channel is not defined there"
+                              : rc == MQRC_CHANNEL_CONFIG_ERROR   ? "its channel there is no sender or server"
+                              : rc == MQRC_CHANNEL_NOT_AVAILABLE  ? "its channel there is stopped"
+                              : rc == MQRCCF_CHANNEL_IN_USE       ? "its channel there is in use"
+                                                                  : "refused";
+            qs_log("channel %s: request refused by the remote queue manager: %s (reason %d)", s.name.c_str(), why,
+                   static_cast<int>(rc));
+        } else if (wire_get_i32(&r, &mode) != 0 || !wire_reader_done(&r) ||
+                   (mode != MCA_REQUEST_SERVE && mode != MCA_REQUEST_CALLBACK)) {
+            qs_log("channel %s: malformed answer to the request", s.name.c_str());
+        } else if (mode == MCA_REQUEST_CALLBACK) {
+            // The partner's sender calls this queue manager back: its bind starts this end.
+            qs_log("channel %s: the partner's sender will call back", s.name.c_str());
+            outcome = OUT_DISCONNECT;
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(t->lock);
+                chp->st.connName = mca_str(s.def, MQCACH_CONNECTION_NAME);
+            }
+            const char* why = mca_receive_on_request(s.srv, s.fd, s.in, chp->st.connName, chp);
+            qs_log("channel %s ended: %s", s.name.c_str(), why != nullptr ? why : "closed by the partner");
+            outcome = mca_stop_requested(s.ch, 0) ? OUT_STOP : OUT_DISCONNECT;
+        }
+    }
+    close_partner(&s);
+    finish_agent(chp, outcome);
 }
 
 MQLONG mca_sender_ping(QsServer* srv, const QmObject& def, MQLONG dataLength)

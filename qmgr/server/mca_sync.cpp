@@ -24,7 +24,7 @@ struct SyncImage {
     int64_t indoubtSeq;
     uint8_t indoubtLuwid[MCA_LUWID_LENGTH];
     int32_t indoubtCount;
-    int32_t reserved;
+    int32_t runState;          // MCA_RUN_* (0 in records written before it was kept)
 };
 
 constexpr int32_t SYNC_MAX_IDS = 10000;  // BATCHSZ is at most 9999
@@ -73,6 +73,7 @@ MQLONG mca_sync_read(QeConn* conn, MQHOBJ syncq, char side, const std::string& c
     memcpy(out->lastLuwid, img.lastLuwid, MCA_LUWID_LENGTH);
     out->indoubt = img.indoubt != 0;
     out->resetPending = img.resetPending != 0;
+    out->runState = img.runState;
     out->indoubtSeq = img.indoubtSeq;
     memcpy(out->indoubtLuwid, img.indoubtLuwid, MCA_LUWID_LENGTH);
     out->indoubtIds.resize(static_cast<size_t>(img.indoubtCount));
@@ -107,6 +108,7 @@ MQLONG mca_sync_write(QeConn* conn, MQHOBJ syncq, char side, const std::string& 
     memcpy(img.lastLuwid, rec.lastLuwid, MCA_LUWID_LENGTH);
     img.indoubt = rec.indoubt;
     img.resetPending = rec.resetPending;
+    img.runState = rec.runState;
     img.indoubtSeq = rec.indoubtSeq;
     memcpy(img.indoubtLuwid, rec.indoubtLuwid, MCA_LUWID_LENGTH);
     img.indoubtCount = static_cast<int32_t>(rec.indoubtIds.size());

@@ -181,6 +181,7 @@ int main(int argc, char** argv)
     qs_accept_reserve_init();
     qs_log("queue manager %s started", srv.qmName.c_str());
     mca_init(&srv);
+    mca_restart(&srv);  // before the channel initiator: a trigger must find a stopped channel stopped
     qs_chinit_start(&srv);
     qs_listeners_autostart(&srv);
     // Local requests are answered only from here on, so that a queue manager that answers its

@@ -69,6 +69,8 @@
 //   WIRE_CTL_PING req: -                              rep: cc, rc
 //   WIRE_MCA_BIND first request of a message channel's sending end on a TCP listener (the
 //                 frames after it, WIRE_MCA_*, are the channel's own: see qmgr/server/mca.h)
+//   WIRE_MCA_REQUEST first request of a requester channel on its partner's TCP listener
+//                 (qmgr/server/mca.h)
 //   WIRE_CTL_MQSC req: block script                   rep: cc, rc, i32 failed, block replyText
 //   WIRE_CTL_CMDSERV req: i32 action (0 show, 1 start, 2 stop)
 //                 rep: cc, rc (the action's reason), i32 status (MQSVC_STATUS_* after it)
@@ -105,7 +107,8 @@ enum WireCode : uint32_t {
     WIRE_MCA_PING = 23,
     WIRE_MCA_HEARTBEAT = 24,
     WIRE_MCA_CLOSE = 25,
-    WIRE_SHM = 26,
+    WIRE_MCA_REQUEST = 26,
+    WIRE_SHM = 27,
     WIRE_CTL_PING = 100,
     WIRE_CTL_MQSC = 101,
     WIRE_CTL_CMDSERV = 102,

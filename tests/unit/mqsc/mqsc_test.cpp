@@ -202,6 +202,49 @@ TEST_F(MqscCases, DefinitionsLifecycle)
     for (const Case& c : cases) EXPECT_EQ(go(c.command, c.status), c.reply) << c.command;
 }
 
+// Server and requester channels take IBM's attributes: a server those of a sender (CONNAME
+// optional) and SSLCAUTH, a requester those of a receiver and of an end that calls its partner.
+TEST_F(MqscCases, ServerAndRequesterChannelsTakeIbmsAttributes)
+{
+    const Case cases[] = {
+        {"DEFINE CHANNEL(SV1) CHLTYPE(SVR) XMITQ(XQ)", 0, "QMS1001I: Channel SV1 defined.\n"},
+        {"DEFINE CHANNEL(SV2) CHLTYPE(SVR) XMITQ(XQ) CONNAME('h(1)') SSLCAUTH(OPTIONAL) BATCHHB(100) CONVERT(YES)", 0,
+         "QMS1001I: Channel SV2 defined.\n"},
+        {"DEFINE CHANNEL(SV3) CHLTYPE(SVR) MRRTY(1)", 1, "QMS9003E: Keyword MRRTY is not valid here.\n"},
+        {"DEFINE CHANNEL(SV3) CHLTYPE(SVR) PUTAUT(CTX)", 1, "QMS9003E: Keyword PUTAUT is not valid here.\n"},
+        {"DEFINE CHANNEL(D1) CHLTYPE(SDR) SSLCAUTH(OPTIONAL)", 1, "QMS9003E: Keyword SSLCAUTH is not valid here.\n"},
+        {"DEFINE CHANNEL(R1) CHLTYPE(RQSTR) CONNAME('h(2)') MRRTY(3) PUTAUT(CTX) LOCLADDR('127.0.0.1')", 0,
+         "QMS1001I: Channel R1 defined.\n"},
+        {"DEFINE CHANNEL(R2) CHLTYPE(RQSTR) XMITQ(XQ)", 1, "QMS9003E: Keyword XMITQ is not valid here.\n"},
+        {"DEFINE CHANNEL(R2) CHLTYPE(RQSTR) DISCINT(5)", 1, "QMS9003E: Keyword DISCINT is not valid here.\n"},
+        {"DEFINE CHANNEL(R2) CHLTYPE(RQSTR) SHORTRTY(5)", 1, "QMS9003E: Keyword SHORTRTY is not valid here.\n"},
+        {"DEFINE CHANNEL(V1) CHLTYPE(RCVR) CONNAME('h(3)')", 1, "QMS9003E: Keyword CONNAME is not valid here.\n"},
+        {"DIS CHL(SV*) CONNAME XMITQ SSLCAUTH DISCINT SHORTRTY BATCHHB CONVERT", 0,
+         "QMS2001I: Channel details.\n   CHANNEL(SV1)                            CHLTYPE(SVR)\n"
+         "   BATCHHB(0)                              CONNAME( )\n"
+         "   CONVERT(NO)                             DISCINT(6000)\n"
+         "   SHORTRTY(10)                            SSLCAUTH(REQUIRED)\n"
+         "   XMITQ(XQ)\n"
+         "QMS2001I: Channel details.\n   CHANNEL(SV2)                            CHLTYPE(SVR)\n"
+         "   BATCHHB(100)                            CONNAME(h(1))\n"
+         "   CONVERT(YES)                            DISCINT(6000)\n"
+         "   SHORTRTY(10)                            SSLCAUTH(OPTIONAL)\n"
+         "   XMITQ(XQ)\n"},
+        {"DIS CHL(R1) CONNAME MRRTY MRTMR PUTAUT MCATYPE LOCLADDR", 0,
+         "QMS2001I: Channel details.\n   CHANNEL(R1)                             CHLTYPE(RQSTR)\n"
+         "   CONNAME(h(2))                           LOCLADDR(127.0.0.1)\n"
+         "   MCATYPE(PROCESS)                        MRRTY(3)\n"
+         "   MRTMR(1000)                             PUTAUT(CTX)\n"},
+        {"DIS CHANNEL(*) CHLTYPE(RQSTR)", 0,
+         "QMS2001I: Channel details.\n   CHANNEL(R1)                             CHLTYPE(RQSTR)\n"
+         "QMS2001I: Channel details.\n   CHANNEL(SYSTEM.DEF.REQUESTER)           CHLTYPE(RQSTR)\n"},
+        {"DIS CHANNEL(SYSTEM.DEF.SERVER) CONNAME XMITQ", 0,
+         "QMS2001I: Channel details.\n   CHANNEL(SYSTEM.DEF.SERVER)              CHLTYPE(SVR)\n"
+         "   CONNAME( )                              XMITQ( )\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(go(c.command, c.status), c.reply) << c.command;
+}
+
 TEST_F(MqscCases, BadCommandsChangeNothing)
 {
     uint64_t before = qmobj_generation(store);
