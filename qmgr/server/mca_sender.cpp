@@ -777,7 +777,7 @@ void mca_requester_run(std::shared_ptr<McaChannel> chp)
                               : rc == MQRC_CHANNEL_CONFIG_ERROR   ? "its channel there is no sender or server"
                               : rc == MQRC_CHANNEL_NOT_AVAILABLE  ? "its channel there is stopped"
                               : rc == MQRCCF_CHANNEL_IN_USE       ? "its channel there is in use"
-                                                                  : "refused";
+                                                                  : mca_refusal_text(rc);
             qs_log("channel %s: request refused by the remote queue manager: %s (reason %d)", s.name.c_str(), why,
                    static_cast<int>(rc));
         } else if (wire_get_i32(&r, &mode) != 0 || !wire_reader_done(&r) ||
