@@ -179,6 +179,9 @@ int mca_secure_socket(QsServer* srv, int fd, const QmObject& channel, int isSend
 int32_t mca_secure_session(QsSession* s, const QmObject& channel, std::string* err);
 // The TLS stream of a channel socket, or null when it is plain.
 WireStream* mca_tls_stream(int fd);
+// A requester's own connection run as a receiving session: the session sees the TLS its connect
+// made (s->tls then points at the stream the table owns: the session must not free it).
+void mca_tls_session_view(int fd, QsSession* s);
 // Drops a socket's stream (freeing it when the sender made it); called before the close.
 void mca_tls_forget(int fd);
 // Adds what the handshake of a channel socket settled to a DISPLAY CHSTATUS row.

@@ -413,7 +413,7 @@ int qs_handle_mca_request(QsSession* s, WireReader* r)
         s->isChannelAgent = 1;
     }
     std::span<const uint8_t> reply = wire_finish(&s->out);
-    if (wire_write_all(s->fd, reply) != WIRE_OK) {
+    if (wire_write_stream(s->fd, mca_tls_stream(s->fd), reply) != WIRE_OK) {
         std::lock_guard<std::mutex> lock(g_table.lock);
         ch->agentRunning = 0;
         ch->st.state = MQCHS_INACTIVE;

@@ -472,6 +472,7 @@ const char* mca_receive_on_request(QsServer* srv, int fd, const WireInput& in, c
     s->peerAddress = peer;
     s->in = in;
     s->in.maxPayload = 65536;  // until bound, as on a listener
+    mca_tls_session_view(fd, s.get());
     uint32_t code = 0;
     WireReader r;
     if (mca_read(&s->in, &code, &r, held.get()) != 0)

@@ -30,6 +30,7 @@ struct McaTlsEntry {
     int owned = 0;
     int protocol = 0;
     std::string cipherSpec;      // IBM's name of what was negotiated
+    std::string cipher;          // OpenSSL's name of it
     std::string peerDn, issuerDn;
 };
 
@@ -44,6 +45,7 @@ void remember(int fd, WireTls* t, int owned, int protocol, const std::string& ci
     e.owned = owned;
     e.protocol = protocol;
     e.cipherSpec = wire_tls_cipher_ibm_name(protocol, cipher);
+    e.cipher = cipher;
     e.peerDn = peerDn;
     e.issuerDn = issuerDn;
     std::lock_guard<std::mutex> lock(g_lock);
@@ -142,9 +144,30 @@ int32_t mca_secure_session(QsSession* s, const QmObject& channel, std::string* e
         return MQRC_SSL_INITIALIZATION_ERROR;
     // Bound: an idle channel may stay quiet for long (the sender's heartbeats keep it alive).
     wire_tls_set_timeout(s->tls, 0);
+    {
+        // A requester's own connection is known already: its connect made (and owns) the stream.
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_streams.count(s->fd) != 0)
+            return 0;
+    }
     remember(s->fd, s->tls, 0, s->tlsProtocol, s->tlsCipher, s->tlsHasCert ? s->tlsPeerDn : std::string(),
              s->tlsHasCert ? s->tlsIssuerDn : std::string());
     return 0;
+}
+
+void mca_tls_session_view(int fd, QsSession* s)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto it = g_streams.find(fd);
+    if (it == g_streams.end())
+        return;
+    const McaTlsEntry& e = it->second;
+    s->tls = e.tls;
+    s->tlsProtocol = e.protocol;
+    s->tlsCipher = e.cipher;
+    s->tlsHasCert = e.peerDn.empty() ? 0 : 1;
+    s->tlsPeerDn = e.peerDn;
+    s->tlsIssuerDn = e.issuerDn;
 }
 
 const char* mca_refusal_text(int32_t rc)

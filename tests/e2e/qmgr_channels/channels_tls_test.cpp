@@ -305,4 +305,34 @@ TEST_F(ChannelsTls, MismatchesEndTheChannelTheSenderRetriesAndBothLogsSayWhy)
     EXPECT_EQ(qb.f.log().find("Secret9"), std::string::npos);
 }
 
+// A requester pulls from a server without CONNAME over the requester's own connection: the
+// server checks that connection's TLS against its channel as a receiver checks a bind.
+TEST_F(ChannelsTls, ARequesterPullsFromAServerOverTlsAndAPlainRequestIsRefused)
+{
+    mqsc(qa, "DELETE CHANNEL(QA.QB)\n"
+             "DEFINE CHANNEL(QA.QB) CHLTYPE(SVR) XMITQ(QB) SSLCIPH(ANY_TLS12_OR_HIGHER)\n");
+    mqsc(qb, "DELETE CHANNEL(QA.QB)\n"
+             "DEFINE CHANNEL(QA.QB) CHLTYPE(RQSTR) CONNAME('127.0.0.1(" + std::to_string(qa.port) +
+                 ")') SSLCIPH(ANY_TLS12_OR_HIGHER)\n");
+    ASSERT_EQ(probe(qa, {"-q", "TO.B", "-m", "pulled", "MQPER_PERSISTENT"}).status, 0);
+    mqsc(qb, "START CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == "1"; }));
+    std::string r = chstatus(qb, "QA.QB");
+    EXPECT_EQ(attr(r, "SECPROT").rfind("TLSV1", 0), 0u) << r;
+    EXPECT_EQ(attr(r, "SSLPEER"), "CN=QA,OU=QMGR,O=Stand-in") << r;
+    RunResult got = probe(qb, {"-q", "APP.Q", "-r"});
+    EXPECT_NE(got.out.find("get message : pulled\n"), std::string::npos) << got.out;
+    mqsc(qb, "STOP CHANNEL(QA.QB)\n");
+    ASSERT_TRUE(eventually([&] { return attr(chstatus(qb, "QA.QB"), "STATUS") == "STOPPED"; }));
+    ASSERT_TRUE(eventually([&] { return no_status(qa, "QA.QB"); }));
+    // The same request in clear: refused at the server, nothing moves.
+    mqsc(qb, "ALTER CHANNEL(QA.QB) CHLTYPE(RQSTR) SSLCIPH(' ')\n");
+    ASSERT_EQ(probe(qa, {"-q", "TO.B", "-m", "kept", "MQPER_PERSISTENT"}).status, 0);
+    mqsc(qb, "START CHANNEL(QA.QB)\n");
+    EXPECT_TRUE(log_has(qa, "channel QA.QB: request refused: the channel requires TLS"));
+    EXPECT_TRUE(log_has(qb, "request refused by the remote queue manager: the TLS settings do not match"));
+    EXPECT_EQ(depth(qa, "QB"), "1");
+    EXPECT_EQ(depth(qb, "APP.Q"), "0");
+}
+
 }  // namespace
