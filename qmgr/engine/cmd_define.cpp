@@ -100,6 +100,21 @@ MQLONG save(QcEnv* env, const QmObject& obj, QcResult* res)
 
 }  // namespace
 
+// What IBM requires of a new message channel once its defaults are applied: a sender or a
+// requester names its partner (CONNAME), a sender or a server its transmission queue.
+MQLONG check_channel_required(const QmObject& obj, MQLONG chlType, QcResult* res)
+{
+    auto blank = [&](MQLONG sel) {
+        auto it = obj.strs.find(sel);
+        return it == obj.strs.end() || it->second.find_first_not_of(' ') == std::string::npos;
+    };
+    if ((chlType == MQCHT_SENDER || chlType == MQCHT_REQUESTER) && blank(MQCACH_CONNECTION_NAME))
+        return qc_fail(res, MQRCCF_MISSING_CONN_NAME, MQCACH_CONNECTION_NAME);
+    if ((chlType == MQCHT_SENDER || chlType == MQCHT_SERVER) && blank(MQCACH_XMIT_Q_NAME))
+        return qc_fail(res, MQRCCF_XMIT_Q_NAME_ERROR, MQCACH_XMIT_Q_NAME);
+    return MQRC_NONE;
+}
+
 MQLONG qc_define(QcEnv* env, QcArgs* a, QcResult* res)
 {
     const QcObjType* t = type_of(a->cmd->command);
@@ -129,6 +144,7 @@ MQLONG qc_define(QcEnv* env, QcArgs* a, QcResult* res)
     }
     obj.name = name;
     if (apply_attrs(a, &obj, res)) return res->reason;
+    if (t->type == MQOT_CHANNEL && check_channel_required(obj, subtype, res)) return res->reason;
     qmobj_stamp(&obj, 1);
     if (exists) {
         // A replaced definition keeps the date it was first created.

@@ -353,6 +353,8 @@ void core_failure(const QcResult& res, const MqscObjWord* w, const std::string& 
     case MQRC_OBJECT_IN_USE: mqsc_msg(out, MSG_IN_USE, name.c_str()); break;
     case MQRC_Q_NOT_EMPTY: mqsc_msg(out, MSG_NOT_EMPTY, name.c_str()); break;
     case MQRC_Q_MGR_NOT_AVAILABLE: mqsc_msg(out, MSG_NOT_RUNNING); break;
+    case MQRCCF_MISSING_CONN_NAME: mqsc_msg(out, MSG_MISSING, "CONNAME"); break;
+    case MQRCCF_XMIT_Q_NAME_ERROR: mqsc_msg(out, MSG_MISSING, "XMITQ"); break;  // only when none is given
     default:
         if (res.reason == MQRCCF_COMMAND_FAILED && !res.detail.empty()) mqsc_msg(out, MSG_STORE, res.detail.c_str());
         else mqsc_msg(out, MSG_REASON, (int)res.reason);

@@ -219,6 +219,12 @@ TEST_F(MqscCases, ServerAndRequesterChannelsTakeIbmsAttributes)
         {"DEFINE CHANNEL(R2) CHLTYPE(RQSTR) DISCINT(5)", 1, "QMS9003E: Keyword DISCINT is not valid here.\n"},
         {"DEFINE CHANNEL(R2) CHLTYPE(RQSTR) SHORTRTY(5)", 1, "QMS9003E: Keyword SHORTRTY is not valid here.\n"},
         {"DEFINE CHANNEL(V1) CHLTYPE(RCVR) CONNAME('h(3)')", 1, "QMS9003E: Keyword CONNAME is not valid here.\n"},
+        // A sender or requester needs its partner's address, a sender or server its
+        // transmission queue, once the defaults are applied.
+        {"DEFINE CHANNEL(M1) CHLTYPE(SDR) XMITQ(XQ)", 1, "QMS9016E: Keyword CONNAME is required.\n"},
+        {"DEFINE CHANNEL(M2) CHLTYPE(RQSTR)", 1, "QMS9016E: Keyword CONNAME is required.\n"},
+        {"DEFINE CHANNEL(M3) CHLTYPE(SDR) CONNAME('h(4)')", 1, "QMS9016E: Keyword XMITQ is required.\n"},
+        {"DEFINE CHANNEL(M4) CHLTYPE(SVR)", 1, "QMS9016E: Keyword XMITQ is required.\n"},
         {"DIS CHL(SV*) CONNAME XMITQ SSLCAUTH DISCINT SHORTRTY BATCHHB CONVERT", 0,
          "QMS2001I: Channel details.\n   CHANNEL(SV1)                            CHLTYPE(SVR)\n"
          "   BATCHHB(0)                              CONNAME( )\n"
