@@ -35,7 +35,7 @@ struct ClConsumer {
     MQMD md = {MQMD_DEFAULT};
     MQGMO gmo = {MQGMO_DEFAULT};
     int suspended = 0;
-    int64_t idleSinceMs = 0;        // when it was last called (or registered), steady clock
+    int64_t idleSinceMs = 0;        // when its last call returned (or it was registered or resumed), steady clock
 };
 
 struct ClCallbacks {
@@ -323,9 +323,17 @@ static MQLONG cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCall
             }
             md = k.md;
             gmo = k.gmo;
-            // Waits are taken in short slices, so that MQCTL STOP is seen soon.
-            if (gmo.Options & MQGMO_WAIT)
-                gmo.WaitInterval = (gmo.WaitInterval < 0 || gmo.WaitInterval > 200) ? 200 : gmo.WaitInterval;
+            // Waits are taken in short slices, so that MQCTL STOP is seen soon. A finite wait's
+            // last slice ends when the interval does, so its MQRC_NO_MSG_AVAILABLE call comes on
+            // time rather than up to a slice late.
+            if (gmo.Options & MQGMO_WAIT) {
+                MQLONG slice = 200;
+                if (gmo.WaitInterval >= 0) {
+                    int64_t left = gmo.WaitInterval - (cl_steady_ms() - k.idleSinceMs);
+                    slice = left < 0 ? 0 : left < slice ? static_cast<MQLONG>(left) : slice;
+                }
+                gmo.WaitInterval = slice;
+            }
             cl_get_claimed(c.get(), k.hobj, &md, &gmo, static_cast<MQLONG>(buf.size()), buf.data(), &len, &cc, &rc);
         }
         if (rc == MQRC_TRUNCATED_MSG_FAILED && len > static_cast<MQLONG>(buf.size())) {
@@ -343,12 +351,6 @@ static MQLONG cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCall
                 continue;
             len = 0;
         }
-        {
-            std::lock_guard<std::mutex> lock(cb->lock);
-            for (ClConsumer& x : cb->consumers)
-                if (x.hobj == k.hobj)
-                    x.idleSinceMs = now;
-        }
         MQCBC ctx;
         memset(&ctx, 0, sizeof ctx);
         memcpy(ctx.StrucId, MQCBC_STRUC_ID, 4);
@@ -363,6 +365,15 @@ static MQLONG cl_dispatch_loop(std::shared_ptr<ClConn> c, std::shared_ptr<ClCall
         ctx.BufferLength = static_cast<MQLONG>(buf.size());
         MQCB_FUNCTION* fn = reinterpret_cast<MQCB_FUNCTION*>(k.cbd.CallbackFunction);
         fn(c->hconn, &md, &gmo, buf.data(), &ctx);
+        // Its next wait starts once the call returned: the time spent in the consumer is not
+        // part of it.
+        {
+            std::lock_guard<std::mutex> lock(cb->lock);
+            int64_t done = cl_steady_ms();
+            for (ClConsumer& x : cb->consumers)
+                if (x.hobj == k.hobj)
+                    x.idleSinceMs = done;
+        }
         if (rc == MQRC_CONNECTION_BROKEN || rc == MQRC_Q_MGR_STOPPING || (c->broken && !cl_may_reconnect(c.get())))
             cl_dispatch_end(cb.get());
     }

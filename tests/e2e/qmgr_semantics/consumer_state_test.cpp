@@ -60,6 +60,22 @@ bool wait_calls(size_t n)
     return call_count() >= n;
 }
 
+// Whether the consumer was called with a message holding text, waiting up to 30 s for it. The
+// lock is held only to look, never while sleeping: the consumer's thread needs it to record a
+// call, and a poller that kept it would starve the consumer (std::mutex is not fair).
+bool wait_text(const std::string& text)
+{
+    for (int i = 0; i < 1500; i++) {
+        {
+            std::lock_guard<std::mutex> lock(calls_lock);
+            for (const Call& x : calls)
+                if (x.text == text) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 MQLONG register_consumer(MQHCONN h, MQHOBJ o, MQLONG options, MQLONG wait)
 {
     MQCBD cbd = {MQCBD_DEFAULT};
@@ -170,12 +186,7 @@ TEST_F(ConsumerState, ConsumerCallsForNoMessageAndForBrowse)
         // No message within the interval: a call with MQRC_NO_MSG_AVAILABLE.
         ASSERT_TRUE(wait_calls(1));
         ASSERT_EQ(sem_put_text(p.h, po, "m"), MQRC_NONE);
-        bool got = false;
-        for (int i = 0; i < 1500 && !got; i++) {
-            std::lock_guard<std::mutex> lock(calls_lock);
-            for (const Call& x : calls) got = got || x.text == "m";
-            if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        bool got = wait_text("m");
         ASSERT_EQ(ctl(c.h, MQOP_STOP), MQRC_NONE);
         std::lock_guard<std::mutex> lock(calls_lock);
         ASSERT_TRUE(got);

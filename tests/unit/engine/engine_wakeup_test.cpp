@@ -3,6 +3,7 @@
 // it, and a message is never left behind while a waiter could take it.
 #include "engine_fixture.h"
 
+#include <chrono>
 #include <thread>
 
 class Wakeup : public EngineTest {
@@ -242,4 +243,63 @@ TEST_F(Wakeup, AMessageTheWokenGetterLeftIsOfferedToTheNext)
     }
     qe_disconnect(any, 1);
     qe_disconnect(wantsX, 1);
+}
+
+// The first waiter's wait runs out just as a message arrives (the put lands at many points
+// around its deadline): whether it still takes the message or ends with MQRC_NO_MSG_AVAILABLE,
+// the message is never left on the queue while the second waiter waits for any message.
+TEST_F(Wakeup, AWaitEndingAsAMessageArrivesLeavesItToTheNextWaiter)
+{
+    QeConn* first = Connect("first");
+    QeConn* second = Connect("second");
+    MQHOBJ h1 = Open("WQ", MQOO_INPUT_SHARED, nullptr, first);
+    MQHOBJ h2 = Open("WQ", MQOO_INPUT_SHARED, nullptr, second);
+    MQHOBJ out = Open("WQ", MQOO_OUTPUT);
+    int tookIt = 0, leftIt = 0;
+    for (int i = 0; i < 120; i++) {
+        SCOPED_TRACE(i);
+        std::string got1, got2;
+        MQLONG rc1 = MQRC_UNEXPECTED_ERROR, rc2 = MQRC_UNEXPECTED_ERROR;
+        std::thread t1([&] {
+            MQGMO gmo = {MQGMO_DEFAULT};
+            gmo.WaitInterval = 10;
+            rc1 = Get(h1, &got1, nullptr, MQGMO_WAIT, 100, first, &gmo);
+        });
+        AwaitWaiting(1);
+        std::thread t2([&] {
+            MQGMO gmo = {MQGMO_DEFAULT};
+            gmo.WaitInterval = 60000;
+            rc2 = Get(h2, &got2, nullptr, MQGMO_WAIT, 100, second, &gmo);
+        });
+        AwaitWaiting(2);
+        // Odd rounds put in 25 us steps across the first waiter's 10 ms deadline, even rounds in
+        // 0.5 ms steps from well before it to well after.
+        std::this_thread::sleep_for(std::chrono::microseconds(i % 2 ? 9000 + (i % 80) * 25 : (i % 40) * 500));
+        EXPECT_EQ(Put(out, "m"), MQRC_NONE);
+        t1.join();
+        if (rc1 == MQRC_NONE) {
+            EXPECT_EQ(got1, "m");
+            tookIt++;
+            EXPECT_EQ(Put(out, "release"), MQRC_NONE);
+            t2.join();
+            EXPECT_EQ(got2, "release");
+        } else {
+            EXPECT_EQ(rc1, MQRC_NO_MSG_AVAILABLE);
+            leftIt++;
+            // The second waiter is woken for the message, not after its own minute.
+            for (int spin = 0; spin < 20000 && Depth("WQ") != 0; spin++)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            EXPECT_EQ(Depth("WQ"), 0) << "the message waits on the queue while a getter waits for it";
+            if (Depth("WQ") != 0) Put(out, "release");  // lets the second waiter end
+            t2.join();
+            EXPECT_EQ(got2, "m");
+        }
+        EXPECT_EQ(rc2, MQRC_NONE);
+        ASSERT_EQ(Depth("WQ"), 0);  // the next round needs an empty queue
+    }
+    // Both outcomes occurred, so the put did land on both sides of the deadline.
+    EXPECT_GT(tookIt, 0);
+    EXPECT_GT(leftIt, 0);
+    qe_disconnect(first, 1);
+    qe_disconnect(second, 1);
 }
