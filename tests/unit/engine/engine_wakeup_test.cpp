@@ -262,7 +262,7 @@ TEST_F(Wakeup, AWaitEndingAsAMessageArrivesLeavesItToTheNextWaiter)
         MQLONG rc1 = MQRC_UNEXPECTED_ERROR, rc2 = MQRC_UNEXPECTED_ERROR;
         std::thread t1([&] {
             MQGMO gmo = {MQGMO_DEFAULT};
-            gmo.WaitInterval = 10;
+            gmo.WaitInterval = 40;
             rc1 = Get(h1, &got1, nullptr, MQGMO_WAIT, 100, first, &gmo);
         });
         AwaitWaiting(1);
@@ -272,9 +272,10 @@ TEST_F(Wakeup, AWaitEndingAsAMessageArrivesLeavesItToTheNextWaiter)
             rc2 = Get(h2, &got2, nullptr, MQGMO_WAIT, 100, second, &gmo);
         });
         AwaitWaiting(2);
-        // Odd rounds put in 25 us steps across the first waiter's 10 ms deadline, even rounds in
-        // 0.5 ms steps from well before it to well after.
-        std::this_thread::sleep_for(std::chrono::microseconds(i % 2 ? 9000 + (i % 80) * 25 : (i % 40) * 500));
+        // Odd rounds put in 100 us steps across the first waiter's 40 ms deadline, even rounds in
+        // 2 ms steps from well before it to well after (a deadline this long is not passed
+        // before the put only because a loaded machine was slow to start the second waiter).
+        std::this_thread::sleep_for(std::chrono::microseconds(i % 2 ? 36000 + (i % 80) * 100 : (i % 40) * 2000));
         EXPECT_EQ(Put(out, "m"), MQRC_NONE);
         t1.join();
         if (rc1 == MQRC_NONE) {
