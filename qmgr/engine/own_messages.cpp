@@ -103,8 +103,8 @@ int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<
 static MQLONG count_from_priority(const QeQueue* q, MQLONG prio)
 {
     MQLONG n = 0;
-    for (const auto& kv : q->msgs)
-        if (kv.second->state != QE_MSG_GET_PENDING && kv.second->md.Priority >= prio) n++;
+    for (const QeMsg* m = qe_msg_first(q); m; m = qe_msg_next(q, m))
+        if (m->state != QE_MSG_GET_PENDING && m->md.Priority >= prio) n++;
     return n;
 }
 

@@ -109,19 +109,15 @@ void qe_queue_drop(QeManager* mgr, QeQueue* q)
     {
         std::lock_guard<std::mutex> lock(q->mu);
         q->deleted = 1;
-        for (auto& kv : q->msgs) {
-            if (kv.second->stored) {
+        // Pending messages stay referenced by their units of work; only visible ones go.
+        for (QeMsg *m = qe_msg_first(q), *next; m; m = next) {
+            next = qe_msg_next(q, m);
+            if (m->stored) {
                 QeStoreOp op;
-                op.msg.seq = kv.second->seq;
+                op.msg.seq = m->seq;
                 ops.push_back(op);
             }
-        }
-        // Pending messages stay referenced by their units of work; only visible ones go.
-        for (auto it = q->msgs.begin(); it != q->msgs.end();) {
-            if (it->second->state == QE_MSG_VISIBLE)
-                it = qe_msg_erase(q, it);
-            else
-                ++it;
+            if (m->state == QE_MSG_VISIBLE) qe_msg_remove(q, m);
         }
         q->depth = 0;
         qe_queue_wake(q);
@@ -162,6 +158,8 @@ void qe_mgr_refresh(QeManager* mgr)
         if (i != obj.ints.end()) mgr->qmPerfEvents = i->second;
         i = obj.ints.find(MQIA_TRIGGER_INTERVAL);
         if (i != obj.ints.end()) mgr->qmTriggerInterval = i->second;
+        i = obj.ints.find(MQIA_EXPIRY_INTERVAL);
+        mgr->qmExpiryInterval = i != obj.ints.end() && i->second > 0 ? i->second : MQEXPI_OFF;
         auto s = obj.strs.find(MQCA_DEAD_LETTER_Q_NAME);
         mgr->deadLetterQ = s != obj.strs.end() ? s->second : "";
         s = obj.strs.find(MQCA_DEF_XMIT_Q_NAME);
@@ -170,31 +168,62 @@ void qe_mgr_refresh(QeManager* mgr)
     mgr->attrsGen = gen;
 }
 
-void qe_queue_expire(QeManager* mgr, QeQueue* q, int64_t nowMs)
+void qe_msg_expire(QeManager* mgr, QeQueue* q, QeMsg* m, std::vector<QeStoreOp>* ops)
+{
+    std::vector<QeSysMsg> rep;
+    if (qe_report_make(mgr, m, MQFB_EXPIRATION, &rep))
+        for (QeSysMsg& r : rep) qe_outbox_add(mgr, std::move(r));
+    if (m->stored) {
+        QeStoreOp op;
+        op.msg.seq = m->seq;
+        ops->push_back(op);
+    }
+    q->depth--;
+    if (q->expiring > 0) q->expiring--;
+    qe_msg_remove(q, m);
+}
+
+void qe_queue_expire(QeManager* mgr, QeQueue* q, int64_t nowMs, std::vector<QeStoreOp>* ops)
 {
     if (q->expiring == 0) return;
-    std::vector<QeStoreOp> ops;
     MQLONG remaining = 0;
-    for (auto it = q->msgs.begin(); it != q->msgs.end();) {
-        QeMsg* m = it->second.get();
-        if (m->expireAtMs && (m->state != QE_MSG_VISIBLE || m->expireAtMs > nowMs)) remaining++;
-        if (m->state == QE_MSG_VISIBLE && m->expireAtMs && m->expireAtMs <= nowMs) {
-            std::vector<QeSysMsg> rep;
-            if (qe_report_make(mgr, m, MQFB_EXPIRATION, &rep))
-                for (QeSysMsg& r : rep) qe_outbox_add(mgr, std::move(r));
-            if (m->stored) {
-                QeStoreOp op;
-                op.msg.seq = m->seq;
-                ops.push_back(op);
-            }
-            q->depth--;
-            it = qe_msg_erase(q, it);
-        } else {
-            ++it;
-        }
+    for (QeMsg *m = qe_msg_first(q), *next; m; m = next) {
+        next = qe_msg_next(q, m);
+        if (!m->expireAtMs) continue;
+        if (m->state == QE_MSG_VISIBLE && m->expireAtMs <= nowMs)
+            qe_msg_expire(mgr, q, m, ops);
+        else
+            remaining++;
     }
     q->expiring = remaining;
-    if (!ops.empty()) msgstore_apply(mgr->ms, ops);
+}
+
+long qe_expiry_tick(QeManager* mgr, int64_t nowMs)
+{
+    qe_mgr_refresh(mgr);
+    MQLONG interval = mgr->qmExpiryInterval.load();
+    if (interval <= 0) return 0;
+    int64_t last = mgr->lastExpiryScanMs.load();
+    if (last != 0 && nowMs - last < (int64_t)interval * 1000) return 0;
+    if (!mgr->lastExpiryScanMs.compare_exchange_strong(last, nowMs)) return 0;  // another thread scans
+    std::vector<std::shared_ptr<QeQueue>> qs;
+    {
+        std::lock_guard<std::mutex> lock(mgr->qmu);
+        for (auto& kv : mgr->queues) qs.push_back(kv.second);
+    }
+    long discarded = 0;
+    for (auto& q : qs) {
+        QeDeferredStore deferred(mgr->ms);
+        {
+            std::lock_guard<std::mutex> lock(q->mu);
+            MQLONG before = q->depth;
+            qe_queue_expire(mgr, q.get(), nowMs, &deferred.ops);
+            q->lastScanMs = nowMs;
+            discarded += before - q->depth;
+        }
+    }
+    if (discarded) qe_outbox_flush(mgr);
+    return discarded;
 }
 
 void qe_queue_wake(QeQueue* q)
@@ -204,7 +233,7 @@ void qe_queue_wake(QeQueue* q)
         if (q->waitHead) q->waitHead->prev = nullptr;
         w->prev = w->next = nullptr;
         w->woken = 1;
-        w->wokenKey = 0;
+        w->wokenMsg = nullptr;
         w->cv.notify_one();
     }
     q->waitTail = nullptr;
@@ -222,22 +251,39 @@ int qe_queue_waiting(QeManager* mgr, const std::string& qName)
 
 // ---- the messages and their id indexes ----
 
-static void index_add(QeIdIndex* index, const MQBYTE* id, uint64_t key)
+QeQueue::~QeQueue()
+{
+    for (int b = 0; b < QE_BANDS; b++) {
+        for (QeMsg* m = bandHead[b]; m;) {
+            QeMsg* next = m->next;
+            delete m;
+            m = next;
+        }
+    }
+}
+
+static int band_of(uint64_t key)
+{
+    uint64_t b = key >> 56;
+    return b < (uint64_t)QE_BANDS ? (int)b : QE_BANDS - 1;
+}
+
+static void index_add(QeIdIndex* index, const MQBYTE* id, QeMsg* m)
 {
     if (qe_id_none(id, 24)) return;
     QeId k;
     memcpy(k.b, id, sizeof k.b);
-    index->emplace(k, key);
+    index->emplace(k, m);
 }
 
-static void index_remove(QeIdIndex* index, const MQBYTE* id, uint64_t key)
+static void index_remove(QeIdIndex* index, const MQBYTE* id, const QeMsg* m)
 {
     if (qe_id_none(id, 24)) return;
     QeId k;
     memcpy(k.b, id, sizeof k.b);
     auto range = index->equal_range(k);
     for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == key) {
+        if (it->second == m) {
             index->erase(it);
             return;
         }
@@ -246,12 +292,61 @@ static void index_remove(QeIdIndex* index, const MQBYTE* id, uint64_t key)
 
 QeMsg* qe_msg_add(QeQueue* q, std::unique_ptr<QeMsg> m)
 {
-    QeMsg* raw = m.get();
-    if (q->byMsgIdBuilt) index_add(&q->byMsgId, raw->md.MsgId, raw->key);
-    if (q->byCorrelIdBuilt) index_add(&q->byCorrelId, raw->md.CorrelId, raw->key);
-    if (q->byGroupIdBuilt) index_add(&q->byGroupId, raw->md.GroupId, raw->key);
-    q->msgs.emplace(raw->key, std::move(m));
+    QeMsg* raw = m.release();
+    if (q->byMsgIdBuilt) index_add(&q->byMsgId, raw->md.MsgId, raw);
+    if (q->byCorrelIdBuilt) index_add(&q->byCorrelId, raw->md.CorrelId, raw);
+    if (q->byGroupIdBuilt) index_add(&q->byGroupId, raw->md.GroupId, raw);
+    int b = band_of(raw->key);
+    // Keys grow with arrival, so the place is the tail; the walk back is for keys of another
+    // delivery sequence (MSGDLVSQ changed while messages were on the queue).
+    QeMsg* after = q->bandTail[b];
+    while (after && after->key > raw->key) after = after->prev;
+    raw->prev = after;
+    raw->next = after ? after->next : q->bandHead[b];
+    if (raw->next)
+        raw->next->prev = raw;
+    else
+        q->bandTail[b] = raw;
+    if (after)
+        after->next = raw;
+    else
+        q->bandHead[b] = raw;
     return raw;
+}
+
+static void unlink_msg(QeQueue* q, QeMsg* m)
+{
+    int b = band_of(m->key);
+    if (m->prev)
+        m->prev->next = m->next;
+    else
+        q->bandHead[b] = m->next;
+    if (m->next)
+        m->next->prev = m->prev;
+    else
+        q->bandTail[b] = m->prev;
+    m->prev = m->next = nullptr;
+}
+
+QeMsg* qe_msg_next(const QeQueue* q, const QeMsg* m)
+{
+    int b = band_of(m->key);
+    const QeMsg* n = m->next;
+    for (;;) {
+        while (n && n->gone) n = n->next;
+        if (n) return const_cast<QeMsg*>(n);
+        if (++b >= QE_BANDS) return nullptr;
+        n = q->bandHead[b];
+    }
+}
+
+QeMsg* qe_msg_first(const QeQueue* q)
+{
+    for (int b = 0; b < QE_BANDS; b++) {
+        for (QeMsg* m = q->bandHead[b]; m; m = m->next)
+            if (!m->gone) return m;
+    }
+    return nullptr;
 }
 
 const QeIdIndex* qe_msg_index(QeQueue* q, int which)
@@ -260,9 +355,9 @@ const QeIdIndex* qe_msg_index(QeQueue* q, int which)
     int* built = which == 0 ? &q->byMsgIdBuilt : which == 1 ? &q->byCorrelIdBuilt : &q->byGroupIdBuilt;
     if (!*built) {
         index->clear();
-        for (const auto& kv : q->msgs) {
-            const MQMD& md = kv.second->md;
-            index_add(index, which == 0 ? md.MsgId : which == 1 ? md.CorrelId : md.GroupId, kv.first);
+        for (QeMsg* m = qe_msg_first(q); m; m = qe_msg_next(q, m)) {
+            const MQMD& md = m->md;
+            index_add(index, which == 0 ? md.MsgId : which == 1 ? md.CorrelId : md.GroupId, m);
         }
         *built = 1;
     }
@@ -271,31 +366,68 @@ const QeIdIndex* qe_msg_index(QeQueue* q, int which)
 
 static void unindex(QeQueue* q, const QeMsg* m)
 {
-    if (q->byMsgIdBuilt) index_remove(&q->byMsgId, m->md.MsgId, m->key);
-    if (q->byCorrelIdBuilt) index_remove(&q->byCorrelId, m->md.CorrelId, m->key);
-    if (q->byGroupIdBuilt) index_remove(&q->byGroupId, m->md.GroupId, m->key);
-}
-
-std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator qe_msg_erase(QeQueue* q, std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator it)
-{
-    unindex(q, it->second.get());
-    return q->msgs.erase(it);
+    if (q->byMsgIdBuilt) index_remove(&q->byMsgId, m->md.MsgId, m);
+    if (q->byCorrelIdBuilt) index_remove(&q->byCorrelId, m->md.CorrelId, m);
+    if (q->byGroupIdBuilt) index_remove(&q->byGroupId, m->md.GroupId, m);
 }
 
 std::unique_ptr<QeMsg> qe_msg_remove(QeQueue* q, QeMsg* m)
 {
-    auto it = q->msgs.find(m->key);
-    if (it == q->msgs.end() || it->second.get() != m) return nullptr;
+    if (m->gone) return nullptr;
     unindex(q, m);
-    std::unique_ptr<QeMsg> own = std::move(it->second);
-    q->msgs.erase(it);
-    return own;
+    if (m->pins > 0) {
+        // Still pointed at: it stays linked, so that a cursor on it still leads on from here.
+        // Its data is not needed any more.
+        m->gone = 1;
+        std::vector<uint8_t>().swap(m->data);
+        m->props.clear();
+        return nullptr;
+    }
+    unlink_msg(q, m);
+    return std::unique_ptr<QeMsg>(m);
 }
 
 void qe_msg_clear(QeQueue* q)
 {
-    q->msgs.clear();
     q->byMsgId.clear();
     q->byCorrelId.clear();
     q->byGroupId.clear();
+    for (int b = 0; b < QE_BANDS; b++) {
+        for (QeMsg* m = q->bandHead[b]; m;) {
+            QeMsg* next = m->next;
+            if (m->pins > 0) {
+                m->gone = 1;
+            } else {
+                unlink_msg(q, m);
+                delete m;
+            }
+            m = next;
+        }
+    }
+}
+
+void qe_msg_pin(QeMsg* m)
+{
+    m->pins++;
+}
+
+void qe_msg_unpin(QeQueue* q, QeMsg* m)
+{
+    if (--m->pins > 0 || !m->gone) return;
+    unlink_msg(q, m);
+    delete m;
+}
+
+void qe_msg_point(QeQueue* q, QeMsg** slot, QeMsg* m)
+{
+    if (*slot == m) return;
+    if (m) qe_msg_pin(m);
+    if (*slot) qe_msg_unpin(q, *slot);
+    *slot = m;
+}
+
+void qe_handle_unpin(QeQueue* q, QeHandle* h)
+{
+    qe_msg_point(q, &h->cursor, nullptr);
+    qe_msg_point(q, &h->browsePos.start, nullptr);
 }

@@ -1,0 +1,229 @@
+// The queue's own structure and lazy expiry: expired messages found by gets, browses and the
+// periodic scan (each with its expiration report), browse cursors on messages other handles
+// take away, and delivery order when MSGDLVSQ changes while messages wait.
+#include "engine_fixture.h"
+#include "qmgr/engine/engine_internal.h"
+
+#include <sys/time.h>
+
+class QueueOrder : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Define("APP.Q", MQQT_LOCAL, {{MQIA_MAX_Q_DEPTH, 100}});
+        Define("REPLY.Q", MQQT_LOCAL);
+    }
+
+    // Puts text asking for an expiration report to REPLY.Q; expiry in tenths of a second.
+    MQLONG PutExpiring(MQHOBJ h, const std::string& text, MQLONG expiry)
+    {
+        MQMD md = {MQMD_DEFAULT};
+        md.Version = MQMD_VERSION_2;
+        md.Expiry = expiry;
+        md.Report = MQRO_EXPIRATION_WITH_DATA;
+        SetField(md.ReplyToQ, sizeof md.ReplyToQ, "REPLY.Q");
+        return Put(h, text, &md);
+    }
+
+    // The texts of the expiration reports on REPLY.Q, in order (taken off the queue): the
+    // report's data ends with the expired message's text (after the headers in front of it).
+    std::string Reports()
+    {
+        MQHOBJ r = Open("REPLY.Q", MQOO_INPUT_SHARED);
+        std::string all, got;
+        MQMD md = {MQMD_DEFAULT};
+        while (Get(r, &got, &md) == MQRC_NONE) {
+            EXPECT_EQ(md.Feedback, MQFB_EXPIRATION);
+            size_t nul = got.rfind('\0');
+            all += (nul == std::string::npos ? got : got.substr(nul + 1)) + ";";
+            md = MQMD{MQMD_DEFAULT};
+        }
+        Close(r);
+        return all;
+    }
+
+    // The depth the engine counts, without the discarding that an inquiry does.
+    MQLONG RawDepth(const std::string& name)
+    {
+        std::shared_ptr<QeQueue> q = qe_queue_find(mgr, name);
+        if (!q) return -1;
+        std::lock_guard<std::mutex> lock(q->mu);
+        return q->depth;
+    }
+
+    void SetExpiryInterval(MQLONG seconds)
+    {
+        QmObject o;
+        ASSERT_EQ(qmobj_find(store, MQOT_Q_MGR, "QM1", &o), 0);
+        o.ints[MQIA_EXPIRY_INTERVAL] = seconds;
+        std::string err;
+        ASSERT_EQ(qmobj_put(store, o, &err), 0) << err;
+    }
+
+    static int64_t NowMs()
+    {
+        struct timeval tv;
+        gettimeofday(&tv, nullptr);
+        return (int64_t)tv.tv_sec * 1000 + tv.tv_usec / 1000;
+    }
+};
+
+TEST_F(QueueOrder, GetsAndBrowsesDiscardTheExpiredMessagesTheyMeet)
+{
+    MQHOBJ out = Open("APP.Q", MQOO_OUTPUT);
+    ASSERT_EQ(PutExpiring(out, "e1", 1), MQRC_NONE);
+    ASSERT_EQ(Put(out, "keep"), MQRC_NONE);
+    ASSERT_EQ(PutExpiring(out, "e2", 1), MQRC_NONE);
+    ASSERT_EQ(PutExpiring(out, "long", 36000), MQRC_NONE);
+    usleep(150 * 1000);
+    EXPECT_EQ(RawDepth("APP.Q"), 4) << "an expired message waits to be met";
+    // A browse of the first message meets e1 on its way to keep, not e2 behind it.
+    MQHOBJ br = Open("APP.Q", MQOO_BROWSE | MQOO_INPUT_SHARED);
+    std::string got;
+    ASSERT_EQ(Get(br, &got, nullptr, MQGMO_BROWSE_FIRST), MQRC_NONE);
+    EXPECT_EQ(got, "keep");
+    EXPECT_EQ(RawDepth("APP.Q"), 3);
+    EXPECT_EQ(Reports(), "e1;");
+    // The next browse meets e2.
+    ASSERT_EQ(Get(br, &got, nullptr, MQGMO_BROWSE_NEXT), MQRC_NONE);
+    EXPECT_EQ(got, "long");
+    EXPECT_EQ(RawDepth("APP.Q"), 2);
+    EXPECT_EQ(Reports(), "e2;");
+    EXPECT_EQ(Get(br, &got), MQRC_NONE);
+    EXPECT_EQ(got, "keep");
+    EXPECT_EQ(Get(br, &got), MQRC_NONE);
+    EXPECT_EQ(got, "long");
+    EXPECT_EQ(Depth("APP.Q"), 0);
+    EXPECT_EQ(Reports(), "");
+}
+
+TEST_F(QueueOrder, AGetThatFindsNothingSweepsTheQueue)
+{
+    MQHOBJ out = Open("APP.Q", MQOO_OUTPUT | MQOO_INPUT_SHARED);
+    ASSERT_EQ(PutExpiring(out, "e1", 1), MQRC_NONE);
+    ASSERT_EQ(PutExpiring(out, "e2", 1), MQRC_NONE);
+    usleep(150 * 1000);
+    // A get by an identifier no message has never meets them, but finds nothing.
+    MQMD md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    memcpy(md.MsgId, "NOT-THE-MESSAGE-ID......", 24);
+    std::string got;
+    EXPECT_EQ(Get(out, &got, &md), MQRC_NO_MSG_AVAILABLE);
+    EXPECT_EQ(RawDepth("APP.Q"), 0);
+    EXPECT_EQ(Reports(), "e1;e2;");
+}
+
+TEST_F(QueueOrder, ThePeriodicScanRunsOnlyWhenTheExpiryIntervalIsSet)
+{
+    MQHOBJ out = Open("APP.Q", MQOO_OUTPUT);
+    ASSERT_EQ(PutExpiring(out, "e1", 1), MQRC_NONE);
+    ASSERT_EQ(PutExpiring(out, "long", 36000), MQRC_NONE);
+    usleep(150 * 1000);
+    EXPECT_EQ(qe_expiry_tick(mgr, NowMs()), 0) << "EXPRYINT is OFF by default";
+    EXPECT_EQ(RawDepth("APP.Q"), 2);
+    SetExpiryInterval(60);
+    EXPECT_EQ(qe_expiry_tick(mgr, NowMs()), 1);
+    EXPECT_EQ(RawDepth("APP.Q"), 1);
+    EXPECT_EQ(Reports(), "e1;");
+    ASSERT_EQ(PutExpiring(out, "e2", 1), MQRC_NONE);
+    usleep(150 * 1000);
+    EXPECT_EQ(qe_expiry_tick(mgr, NowMs()), 0) << "the interval has not passed";
+    EXPECT_EQ(qe_expiry_tick(mgr, NowMs() + 61 * 1000), 1);
+    EXPECT_EQ(Reports(), "e2;");
+    EXPECT_EQ(Depth("APP.Q"), 1);
+}
+
+TEST_F(QueueOrder, PersistentExpiredMessagesLeaveTheStore)
+{
+    MQHOBJ out = Open("APP.Q", MQOO_OUTPUT | MQOO_INPUT_SHARED);
+    MQMD md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    md.Persistence = MQPER_PERSISTENT;
+    md.Expiry = 1;
+    ASSERT_EQ(Put(out, "p", &md), MQRC_NONE);
+    usleep(150 * 1000);
+    std::string got;
+    EXPECT_EQ(Get(out, &got), MQRC_NO_MSG_AVAILABLE);
+    size_t rows = 0;
+    std::string err;
+    ASSERT_EQ(msgstore_load(mgr->ms, [&](const QeStoredMsg&) { rows++; }, &err), 0) << err;
+    EXPECT_EQ(rows, 0u);
+}
+
+TEST_F(QueueOrder, AFullQueueOfExpiredMessagesTakesNewOnes)
+{
+    Define("SMALL.Q", MQQT_LOCAL, {{MQIA_MAX_Q_DEPTH, 2}});
+    MQHOBJ out = Open("SMALL.Q", MQOO_OUTPUT);
+    MQMD md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    md.Expiry = 1;
+    ASSERT_EQ(Put(out, "a", &md), MQRC_NONE);
+    md = MQMD{MQMD_DEFAULT};
+    md.Expiry = 1;
+    ASSERT_EQ(Put(out, "b", &md), MQRC_NONE);
+    EXPECT_EQ(Put(out, "c"), MQRC_Q_FULL);
+    usleep(150 * 1000);
+    EXPECT_EQ(Put(out, "c"), MQRC_NONE);
+    EXPECT_EQ(Depth("SMALL.Q"), 1);
+}
+
+TEST_F(QueueOrder, BrowseCursorOutlivesTheMessageItWasOn)
+{
+    MQHOBJ out = Open("APP.Q", MQOO_OUTPUT);
+    for (const char* t : {"1", "2", "3", "4"}) ASSERT_EQ(Put(out, t), MQRC_NONE);
+    MQHOBJ br = Open("APP.Q", MQOO_BROWSE);
+    MQHOBJ in = Open("APP.Q", MQOO_INPUT_SHARED);
+    std::string got;
+    ASSERT_EQ(Get(br, &got, nullptr, MQGMO_BROWSE_FIRST), MQRC_NONE);
+    ASSERT_EQ(Get(br, &got, nullptr, MQGMO_BROWSE_NEXT), MQRC_NONE);
+    EXPECT_EQ(got, "2");
+    // Another handle takes 1, 2 and 3: the cursor's message is gone, the browse goes on
+    // behind it.
+    for (const char* t : {"1", "2", "3"}) {
+        ASSERT_EQ(Get(in, &got), MQRC_NONE);
+        EXPECT_EQ(got, t);
+    }
+    EXPECT_EQ(Get(br, &got, nullptr, MQGMO_BROWSE_MSG_UNDER_CURSOR), MQRC_NO_MSG_UNDER_CURSOR);
+    ASSERT_EQ(Put(out, "5"), MQRC_NONE);
+    ASSERT_EQ(Get(br, &got, nullptr, MQGMO_BROWSE_NEXT), MQRC_NONE);
+    EXPECT_EQ(got, "4");
+    ASSERT_EQ(Get(br, &got, nullptr, MQGMO_BROWSE_NEXT), MQRC_NONE);
+    EXPECT_EQ(got, "5");
+    EXPECT_EQ(Get(br, &got, nullptr, MQGMO_BROWSE_NEXT), MQRC_NO_MSG_AVAILABLE);
+    // Closing the browser lets go of what it pointed at; the queue goes on as before.
+    Close(br);
+    ASSERT_EQ(Get(in, &got), MQRC_NONE);
+    EXPECT_EQ(got, "4");
+    ASSERT_EQ(Get(in, &got), MQRC_NONE);
+    EXPECT_EQ(got, "5");
+    EXPECT_EQ(Depth("APP.Q"), 0);
+}
+
+TEST_F(QueueOrder, PrioritiesInterleaveAndKeepArrivalOrderWithin)
+{
+    MQHOBJ out = Open("APP.Q", MQOO_OUTPUT);
+    const struct { const char* text; MQLONG prio; } puts[] = {
+        {"a0", 0}, {"b9", 9}, {"c4", 4}, {"d9", 9}, {"e0", 0}, {"f4", 4}, {"g1", 1}, {nullptr, 0}};
+    for (const auto* p = puts; p->text; p++) {
+        MQMD md = {MQMD_DEFAULT};
+        md.Priority = p->prio;
+        ASSERT_EQ(Put(out, p->text, &md), MQRC_NONE);
+    }
+    MQHOBJ in = Open("APP.Q", MQOO_INPUT_SHARED | MQOO_BROWSE);
+    std::string got, browsed, all;
+    while (Get(in, &got, nullptr, MQGMO_BROWSE_NEXT) == MQRC_NONE) browsed += got;
+    EXPECT_EQ(browsed, "b9d9c4f4g1a0e0");
+    // Switching to FIFO keeps the waiting messages where they are; a new one is placed by its
+    // arrival among those of the highest priority (ahead of the rest).
+    QmObject o;
+    ASSERT_EQ(qmobj_find(store, MQOT_Q, "APP.Q", &o), 0);
+    o.ints[MQIA_MSG_DELIVERY_SEQUENCE] = MQMDS_FIFO;
+    std::string err;
+    ASSERT_EQ(qmobj_put(store, o, &err), 0) << err;
+    MQMD md = {MQMD_DEFAULT};
+    md.Priority = 0;
+    ASSERT_EQ(Put(out, "h", &md), MQRC_NONE);
+    while (Get(in, &got) == MQRC_NONE) all += got;
+    EXPECT_EQ(all, "b9d9hc4f4g1a0e0");
+}
