@@ -108,8 +108,9 @@ int qe_start(const std::string& qmName, QmObjectStore* store, const std::string&
                 msg->key = qe_msg_key(q.get(), sm.md.Priority, sm.seq);
                 if (msg->expireAtMs) q->expiring++;
                 std::lock_guard<std::mutex> lock(q->mu);
-                qe_msg_add(q.get(), std::move(msg));
+                QeMsg* raw = qe_msg_add(q.get(), std::move(msg));
                 q->depth++;
+                qe_msg_settle(q.get(), raw);
             },
             err);
         if (rc) {

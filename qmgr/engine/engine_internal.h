@@ -70,6 +70,10 @@ struct QeMsg {
     int state = QE_MSG_VISIBLE;
     QeConn* owner = nullptr;   // the connection whose unit of work holds it
     int stored = 0;            // 1 when written to the message store
+    // The body (data and properties) is in the store only: data and props are empty, bodyLen
+    // is the data's length. Only a stored visible message of a queue over its body buffer.
+    int bodyInStore = 0;
+    size_t bodyLen = 0;
     // The queue's band list (guarded by the queue's mutex, as are pins and gone).
     QeMsg* prev = nullptr;
     QeMsg* next = nullptr;
@@ -81,6 +85,9 @@ struct QeMsg {
 constexpr int QE_BANDS = 10;
 // A queue this deep trims the heap (gives freed memory back to the system) once it drains.
 constexpr MQLONG QE_DEEP_QUEUE = 10000;
+// Bytes of message bodies a queue keeps in memory; beyond them the bodies of persistent
+// messages that become visible stay in the store only, and are read back when got.
+constexpr size_t QE_BODY_BUFFER = (size_t)4 << 20;
 
 // Queue attributes the put and get paths need, cached from the object store.
 struct QeQueueAttrs {
@@ -163,6 +170,7 @@ struct QeQueue {
     int64_t lastSweepMs = 0;    // when a get that found nothing last swept for expired messages
     int64_t lastScanMs = 0;     // when the periodic expiry scan last looked at this queue
     int deepSinceTrim = 0;      // grew deep since the heap was last trimmed
+    size_t bodyBytes = 0;       // bytes of message data held in memory
     int deleted = 0;
     QeConn* tempOwner = nullptr;  // creator of a temporary dynamic queue
     // Handles open for input, readable without mu (trigger conditions of other queues).
@@ -371,6 +379,15 @@ std::unique_ptr<QeMsg> qe_msg_remove(QeQueue* q, QeMsg* m);
 void qe_msg_clear(QeQueue* q);
 QeMsg* qe_msg_first(const QeQueue* q);
 QeMsg* qe_msg_next(const QeQueue* q, const QeMsg* m);
+// The length of m's data, wherever its body is.
+size_t qe_msg_len(const QeMsg* m);
+// The bodies of persistent messages (q->mu held): qe_msg_settle leaves the body of m, stored
+// and just become visible, in the store only when the queue is over its body buffer;
+// qe_msg_load reads a body kept in the store only back into m (returns 0, or 1 when the
+// store cannot give it); qe_msg_unload lets go of a body loaded for a browse again.
+void qe_msg_settle(QeQueue* q, QeMsg* m);
+int qe_msg_load(QeManager* mgr, QeQueue* q, QeMsg* m);
+void qe_msg_unload(QeQueue* q, QeMsg* m);
 // Pins m (q->mu held); qe_msg_unpin drops a pin and frees a tombstone whose last pin it was.
 void qe_msg_pin(QeMsg* m);
 void qe_msg_unpin(QeQueue* q, QeMsg* m);

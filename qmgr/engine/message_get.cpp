@@ -131,8 +131,8 @@ static int collect_segments(QeQueue* q, const MQBYTE* gid, MQLONG seq, int64_t n
         if (!found) return 0;
         segs->push_back(found);
         if (found->md.MsgFlags & MQMF_LAST_SEGMENT) return 1;
-        next += (MQLONG)found->data.size();
-        if (found->data.empty()) return 0;  // a non-last empty segment cannot advance
+        next += (MQLONG)qe_msg_len(found);
+        if (qe_msg_len(found) == 0) return 0;  // a non-last empty segment cannot advance
     }
 }
 
@@ -656,7 +656,7 @@ static void browse_moved(QeQueue* q, QeHandle* h, const QeGetCall& c, QeMsg* msg
     h->ctxValid = 0;
     if (c.logical && !leave) {
         if (!c.pos->groupOpen && !c.pos->segOpen) qe_msg_point(q, &c.pos->start, msg);
-        update_logical(c.pos, msg->md, msg->data.size(), joined);
+        update_logical(c.pos, msg->md, qe_msg_len(msg), joined);
     }
 }
 
@@ -737,6 +737,19 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
         QeMsg* msg = nullptr;
         r = wait_for_message(conn, qref, h, gmo, search, lock, &segs, &msg, &expired.ops);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
+        // Bodies kept in the store only are read back (and let go again when the messages
+        // stay on the queue: unload runs while lock is still held).
+        std::vector<QeMsg*> bodies = segs.empty() ? std::vector<QeMsg*>{msg} : segs;
+        struct QeUnload {
+            QeQueue* q;
+            std::vector<QeMsg*>* ms;
+            ~QeUnload()
+            {
+                for (QeMsg* m : *ms) qe_msg_unload(q, m);
+            }
+        } unload{q, &bodies};
+        for (QeMsg* b : bodies)
+            if (qe_msg_load(mgr, q, b)) return qe_result(MQRC_RESOURCE_PROBLEM, cc, rc);
 
         // What the application receives, and whether it fits its buffer.
         QePropsTo propsTo = props_destination(o, q->attrs.propControl, propsOut != nullptr, msg->props);
@@ -784,7 +797,7 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
             return qe_result(warn, cc, rc);
         }
         if (leave) return qe_result(warn, cc, rc);
-        if (c.logical) update_logical(c.pos, msg->md, msg->data.size(), !segs.empty());
+        if (c.logical) update_logical(c.pos, msg->md, qe_msg_len(msg), !segs.empty());
         if (h->options & MQOO_SAVE_ALL_CONTEXT) {
             h->ctx = msg->md;
             h->ctxValid = 1;
@@ -796,6 +809,8 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
             for (QeMsg* t : taken) qe_report_make(mgr, t, MQFB_COD, &reports);
             for (QeSysMsg& x : reports) qe_outbox_add(mgr, std::move(x));
         }
+        // Taken: the bodies go with the messages (and the queue may be unlocked from here on).
+        bodies.clear();
         std::vector<std::unique_ptr<QeMsg>> gone;
         int trim = take_messages(conn, qref, taken, syncpoint, lock, &gone);
         if (moveLater) {

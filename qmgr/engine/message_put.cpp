@@ -394,6 +394,7 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
     qe_depth_events(mgr, q, 1, 0, 0);
     if (q->depth > QE_DEEP_QUEUE) q->deepSinceTrim = 1;
     qe_msg_arrived(mgr, q, raw, &sys);
+    qe_msg_settle(q, raw);
     for (QeSysMsg& x : sys) qe_outbox_add(mgr, std::move(x));
     return MQRC_NONE;
 }

@@ -52,11 +52,19 @@ int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<
     if (!k->feedback || !(o.Report & k->plain)) return 0;
     std::string rq = qe_str(o.ReplyToQ, sizeof(o.ReplyToQ));
     if (rq.empty()) return 0;  // a put asking for reports has a reply queue; older messages may not
-    size_t n = 0;
+    size_t n = 0, len = qe_msg_len(m);
     if ((o.Report & k->withFullData) == k->withFullData)
-        n = m->data.size();
+        n = len;
     else if ((o.Report & k->withData) == k->withData)
-        n = m->data.size() < REPORT_DATA_LENGTH ? m->data.size() : REPORT_DATA_LENGTH;
+        n = len < REPORT_DATA_LENGTH ? len : REPORT_DATA_LENGTH;
+    // A body kept in the store only is read for the report (a report without it when it
+    // cannot be read).
+    std::vector<uint8_t> stored;
+    const std::vector<uint8_t>* body = &m->data;
+    if (m->bodyInStore && n > 0) {
+        if (msgstore_read(mgr->ms, m->seq, &stored, nullptr) || stored.size() < n) n = 0;
+        body = &stored;
+    }
     QeSysMsg r;
     r.q = rq;
     r.qm = qe_str(o.ReplyToQMgr, sizeof(o.ReplyToQMgr));
@@ -91,9 +99,9 @@ int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<
     memcpy(md.AccountingToken, o.AccountingToken, sizeof(md.AccountingToken));
     memcpy(md.ApplIdentityData, o.ApplIdentityData, sizeof(md.ApplIdentityData));
     qmgr_origin(mgr, &md);
-    md.OriginalLength = (MQLONG)m->data.size();
+    md.OriginalLength = (MQLONG)len;
     r.md = md;
-    r.data.assign(m->data.begin(), m->data.begin() + (long)n);
+    r.data.assign(body->begin(), body->begin() + (long)n);
     out->push_back(std::move(r));
     return 1;
 }

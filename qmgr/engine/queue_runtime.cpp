@@ -293,6 +293,7 @@ static void index_remove(QeIdIndex* index, const MQBYTE* id, const QeMsg* m)
 QeMsg* qe_msg_add(QeQueue* q, std::unique_ptr<QeMsg> m)
 {
     QeMsg* raw = m.release();
+    if (!raw->bodyInStore) q->bodyBytes += raw->data.size();
     if (q->byMsgIdBuilt) index_add(&q->byMsgId, raw->md.MsgId, raw);
     if (q->byCorrelIdBuilt) index_add(&q->byCorrelId, raw->md.CorrelId, raw);
     if (q->byGroupIdBuilt) index_add(&q->byGroupId, raw->md.GroupId, raw);
@@ -375,6 +376,7 @@ std::unique_ptr<QeMsg> qe_msg_remove(QeQueue* q, QeMsg* m)
 {
     if (m->gone) return nullptr;
     unindex(q, m);
+    if (!m->bodyInStore) q->bodyBytes -= m->data.size();
     if (m->pins > 0) {
         // Still pointed at: it stays linked, so that a cursor on it still leads on from here.
         // Its data is not needed any more.
@@ -397,6 +399,8 @@ void qe_msg_clear(QeQueue* q)
             QeMsg* next = m->next;
             if (m->pins > 0) {
                 m->gone = 1;
+                std::vector<uint8_t>().swap(m->data);
+                m->props.clear();
             } else {
                 unlink_msg(q, m);
                 delete m;
@@ -404,6 +408,45 @@ void qe_msg_clear(QeQueue* q)
             m = next;
         }
     }
+}
+
+size_t qe_msg_len(const QeMsg* m)
+{
+    return m->bodyInStore ? m->bodyLen : m->data.size();
+}
+
+static void evict_body(QeQueue* q, QeMsg* m)
+{
+    m->bodyLen = m->data.size();
+    q->bodyBytes -= m->bodyLen;
+    std::vector<uint8_t>().swap(m->data);
+    WireProps().swap(m->props);
+    m->bodyInStore = 1;
+}
+
+void qe_msg_settle(QeQueue* q, QeMsg* m)
+{
+    if (m->stored && !m->bodyInStore && !m->gone && m->state == QE_MSG_VISIBLE && q->bodyBytes > QE_BODY_BUFFER)
+        evict_body(q, m);
+}
+
+void qe_msg_unload(QeQueue* q, QeMsg* m)
+{
+    qe_msg_settle(q, m);
+}
+
+int qe_msg_load(QeManager* mgr, QeQueue* q, QeMsg* m)
+{
+    if (!m->bodyInStore) return 0;
+    std::vector<uint8_t> data, pbuf;
+    if (msgstore_read(mgr->ms, m->seq, &data, &pbuf) || data.size() != m->bodyLen) return 1;
+    WireProps props;
+    if (!pbuf.empty() && qe_props_decode(pbuf, &props)) props.clear();
+    m->data.swap(data);
+    m->props.swap(props);
+    m->bodyInStore = 0;
+    q->bodyBytes += m->data.size();
+    return 0;
 }
 
 void qe_msg_pin(QeMsg* m)

@@ -65,6 +65,7 @@ MQLONG qe_uow_end(QeConn* conn, int commit)
                 m->owner = nullptr;
                 m->stored = m->md.Persistence == MQPER_PERSISTENT;
                 qe_queue_wake_msg(mgr, q, m);
+                qe_msg_settle(q, m);
             } else {
                 q->depth--;
                 qe_msg_remove(q, m);
@@ -78,6 +79,7 @@ MQLONG qe_uow_end(QeConn* conn, int commit)
                 m->md.BackoutCount++;
                 q->depth++;
                 qe_queue_wake_msg(mgr, q, m);
+                qe_msg_settle(q, m);
             }
         }
     }

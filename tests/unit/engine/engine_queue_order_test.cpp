@@ -227,3 +227,144 @@ TEST_F(QueueOrder, PrioritiesInterleaveAndKeepArrivalOrderWithin)
     while (Get(in, &got) == MQRC_NONE) all += got;
     EXPECT_EQ(all, "b9d9hc4f4g1a0e0");
 }
+
+// A persistent queue deeper than its body buffer: bodies beyond it stay in the store and come
+// back whole, with their properties, for browses, gets, backouts and after a restart.
+class DeepBodies : public EngineTest {
+protected:
+    static constexpr int COUNT = 700;          // of 8 KB each: beyond the 4 MiB buffer
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Define("DEEP.Q", MQQT_LOCAL, {{MQIA_MAX_Q_DEPTH, 10000}});
+        Define("REPLY.Q", MQQT_LOCAL);
+    }
+
+    static std::string Body(int i)
+    {
+        std::string s = "message " + std::to_string(i) + " ";
+        s.resize(8192, (char)('a' + i % 26));
+        return s;
+    }
+
+    // Puts COUNT persistent messages in one unit of work, every tenth with a property and
+    // asking for an expiration report with its data.
+    void Fill()
+    {
+        MQHOBJ out = Open("DEEP.Q", MQOO_OUTPUT);
+        for (int i = 0; i < COUNT; i++) {
+            MQMD md = {MQMD_DEFAULT};
+            md.Version = MQMD_VERSION_2;
+            md.Persistence = MQPER_PERSISTENT;
+            WireProps props;
+            if (i % 10 == 0) {
+                props.resize(1);
+                props[0].name = "n";
+                std::string v = std::to_string(i);
+                props[0].value.assign(v.begin(), v.end());
+            }
+            ASSERT_EQ(Put(out, Body(i), &md, MQPMO_SYNCPOINT, nullptr, props.empty() ? nullptr : &props), MQRC_NONE);
+        }
+        MQLONG cc, rc;
+        qe_cmit(conn, &cc, &rc);
+        ASSERT_EQ(rc, MQRC_NONE);
+        Close(out);
+    }
+
+    // How many messages of DEEP.Q have their body in the store only, and the bytes in memory.
+    void Bodies(int* inStore, size_t* inMemory)
+    {
+        std::shared_ptr<QeQueue> q = qe_queue_find(mgr, "DEEP.Q");
+        ASSERT_TRUE(q);
+        std::lock_guard<std::mutex> lock(q->mu);
+        *inStore = 0;
+        for (QeMsg* m = qe_msg_first(q.get()); m; m = qe_msg_next(q.get(), m)) *inStore += m->bodyInStore;
+        *inMemory = q->bodyBytes;
+    }
+
+    // Gets (or browses) every message and checks each body, property and the order.
+    void TakeAll(MQLONG options)
+    {
+        MQHOBJ in = Open("DEEP.Q", MQOO_INPUT_SHARED | MQOO_BROWSE);
+        for (int i = 0; i < COUNT; i++) {
+            std::string got;
+            WireProps props;
+            MQGMO gmo = {MQGMO_DEFAULT};
+            gmo.Version = MQGMO_VERSION_4;
+            gmo.Options = options | MQGMO_PROPERTIES_IN_HANDLE;
+            ASSERT_EQ(Get(in, &got, nullptr, 0, 65536, nullptr, &gmo, &props), MQRC_NONE) << i;
+            ASSERT_EQ(got, Body(i)) << i;
+            if (i % 10 == 0) {
+                ASSERT_EQ(props.size(), 1u) << i;
+                EXPECT_EQ(std::string(props[0].value.begin(), props[0].value.end()), std::to_string(i));
+            } else {
+                EXPECT_TRUE(props.empty()) << i;
+            }
+        }
+        Close(in);
+    }
+};
+
+TEST_F(DeepBodies, BodiesBeyondTheBufferStayInTheStore)
+{
+    Fill();
+    int inStore = 0;
+    size_t inMemory = 0;
+    Bodies(&inStore, &inMemory);
+    EXPECT_GE(inStore, COUNT - (int)(QE_BODY_BUFFER / 8192) - 2);
+    EXPECT_LE(inMemory, QE_BODY_BUFFER + 8192);
+    // Browsing reads them back and lets go of them again.
+    TakeAll(MQGMO_BROWSE_NEXT);
+    int afterBrowse = 0;
+    Bodies(&afterBrowse, &inMemory);
+    EXPECT_EQ(afterBrowse, inStore);
+    // Got under syncpoint and backed out: all back, whole, in their places.
+    TakeAll(MQGMO_SYNCPOINT);
+    MQLONG cc, rc;
+    qe_back(conn, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    Bodies(&afterBrowse, &inMemory);
+    EXPECT_LE(inMemory, QE_BODY_BUFFER + 8192);
+    TakeAll(MQGMO_NO_SYNCPOINT);
+    EXPECT_EQ(Depth("DEEP.Q"), 0);
+    Bodies(&inStore, &inMemory);
+    EXPECT_EQ(inMemory, 0u);
+}
+
+TEST_F(DeepBodies, ARestartLeavesTheDeepBodiesInTheStore)
+{
+    Fill();
+    Restart();
+    int inStore = 0;
+    size_t inMemory = 0;
+    Bodies(&inStore, &inMemory);
+    EXPECT_GE(inStore, COUNT - (int)(QE_BODY_BUFFER / 8192) - 2);
+    EXPECT_LE(inMemory, QE_BODY_BUFFER + 8192);
+    TakeAll(MQGMO_NO_SYNCPOINT);
+    EXPECT_EQ(Depth("DEEP.Q"), 0);
+}
+
+TEST_F(DeepBodies, AnExpirationReportCarriesABodyFromTheStore)
+{
+    Fill();
+    MQHOBJ out = Open("DEEP.Q", MQOO_OUTPUT);
+    MQMD md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    md.Persistence = MQPER_PERSISTENT;
+    md.Expiry = 1;
+    md.Report = MQRO_EXPIRATION_WITH_FULL_DATA;
+    SetField(md.ReplyToQ, sizeof md.ReplyToQ, "REPLY.Q");
+    ASSERT_EQ(Put(out, Body(COUNT), &md), MQRC_NONE);
+    int inStore = 0;
+    size_t inMemory = 0;
+    Bodies(&inStore, &inMemory);
+    usleep(150 * 1000);
+    EXPECT_EQ(Depth("DEEP.Q"), COUNT);
+    MQHOBJ r = Open("REPLY.Q", MQOO_INPUT_SHARED);
+    std::string got;
+    MQMD rep = {MQMD_DEFAULT};
+    ASSERT_EQ(Get(r, &got, &rep), MQRC_NONE);
+    EXPECT_EQ(rep.Feedback, MQFB_EXPIRATION);
+    ASSERT_GE(got.size(), Body(COUNT).size());
+    EXPECT_EQ(got.substr(got.size() - Body(COUNT).size()), Body(COUNT));
+}
