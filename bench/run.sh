@@ -426,7 +426,7 @@ else
     d=$(depth) || d=0
     # Got under syncpoint, 1,000 to a connection (committed as it disconnects), so that the
     # persistent gets share their store transactions.
-    if timed "drain" "" "" - $((d / per * per)) -- -qm "$qm" -q "$mem" -n "$per" -c $((d / per)) -r MQGMO_SYNCPOINT; then
+    if timed "drain" "" "" - $((d / per * per)) -- -qm "$qm" -q "$mem" -n "$per" -c $((d / per)) MQGMO_SYNCPOINT; then
       figure "qmgrd RSS, deep queue drained" "$(qmgrd_rss)" KB "qmgrd RSS, idle"
     else
       na "qmgrd RSS, deep queue drained" "$last_reason"

@@ -30,6 +30,10 @@
 //   browse meets it, a get that finds nothing sweeps the queue (at most once a second), the
 //   periodic scan of EXPRYINT runs, or the depth is inquired; then it is discarded with its
 //   expiration report. Nothing ever returns an expired message.
+// - A queue keeps at most QE_BODY_BUFFER bytes of message data in memory for the messages
+//   that arrive once it is over that: a stored (persistent) visible message beyond it keeps
+//   its descriptor in memory and its body in the store only (bodyInStore), read back under
+//   the queue's mutex by whatever needs the data (a get, a browse, a report with data).
 // - A get waiting on a queue is on the queue's waiter list (arrival order) from when it starts
 //   waiting until it is woken or its wait ends; a message that becomes visible wakes the first
 //   waiting getter that may take it (and the browsers it may concern), never all of them.

@@ -377,6 +377,7 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         q->uncommitted++;
         conn->uow.push_back(QeUowEntry{d.q, raw, QE_UOW_PUT});
         qe_depth_events(mgr, q, 1, 0, 0);
+        if (q->depth > QE_DEEP_QUEUE) q->deepSinceTrim = 1;
         // Uncommitted messages count towards triggering; the trigger message itself waits
         // for the commit (and the arrival report with it).
         qe_trigger_check(mgr, q, raw, &sys);
