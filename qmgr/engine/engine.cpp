@@ -76,6 +76,8 @@ int qe_start(const std::string& qmName, QmObjectStore* store, const std::string&
     try {
         auto mgr = std::make_unique<QeManager>();
         mgr->name = qmName;
+        size_t slash = dbPath.rfind('/');
+        mgr->dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dbPath.substr(0, slash);
         mgr->store = store;
         mgr->startTimeMs = qe_now_ms();
         struct timespec ts;

@@ -33,7 +33,12 @@
 // - A queue keeps at most QE_BODY_BUFFER bytes of message data in memory for the messages
 //   that arrive once it is over that: a stored (persistent) visible message beyond it keeps
 //   its descriptor in memory and its body in the store only (bodyInStore), read back under
-//   the queue's mutex by whatever needs the data (a get, a browse, a report with data).
+//   the queue's mutex by whatever needs the data (a get, a browse, a report with data). A
+//   non-persistent one beyond it keeps its body in the queue's spill file only
+//   (bodyInSpill): a file without a name in the queue manager's directory, so that it is gone
+//   with the process, as non-persistent messages are; emptied once nothing is spilled, and
+//   rewritten with only the bodies still in it once the space of bodies gone from it
+//   outgrows them (and 64 MiB), so that its size stays bounded by what it holds.
 // - A get waiting on a queue is on the queue's waiter list (arrival order) from when it starts
 //   waiting until it is woken or its wait ends; a message that becomes visible wakes the first
 //   waiting getter that may take it (and the browsers it may concern), never all of them.
@@ -78,6 +83,12 @@ struct QeMsg {
     // is the data's length. Only a stored visible message of a queue over its body buffer.
     int bodyInStore = 0;
     size_t bodyLen = 0;
+    // The body of a non-persistent message is in its queue's spill file only: data at
+    // spillOff (bodyLen bytes), then the encoded properties (spillPropsLen bytes).
+    int bodyInSpill = 0;
+    int spillFd = -1;
+    uint64_t spillOff = 0;
+    uint32_t spillPropsLen = 0;
     // The queue's band list (guarded by the queue's mutex, as are pins and gone).
     QeMsg* prev = nullptr;
     QeMsg* next = nullptr;
@@ -175,6 +186,11 @@ struct QeQueue {
     int64_t lastScanMs = 0;     // when the periodic expiry scan last looked at this queue
     int deepSinceTrim = 0;      // grew deep since the heap was last trimmed
     size_t bodyBytes = 0;       // bytes of message data held in memory
+    int spillFd = -1;           // the spill file, open once a body is spilled
+    uint64_t spillEnd = 0;      // where the next spilled body goes
+    size_t spilled = 0;         // messages whose body is in the spill file
+    uint64_t spillLive = 0;     // bytes of the spill file those bodies take
+    std::string spillDir;       // where the spill file is made
     int deleted = 0;
     QeConn* tempOwner = nullptr;  // creator of a temporary dynamic queue
     // Handles open for input, readable without mu (trigger conditions of other queues).
@@ -307,6 +323,7 @@ struct QeManager {
     std::atomic<MQLONG> qmAuthorityEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmLocalEvents{MQEVR_DISABLED};
     std::string deadLetterQ, defXmitQ;
+    std::string dir;  // the queue manager's directory (spill files of its queues)
     std::mutex omu;  // outbox (leaf lock)
     std::vector<QeSysMsg> outbox;
 };
@@ -385,10 +402,14 @@ QeMsg* qe_msg_first(const QeQueue* q);
 QeMsg* qe_msg_next(const QeQueue* q, const QeMsg* m);
 // The length of m's data, wherever its body is.
 size_t qe_msg_len(const QeMsg* m);
+// Reads the data of m wherever its body is into *data (any lock that keeps m alive held).
+// Returns 0, or 1 when it cannot be read.
+int qe_msg_read_data(QeManager* mgr, const QeMsg* m, std::vector<uint8_t>* data);
 // The bodies of persistent messages (q->mu held): qe_msg_settle leaves the body of m, stored
 // and just become visible, in the store only when the queue is over its body buffer;
 // qe_msg_load reads a body kept in the store only back into m (returns 0, or 1 when the
-// store cannot give it); qe_msg_unload lets go of a body loaded for a browse again.
+// store cannot give it); qe_msg_unload lets go of a body loaded for a browse again. The
+// same for a non-persistent message, through the queue's spill file.
 void qe_msg_settle(QeQueue* q, QeMsg* m);
 int qe_msg_load(QeManager* mgr, QeQueue* q, QeMsg* m);
 void qe_msg_unload(QeQueue* q, QeMsg* m);

@@ -57,13 +57,13 @@ int qe_report_make(QeManager* mgr, const QeMsg* m, MQLONG feedback, std::vector<
         n = len;
     else if ((o.Report & k->withData) == k->withData)
         n = len < REPORT_DATA_LENGTH ? len : REPORT_DATA_LENGTH;
-    // A body kept in the store only is read for the report (a report without it when it
-    // cannot be read).
-    std::vector<uint8_t> stored;
+    // A body kept in the store or the spill file only is read for the report (a report
+    // without it when it cannot be read).
+    std::vector<uint8_t> kept;
     const std::vector<uint8_t>* body = &m->data;
-    if (m->bodyInStore && n > 0) {
-        if (msgstore_read(mgr->ms, m->seq, &stored, nullptr) || stored.size() < n) n = 0;
-        body = &stored;
+    if ((m->bodyInStore || m->bodyInSpill) && n > 0) {
+        if (qe_msg_read_data(mgr, m, &kept) || kept.size() < n) n = 0;
+        body = &kept;
     }
     QeSysMsg r;
     r.q = rq;

@@ -3,6 +3,10 @@
 // expiry, wake-ups, deletion.
 #include "qmgr/engine/engine_internal.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 // Where each cached queue attribute comes from.
 struct QeAttrSel {
     MQLONG selector;
@@ -97,6 +101,7 @@ std::shared_ptr<QeQueue> qe_queue_get(QeManager* mgr, const std::string& qName)
     if (it != mgr->queues.end()) return it->second;  // another thread made it
     auto nq = std::make_shared<QeQueue>();
     nq->name = qName;
+    nq->spillDir = mgr->dir;
     attrs_from_object(obj, &nq->attrs);
     nq->attrsGen = qmobj_generation(mgr->store);
     mgr->queues.emplace(qName, nq);
@@ -253,6 +258,7 @@ int qe_queue_waiting(QeManager* mgr, const std::string& qName)
 
 QeQueue::~QeQueue()
 {
+    if (spillFd >= 0) close(spillFd);
     for (int b = 0; b < QE_BANDS; b++) {
         for (QeMsg* m = bandHead[b]; m;) {
             QeMsg* next = m->next;
@@ -290,10 +296,28 @@ static void index_remove(QeIdIndex* index, const MQBYTE* id, const QeMsg* m)
     }
 }
 
+// m's body leaves the spill file (read back, or the message gone); the file is emptied once
+// it holds no body any more.
+static void unspill(QeQueue* q, QeMsg* m)
+{
+    m->bodyInSpill = 0;
+    if (q->spilled > 0) q->spilled--;
+    uint64_t len = m->bodyLen + m->spillPropsLen;
+    q->spillLive = q->spillLive > len ? q->spillLive - len : 0;
+    if (q->spilled == 0 && q->spillFd >= 0) {
+        q->spillEnd = 0;
+        q->spillLive = 0;
+        if (ftruncate(q->spillFd, 0) != 0) {
+            close(q->spillFd);
+            q->spillFd = -1;
+        }
+    }
+}
+
 QeMsg* qe_msg_add(QeQueue* q, std::unique_ptr<QeMsg> m)
 {
     QeMsg* raw = m.release();
-    if (!raw->bodyInStore) q->bodyBytes += raw->data.size();
+    if (!raw->bodyInStore && !raw->bodyInSpill) q->bodyBytes += raw->data.size();
     if (q->byMsgIdBuilt) index_add(&q->byMsgId, raw->md.MsgId, raw);
     if (q->byCorrelIdBuilt) index_add(&q->byCorrelId, raw->md.CorrelId, raw);
     if (q->byGroupIdBuilt) index_add(&q->byGroupId, raw->md.GroupId, raw);
@@ -376,7 +400,8 @@ std::unique_ptr<QeMsg> qe_msg_remove(QeQueue* q, QeMsg* m)
 {
     if (m->gone) return nullptr;
     unindex(q, m);
-    if (!m->bodyInStore) q->bodyBytes -= m->data.size();
+    if (!m->bodyInStore && !m->bodyInSpill) q->bodyBytes -= m->data.size();
+    if (m->bodyInSpill) unspill(q, m);
     if (m->pins > 0) {
         // Still pointed at: it stays linked, so that a cursor on it still leads on from here.
         // Its data is not needed any more.
@@ -391,6 +416,14 @@ std::unique_ptr<QeMsg> qe_msg_remove(QeQueue* q, QeMsg* m)
 
 void qe_msg_clear(QeQueue* q)
 {
+    q->bodyBytes = 0;
+    q->spilled = 0;
+    q->spillEnd = 0;
+    q->spillLive = 0;
+    if (q->spillFd >= 0 && ftruncate(q->spillFd, 0) != 0) {
+        close(q->spillFd);  // a file that cannot be emptied is not written again
+        q->spillFd = -1;
+    }
     q->byMsgId.clear();
     q->byCorrelId.clear();
     q->byGroupId.clear();
@@ -412,7 +445,131 @@ void qe_msg_clear(QeQueue* q)
 
 size_t qe_msg_len(const QeMsg* m)
 {
-    return m->bodyInStore ? m->bodyLen : m->data.size();
+    return m->bodyInStore || m->bodyInSpill ? m->bodyLen : m->data.size();
+}
+
+// Reads n bytes at off of fd, whole. Returns 0, or 1.
+static int read_at(int fd, uint64_t off, uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t got = pread(fd, p, n, (off_t)off);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return 1;
+        p += got;
+        n -= (size_t)got;
+        off += (uint64_t)got;
+    }
+    return 0;
+}
+
+static int write_at(int fd, uint64_t off, const uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t put = pwrite(fd, p, n, (off_t)off);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return 1;
+        p += put;
+        n -= (size_t)put;
+        off += (uint64_t)put;
+    }
+    return 0;
+}
+
+// Makes a spill file: a file without a name in the directory dir, so that nothing of it
+// outlives the process. Returns its descriptor, or -1.
+static int spill_file(const std::string& dir)
+{
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, removed at once.
+        std::string tmpl = dir + "/spill.XXXXXX";
+        fd = mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(tmpl.c_str());
+    }
+    return fd;
+}
+
+// Opens the spill file of q when it has none. Returns 0, or 1.
+static int spill_open(QeQueue* q)
+{
+    if (q->spillFd >= 0) return 0;
+    q->spillFd = spill_file(q->spillDir);
+    q->spillEnd = 0;
+    q->spillLive = 0;
+    return q->spillFd < 0;
+}
+
+int qe_msg_read_data(QeManager* mgr, const QeMsg* m, std::vector<uint8_t>* data)
+{
+    if (m->bodyInStore) return msgstore_read(mgr->ms, m->seq, data, nullptr) || data->size() != m->bodyLen;
+    if (m->bodyInSpill) {
+        data->resize(m->bodyLen);
+        return read_at(m->spillFd, m->spillOff, data->data(), m->bodyLen);
+    }
+    *data = m->data;
+    return 0;
+}
+
+// Space the spill file may hold of bodies gone from it beyond the bodies still in it.
+constexpr uint64_t QE_SPILL_SLACK = (uint64_t)64 << 20;
+
+// Rewrites q's spill file with only the bodies still in it (q->mu held): a new unnamed file
+// takes them, in queue order, and replaces the old one. Nothing changes when it cannot be
+// made or written.
+static void spill_compact(QeQueue* q)
+{
+    int fd = spill_file(q->spillDir);
+    if (fd < 0) return;
+    std::vector<uint8_t> buf;
+    uint64_t end = 0;
+    std::vector<std::pair<QeMsg*, uint64_t>> moved;
+    for (int b = 0; b < QE_BANDS; b++) {
+        for (QeMsg* m = q->bandHead[b]; m; m = m->next) {
+            if (!m->bodyInSpill) continue;
+            size_t n = m->bodyLen + m->spillPropsLen;
+            buf.resize(n);
+            if (read_at(q->spillFd, m->spillOff, buf.data(), n) || write_at(fd, end, buf.data(), n)) {
+                close(fd);
+                return;
+            }
+            moved.emplace_back(m, end);
+            end += n;
+        }
+    }
+    for (auto& mv : moved) {
+        mv.first->spillOff = mv.second;
+        mv.first->spillFd = fd;
+    }
+    close(q->spillFd);
+    q->spillFd = fd;
+    q->spillEnd = end;
+    q->spillLive = end;
+}
+
+// Writes the body of the non-persistent message m to q's spill file and lets go of it in
+// memory; a body that cannot be written stays in memory.
+static void spill_body(QeQueue* q, QeMsg* m)
+{
+    if (q->spillFd >= 0 && q->spillEnd - q->spillLive > q->spillLive + QE_SPILL_SLACK) spill_compact(q);
+    if (spill_open(q)) return;
+    std::vector<uint8_t> pbuf;
+    if (!m->props.empty()) qe_props_encode(m->props, &pbuf);
+    if (pbuf.size() > UINT32_MAX) return;
+    uint64_t off = q->spillEnd;
+    if (write_at(q->spillFd, off, m->data.data(), m->data.size()) ||
+        write_at(q->spillFd, off + m->data.size(), pbuf.data(), pbuf.size()))
+        return;
+    q->spillEnd = off + m->data.size() + pbuf.size();
+    q->spillLive += m->data.size() + pbuf.size();
+    m->bodyLen = m->data.size();
+    m->spillOff = off;
+    m->spillPropsLen = (uint32_t)pbuf.size();
+    m->spillFd = q->spillFd;
+    q->bodyBytes -= m->bodyLen;
+    std::vector<uint8_t>().swap(m->data);
+    WireProps().swap(m->props);
+    m->bodyInSpill = 1;
+    q->spilled++;
 }
 
 static void evict_body(QeQueue* q, QeMsg* m)
@@ -426,8 +583,13 @@ static void evict_body(QeQueue* q, QeMsg* m)
 
 void qe_msg_settle(QeQueue* q, QeMsg* m)
 {
-    if (m->stored && !m->bodyInStore && !m->gone && m->state == QE_MSG_VISIBLE && q->bodyBytes > QE_BODY_BUFFER)
+    if (m->bodyInStore || m->bodyInSpill || m->gone || m->state != QE_MSG_VISIBLE || q->bodyBytes <= QE_BODY_BUFFER)
+        return;
+    // A visible message that is not stored is a non-persistent one.
+    if (m->stored)
         evict_body(q, m);
+    else
+        spill_body(q, m);
 }
 
 void qe_msg_unload(QeQueue* q, QeMsg* m)
@@ -437,6 +599,19 @@ void qe_msg_unload(QeQueue* q, QeMsg* m)
 
 int qe_msg_load(QeManager* mgr, QeQueue* q, QeMsg* m)
 {
+    if (m->bodyInSpill) {
+        std::vector<uint8_t> data(m->bodyLen), pbuf(m->spillPropsLen);
+        if (read_at(m->spillFd, m->spillOff, data.data(), data.size()) ||
+            read_at(m->spillFd, m->spillOff + m->bodyLen, pbuf.data(), pbuf.size()))
+            return 1;
+        WireProps props;
+        if (!pbuf.empty() && qe_props_decode(pbuf, &props)) props.clear();
+        m->data.swap(data);
+        m->props.swap(props);
+        unspill(q, m);
+        q->bodyBytes += m->data.size();
+        return 0;
+    }
     if (!m->bodyInStore) return 0;
     std::vector<uint8_t> data, pbuf;
     if (msgstore_read(mgr->ms, m->seq, &data, &pbuf) || data.size() != m->bodyLen) return 1;

@@ -228,8 +228,9 @@ TEST_F(QueueOrder, PrioritiesInterleaveAndKeepArrivalOrderWithin)
     EXPECT_EQ(all, "b9d9hc4f4g1a0e0");
 }
 
-// A persistent queue deeper than its body buffer: bodies beyond it stay in the store and come
-// back whole, with their properties, for browses, gets, backouts and after a restart.
+// A queue deeper than its body buffer: persistent bodies beyond it stay in the store,
+// non-persistent ones go to the queue's spill file, and they come back whole, with their
+// properties, for browses, gets, backouts and (persistent ones) after a restart.
 class DeepBodies : public EngineTest {
 protected:
     static constexpr int COUNT = 700;          // of 8 KB each: beyond the 4 MiB buffer
@@ -247,15 +248,14 @@ protected:
         return s;
     }
 
-    // Puts COUNT persistent messages in one unit of work, every tenth with a property and
-    // asking for an expiration report with its data.
-    void Fill()
+    // Puts COUNT messages in one unit of work, every tenth with a property.
+    void Fill(MQLONG persistence = MQPER_PERSISTENT)
     {
         MQHOBJ out = Open("DEEP.Q", MQOO_OUTPUT);
         for (int i = 0; i < COUNT; i++) {
             MQMD md = {MQMD_DEFAULT};
             md.Version = MQMD_VERSION_2;
-            md.Persistence = MQPER_PERSISTENT;
+            md.Persistence = persistence;
             WireProps props;
             if (i % 10 == 0) {
                 props.resize(1);
@@ -271,15 +271,29 @@ protected:
         Close(out);
     }
 
-    // How many messages of DEEP.Q have their body in the store only, and the bytes in memory.
+    // How many messages of DEEP.Q have their body in the store (or spill file) only, and the
+    // bytes in memory.
     void Bodies(int* inStore, size_t* inMemory)
     {
         std::shared_ptr<QeQueue> q = qe_queue_find(mgr, "DEEP.Q");
         ASSERT_TRUE(q);
         std::lock_guard<std::mutex> lock(q->mu);
         *inStore = 0;
-        for (QeMsg* m = qe_msg_first(q.get()); m; m = qe_msg_next(q.get(), m)) *inStore += m->bodyInStore;
+        for (QeMsg* m = qe_msg_first(q.get()); m; m = qe_msg_next(q.get(), m))
+            *inStore += m->bodyInStore + m->bodyInSpill;
         *inMemory = q->bodyBytes;
+        EXPECT_EQ(q->spilled, (size_t)(*inStore) * (q->spilled > 0));
+    }
+
+    // The spill file's state: bodies in it, its end and the bytes they take.
+    void Spill(size_t* spilled, uint64_t* end, uint64_t* live)
+    {
+        std::shared_ptr<QeQueue> q = qe_queue_find(mgr, "DEEP.Q");
+        ASSERT_TRUE(q);
+        std::lock_guard<std::mutex> lock(q->mu);
+        *spilled = q->spilled;
+        *end = q->spillEnd;
+        *live = q->spillLive;
     }
 
     // Gets (or browses) every message and checks each body, property and the order.
@@ -367,4 +381,72 @@ TEST_F(DeepBodies, AnExpirationReportCarriesABodyFromTheStore)
     EXPECT_EQ(rep.Feedback, MQFB_EXPIRATION);
     ASSERT_GE(got.size(), Body(COUNT).size());
     EXPECT_EQ(got.substr(got.size() - Body(COUNT).size()), Body(COUNT));
+}
+
+TEST_F(DeepBodies, NonPersistentBodiesSpillToAFileAndComeBack)
+{
+    Fill(MQPER_NOT_PERSISTENT);
+    int inSpill = 0;
+    size_t inMemory = 0, spilled = 0;
+    uint64_t end = 0, live = 0;
+    Bodies(&inSpill, &inMemory);
+    EXPECT_GE(inSpill, COUNT - (int)(QE_BODY_BUFFER / 8192) - 2);
+    EXPECT_LE(inMemory, QE_BODY_BUFFER + 8192);
+    Spill(&spilled, &end, &live);
+    EXPECT_EQ(spilled, (size_t)inSpill);
+    EXPECT_EQ(end, live);
+    TakeAll(MQGMO_BROWSE_NEXT);
+    TakeAll(MQGMO_SYNCPOINT);
+    MQLONG cc, rc;
+    qe_back(conn, &cc, &rc);
+    ASSERT_EQ(rc, MQRC_NONE);
+    TakeAll(MQGMO_NO_SYNCPOINT);
+    EXPECT_EQ(Depth("DEEP.Q"), 0);
+    Spill(&spilled, &end, &live);
+    EXPECT_EQ(spilled, 0u);
+    EXPECT_EQ(end, 0u) << "an empty spill file is emptied";
+    // Nothing of it has a name in the queue manager's directory, and a restart finds no
+    // non-persistent message.
+    Fill(MQPER_NOT_PERSISTENT);
+    std::string ls = "ls -A '" + dir + "' | grep -v '^qmgr.db' | wc -l > '" + dir + "/../ls.out'";
+    ASSERT_EQ(system(ls.c_str()), 0);
+    FILE* f = fopen((dir + "/../ls.out").c_str(), "r");
+    ASSERT_TRUE(f);
+    int files = -1;
+    EXPECT_EQ(fscanf(f, "%d", &files), 1);
+    fclose(f);
+    EXPECT_EQ(files, 0);
+    Restart();
+    EXPECT_EQ(Depth("DEEP.Q"), 0);
+}
+
+TEST_F(DeepBodies, ASpillFileThatKeepsTurningOverIsRewrittenSmall)
+{
+    Fill(MQPER_NOT_PERSISTENT);
+    // Every message got is put back behind the others: the spill file takes new bodies while
+    // those read back leave holes in it, well beyond what it may hold of them.
+    MQHOBJ q = Open("DEEP.Q", MQOO_OUTPUT | MQOO_INPUT_SHARED);
+    int order = 0;
+    uint64_t maxEnd = 0;
+    for (int i = 0; i < 40000; i++) {
+        std::string got;
+        ASSERT_EQ(Get(q, &got, nullptr, MQGMO_NO_PROPERTIES), MQRC_NONE);
+        ASSERT_EQ(got, Body(order % COUNT)) << i;
+        order++;
+        MQMD md = {MQMD_DEFAULT};
+        md.Version = MQMD_VERSION_2;
+        ASSERT_EQ(Put(q, got, &md), MQRC_NONE);
+        size_t spilled;
+        uint64_t end, live;
+        Spill(&spilled, &end, &live);
+        if (end > maxEnd) maxEnd = end;
+        ASSERT_LE(end - live, live + ((uint64_t)64 << 20) + 8192) << i;
+    }
+    EXPECT_GT(maxEnd, (uint64_t)64 << 20) << "the file turned over";
+    for (int i = 0; i < COUNT; i++, order++) {
+        std::string got;
+        ASSERT_EQ(Get(q, &got, nullptr, MQGMO_NO_PROPERTIES), MQRC_NONE);
+        ASSERT_EQ(got, Body(order % COUNT)) << i;
+    }
+    EXPECT_EQ(Depth("DEEP.Q"), 0);
 }
