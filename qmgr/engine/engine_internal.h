@@ -30,8 +30,9 @@
 //   browse meets it, a get that finds nothing sweeps the queue (at most once a second), the
 //   periodic scan of EXPRYINT runs, or the depth is inquired; then it is discarded with its
 //   expiration report. Nothing ever returns an expired message.
-// - A queue keeps at most QE_BODY_BUFFER bytes of message data in memory for the messages
-//   that arrive once it is over that: a stored (persistent) visible message beyond it keeps
+// - A queue keeps at most QE_BODY_BUFFER bytes of message data in memory for the persistent
+//   messages that arrive once it is over that (spillBuffer for non-persistent ones): a stored
+//   visible message beyond it keeps
 //   its descriptor in memory and its body in the store only (bodyInStore), read back under
 //   the queue's mutex by whatever needs the data (a get, a browse, a report with data). A
 //   non-persistent one beyond it keeps its body in the queue's spill file only
@@ -103,6 +104,9 @@ constexpr MQLONG QE_DEEP_QUEUE = 10000;
 // Bytes of message bodies a queue keeps in memory; beyond them the bodies of persistent
 // messages that become visible stay in the store only, and are read back when got.
 constexpr size_t QE_BODY_BUFFER = (size_t)4 << 20;
+// The same for non-persistent bodies, which go to the queue's spill file beyond it: larger,
+// as each spilled body is a file write under the queue's mutex (the default of spillBuffer).
+constexpr size_t QE_SPILL_BUFFER = (size_t)256 << 20;
 
 // Queue attributes the put and get paths need, cached from the object store.
 struct QeQueueAttrs {
@@ -191,6 +195,7 @@ struct QeQueue {
     size_t spilled = 0;         // messages whose body is in the spill file
     uint64_t spillLive = 0;     // bytes of the spill file those bodies take
     std::string spillDir;       // where the spill file is made
+    size_t spillBuffer = QE_SPILL_BUFFER;  // bytes in memory beyond which bodies spill
     int deleted = 0;
     QeConn* tempOwner = nullptr;  // creator of a temporary dynamic queue
     // Handles open for input, readable without mu (trigger conditions of other queues).

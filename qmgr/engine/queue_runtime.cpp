@@ -583,12 +583,11 @@ static void evict_body(QeQueue* q, QeMsg* m)
 
 void qe_msg_settle(QeQueue* q, QeMsg* m)
 {
-    if (m->bodyInStore || m->bodyInSpill || m->gone || m->state != QE_MSG_VISIBLE || q->bodyBytes <= QE_BODY_BUFFER)
-        return;
+    if (m->bodyInStore || m->bodyInSpill || m->gone || m->state != QE_MSG_VISIBLE) return;
     // A visible message that is not stored is a non-persistent one.
-    if (m->stored)
+    if (m->stored && q->bodyBytes > QE_BODY_BUFFER)
         evict_body(q, m);
-    else
+    else if (!m->stored && q->bodyBytes > q->spillBuffer)
         spill_body(q, m);
 }
 

@@ -239,6 +239,12 @@ protected:
         EngineTest::SetUp();
         Define("DEEP.Q", MQQT_LOCAL, {{MQIA_MAX_Q_DEPTH, 10000}});
         Define("REPLY.Q", MQQT_LOCAL);
+        // Non-persistent bodies spill beyond the same buffer as persistent ones here, so that
+        // a few megabytes show it.
+        std::shared_ptr<QeQueue> q = qe_queue_get(mgr, "DEEP.Q");
+        ASSERT_TRUE(q);
+        std::lock_guard<std::mutex> lock(q->mu);
+        q->spillBuffer = QE_BODY_BUFFER;
     }
 
     static std::string Body(int i)
