@@ -3,9 +3,16 @@
 //   bench_mqi_mt --qm=QMGR --mode=commit --q=QUEUE --conns=N --count=TOTAL
 //       N threads on their own connections put TOTAL persistent messages between them, each
 //       put under syncpoint and committed at once (NAME commit_N).
-//   bench_mqi_mt --qm=QMGR --mode=put --q=QUEUE --conns=N --count=TOTAL
+//   bench_mqi_mt --qm=QMGR --mode=put --q=QUEUE --conns=N --count=TOTAL [--queues=Q]
 //       the same with 1 KB non-persistent messages outside syncpoint (NAME put_N): the bare
-//       loop of N threads with their own connections.
+//       loop of N threads with their own connections. With --queues=Q thread i puts to
+//       QUEUE.(i mod Q) instead (NAME put_N_qQ): the same work spread over Q queues.
+//   bench_mqi_mt --qm=QMGR --mode=expiry --q=QUEUE --q2=QUEUE2 --depth=D --count=K
+//       fills the empty QUEUE with D messages without an expiry and the empty QUEUE2 with D
+//       messages that expire in ten hours, then times K gets from the head of each, every
+//       message put back behind the others as it was (expiry_none, expiry_set). The two
+//       alternate in batches of 500, so that a machine whose load changes during the run
+//       weighs on both alike. Both queues are left empty.
 //   bench_mqi_mt --qm=QMGR --mode=match --q=QUEUE --depth=D --count=K
 //       fills the empty queue with D messages of distinct MsgId and CorrelId, then times K gets
 //       by MsgId of the oldest messages (match_head), K by MsgId of the newest (match_tail)
@@ -30,8 +37,8 @@
 #include <vector>
 
 struct MtConfig {
-    std::string qm, mode, q, reply;
-    long conns = 1, count = 1000, depth = 100000, responders = 4;
+    std::string qm, mode, q, reply, q2;
+    long conns = 1, count = 1000, depth = 100000, responders = 4, queues = 0;
     MQLONG putResponse = 0;  // MQPMO_ASYNC_RESPONSE with --async
 };
 
@@ -133,11 +140,13 @@ static int mt_commit(const MtConfig& cfg)
 {
     int persistent = cfg.mode == "commit";
     std::string name = (persistent ? "commit_" : "put_") + std::to_string(cfg.conns);
+    if (cfg.queues > 0) name += "_q" + std::to_string(cfg.queues);
     long per = cfg.count / cfg.conns;
     return mt_threads(name.c_str(), cfg.conns, per * cfg.conns,
-                      [&](long, std::atomic<long>* ready, std::atomic<int>* go, std::atomic<MQLONG>* failure) {
+                      [&](long index, std::atomic<long>* ready, std::atomic<int>* go, std::atomic<MQLONG>* failure) {
         MtConn c;
-        int bad = mt_open(cfg, cfg.q, MQOO_OUTPUT, "", 0, &c);
+        std::string qname = cfg.queues > 0 ? cfg.q + "." + std::to_string(index % cfg.queues) : cfg.q;
+        int bad = mt_open(cfg, qname, MQOO_OUTPUT, "", 0, &c);
         ++*ready;
         while (!go->load()) std::this_thread::yield();
         MQLONG r = bad ? c.reason : MQRC_NONE;
@@ -214,6 +223,70 @@ static int mt_match(const MtConfig& cfg)
         rc = mt_match_run("match_correl_tail", &c, &mds, cfg.depth - 1 - k, -1, k, MQMO_MATCH_CORREL_ID);
     mt_close(&c);
     return rc;
+}
+
+// One queue of the expiry figure: its connection, the expiry its messages carry (tenths of a
+// second, or MQEI_UNLIMITED) and the time its gets took.
+struct MtExpiryQ {
+    MtConn c;
+    MQLONG expiry = MQEI_UNLIMITED;
+    double seconds = 0;
+};
+
+static MQLONG mt_expiry_put(MtExpiryQ* e)
+{
+    MQMD md = {MQMD_DEFAULT};
+    md.Expiry = e->expiry;
+    return mt_put(e->c.hc, e->c.a, &md, MQPMO_NO_SYNCPOINT | MQPMO_NEW_MSG_ID);
+}
+
+// Times n gets from the head of e's queue, each message put back. Returns the failed reason.
+static MQLONG mt_expiry_batch(MtExpiryQ* e, long n)
+{
+    auto t0 = MtClock::now();
+    for (long i = 0; i < n; ++i) {
+        MQMD md = {MQMD_DEFAULT};
+        md.Version = MQMD_VERSION_2;
+        MQLONG r = mt_get(e->c.hc, e->c.a, &md, MQGMO_NO_SYNCPOINT | MQGMO_NO_WAIT, 0, 0);
+        if (r == MQRC_NONE) r = mt_expiry_put(e);
+        if (r != MQRC_NONE) return r;
+    }
+    e->seconds += mt_seconds(t0);
+    return MQRC_NONE;
+}
+
+static int mt_expiry(const MtConfig& cfg)
+{
+    MtExpiryQ qs[2];
+    qs[1].expiry = 360000;
+    const std::string names[2] = {cfg.q, cfg.q2};
+    const char* figures[2] = {"expiry_none", "expiry_set"};
+    MQLONG r = MQRC_NONE;
+    for (int k = 0; k < 2 && r == MQRC_NONE; ++k) {
+        if (mt_open(cfg, names[k], MQOO_OUTPUT | MQOO_INPUT_SHARED, "", 0, &qs[k].c) != 0) r = qs[k].c.reason;
+        for (long i = 0; i < cfg.depth && r == MQRC_NONE; ++i) r = mt_expiry_put(&qs[k]);
+    }
+    for (long done = 0; done < cfg.count && r == MQRC_NONE; done += 500) {
+        long n = cfg.count - done < 500 ? cfg.count - done : 500;
+        r = mt_expiry_batch(&qs[0], n);
+        if (r == MQRC_NONE) r = mt_expiry_batch(&qs[1], n);
+    }
+    for (auto& e : qs) {
+        for (;;) {
+            MQMD md = {MQMD_DEFAULT};
+            if (e.c.hc == MQHC_UNUSABLE_HCONN ||
+                mt_get(e.c.hc, e.c.a, &md, MQGMO_NO_SYNCPOINT | MQGMO_NO_WAIT, 0, 0) != MQRC_NONE)
+                break;
+        }
+        mt_close(&e.c);
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (r != MQRC_NONE)
+            printf("%s error reason %d\n", figures[k], static_cast<int>(r));
+        else
+            printf("%s %.1f\n", figures[k], qs[k].seconds > 0 ? static_cast<double>(cfg.count) / qs[k].seconds : 0.0);
+    }
+    return r == MQRC_NONE ? 0 : 1;
 }
 
 static int mt_reqrep(const MtConfig& cfg)
@@ -305,7 +378,8 @@ int main(int argc, char** argv)
         std::string v;
         int bad = 0;
         if (mt_opt(argv[i], "--qm", &cfg.qm) || mt_opt(argv[i], "--mode", &cfg.mode) ||
-            mt_opt(argv[i], "--q", &cfg.q) || mt_opt(argv[i], "--reply", &cfg.reply))
+            mt_opt(argv[i], "--q", &cfg.q) || mt_opt(argv[i], "--reply", &cfg.reply) ||
+            mt_opt(argv[i], "--q2", &cfg.q2))
             continue;
         if (strcmp(argv[i], "--async") == 0)
             cfg.putResponse = MQPMO_ASYNC_RESPONSE;
@@ -315,6 +389,8 @@ int main(int argc, char** argv)
             bad = mt_num(v, &cfg.count);
         else if (mt_opt(argv[i], "--depth", &v))
             bad = mt_num(v, &cfg.depth) || cfg.depth < 3 || cfg.depth > 10000000;
+        else if (mt_opt(argv[i], "--queues", &v))
+            bad = mt_num(v, &cfg.queues) || cfg.queues > 1000;
         else if (mt_opt(argv[i], "--responders", &v))
             bad = mt_num(v, &cfg.responders) || cfg.responders > 1000;
         else
@@ -324,13 +400,15 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (cfg.qm.empty() || cfg.q.empty() || (cfg.mode == "reqrep" && cfg.reply.empty())) {
-        fprintf(stderr, "bench_mqi_mt: --qm, --mode and --q are required (and --reply with reqrep)\n");
+    if (cfg.qm.empty() || cfg.q.empty() || (cfg.mode == "reqrep" && cfg.reply.empty()) ||
+        (cfg.mode == "expiry" && cfg.q2.empty())) {
+        fprintf(stderr, "bench_mqi_mt: --qm, --mode and --q are required (and --reply with reqrep, --q2 with expiry)\n");
         return 2;
     }
     if (cfg.count < cfg.conns) cfg.count = cfg.conns;
     if (cfg.mode == "commit" || cfg.mode == "put") return mt_commit(cfg);
     if (cfg.mode == "match") return mt_match(cfg);
+    if (cfg.mode == "expiry") return mt_expiry(cfg);
     if (cfg.mode == "reqrep") return mt_reqrep(cfg);
     fprintf(stderr, "bench_mqi_mt: unknown mode \"%s\"\n", cfg.mode.c_str());
     return 2;

@@ -371,9 +371,11 @@ mt_figures() {
 echo "# many connections, deep queues (bench_mqi_mt, local bindings)"
 if ! have "$bb/bench_mqi_mt"; then
   for f in "persistent put+commit, 1 connection" "persistent put+commit, 16 connections" \
-           "mqi loop put 1 KB, 16 threads, own connections" "msgprobe put -ni 16" \
+           "mqi loop put 1 KB, 16 threads, own connections" "mqi loop put 1 KB, 16 threads, 16 queues" \
+           "msgprobe put -ni 16" \
            "get by MsgId, message at the head" "get by MsgId, message at the tail" \
-           "get by CorrelId, message at the tail" "request/reply, 8 requesters" \
+           "get by CorrelId, message at the tail" "get at depth $deepn, no expiry" \
+           "get at depth $deepn, every message expiring" "request/reply, 8 requesters" \
            "request/reply, 96 requesters" "request/reply, 96 requesters, async puts"; do
     na "$f" "bench_mqi_mt was not built"
   done
@@ -394,6 +396,13 @@ else
   out=$("$bb/bench_mqi_mt" --qm="$qm" --mode=put --q="$q" --conns=16 --count="$count" 2>&1)
   gb_figure "$out" put_16 "mqi loop put 1 KB, 16 threads, own connections" "msg/s" "mqi loop put 1 KB non-persistent"
   clear_queue
+  # The same 16 connections, each on a queue of its own: what one queue's lock costs.
+  for i in $(seq 0 15); do printf 'DEFINE QLOCAL(%s.%d) MAXDEPTH(%d) DEFPSIST(NO) REPLACE\n' "$q" "$i" $((count + 1000)); done |
+    "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+  out=$("$bb/bench_mqi_mt" --qm="$qm" --mode=put --q="$q" --conns=16 --queues=16 --count="$count" 2>&1)
+  gb_figure "$out" put_16_q16 "mqi loop put 1 KB, 16 threads, 16 queues" "msg/s" "mqi loop put 1 KB non-persistent"
+  fig_ratio "mqi loop put 1 KB, 16 threads, own connections" "mqi loop put 1 KB, 16 threads, 16 queues"
+  for i in $(seq 0 15); do printf 'DELETE QLOCAL(%s.%d) PURGE\n' "$q" "$i"; done | "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
   per=$((count / 16))
   timed "msgprobe put -ni 16" "msg/s" "mqi loop put 1 KB, 16 threads, own connections" + $((per * 16)) \
     -- -qm "$qm" -q "$q" -m "$msg" -n "$per" -ni 16
@@ -405,7 +414,13 @@ else
   gb_figure "$out" match_head "get by MsgId, message at the head" "msg/s"
   gb_figure "$out" match_tail "get by MsgId, message at the tail" "msg/s" "get by MsgId, message at the head"
   gb_figure "$out" match_correl_tail "get by CorrelId, message at the tail" "msg/s" "get by MsgId, message at the head"
-  printf 'DELETE QLOCAL(%s) PURGE\n' "$deep" | "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+  printf 'CLEAR QLOCAL(%s)\nDEFINE QLOCAL(%s.EXP) MAXDEPTH(%d) DEFPSIST(NO) REPLACE\n' "$deep" "$deep" $((deepn + 1000)) |
+    "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+  out=$("$bb/bench_mqi_mt" --qm="$qm" --mode=expiry --q="$deep" --q2="$deep.EXP" --depth="$deepn" \
+        --count=$((pcount * 10)) 2>&1)
+  gb_figure "$out" expiry_none "get at depth $deepn, no expiry" "msg/s"
+  gb_figure "$out" expiry_set "get at depth $deepn, every message expiring" "msg/s" "get at depth $deepn, no expiry"
+  printf 'DELETE QLOCAL(%s) PURGE\nDELETE QLOCAL(%s.EXP) PURGE\n' "$deep" "$deep" | "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
   printf 'DEFINE QLOCAL(BENCH.REQ) DEFPSIST(NO) MAXDEPTH(100000)\nDEFINE QLOCAL(BENCH.REPLY) DEFPSIST(NO) MAXDEPTH(100000)\n' |
     "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
   for n in 8 96; do
@@ -567,6 +582,51 @@ DEFINE CHANNEL(BENCH.CHL) CHLTYPE(RCVR) BATCHSZ(50)
     na "channel 1 KB non-persistent" "the partner queue manager could not be created and started"
   fi
 fi
+
+# ---- resident memory of the queue manager with deep queues ----------------------------------
+
+# qmgrd_rss: the resident memory of the running qmgrd in KB (empty when it cannot be read).
+qmgrd_rss() {
+  local pid
+  pid=$(cat "$QMGR_HOME/$qm/qmgrd.pid" 2>/dev/null) || return 0
+  awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null
+}
+
+echo "# resident memory of qmgrd, $membig persistent and $membig non-persistent 100-byte messages"
+mem=BENCH.MEM
+printf 'DEFINE QLOCAL(%s) MAXDEPTH(%d) DEFPSIST(NO) REPLACE\n' "$mem" $((2 * membig + 1000)) |
+  "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
+rss=$(qmgrd_rss)
+if [ -z "$rss" ]; then
+  for f in "qmgrd RSS, idle" "qmgrd RSS, deep queue" "qmgrd RSS, deep queue drained"; do
+    na "$f" "the resident memory of qmgrd cannot be read"
+  done
+else
+  figure "qmgrd RSS, idle" "$rss" KB
+  body=$(head -c 100 /dev/zero | tr '\0' 'm')
+  saved_q=$q; q=$mem; timed_print=0
+  per=1000; loops=$((membig / per))
+  ok=1
+  timed "fill persistent" "" "" + $((per * loops)) \
+    -- -qm "$qm" -q "$mem" -m "$body" -n "$per" -c "$loops" MQPER_PERSISTENT MQPMO_SYNCPOINT || ok=0
+  [ "$ok" = 1 ] && { timed "fill non-persistent" "" "" + "$membig" -- -qm "$qm" -q "$mem" -m "$body" -n "$membig" || ok=0; }
+  if [ "$ok" = 1 ]; then
+    figure "qmgrd RSS, deep queue" "$(qmgrd_rss)" KB "qmgrd RSS, idle"
+    d=$(depth) || d=0
+    # Got under syncpoint, 1,000 to a connection (committed as it disconnects), so that the
+    # persistent gets share their store transactions.
+    if timed "drain" "" "" - $((d / per * per)) -- -qm "$qm" -q "$mem" -n "$per" -c $((d / per)) MQGMO_SYNCPOINT; then
+      figure "qmgrd RSS, deep queue drained" "$(qmgrd_rss)" KB "qmgrd RSS, idle"
+    else
+      na "qmgrd RSS, deep queue drained" "$last_reason"
+    fi
+  else
+    na "qmgrd RSS, deep queue" "$last_reason"
+    na "qmgrd RSS, deep queue drained" "$last_reason"
+  fi
+  timed_print=1; q=$saved_q
+fi
+printf 'DELETE QLOCAL(%s) PURGE\n' "$mem" | "$bin/qmgrctl" mqsc "$qm" >/dev/null 2>&1
 
 # ---- the chart ---------------------------------------------------------------------------
 

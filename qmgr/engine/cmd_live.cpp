@@ -58,8 +58,8 @@ MQLONG qc_oldest_msg_age(QeManager* mgr, const std::string& qName)
     int64_t oldest = -1;
     {
         std::lock_guard<std::mutex> lock(q->mu);
-        for (const auto& kv : q->msgs) {
-            int64_t s = put_seconds(kv.second->md);
+        for (const QeMsg* m = qe_msg_first(q.get()); m; m = qe_msg_next(q.get(), m)) {
+            int64_t s = put_seconds(m->md);
             if (s >= 0 && (oldest < 0 || s < oldest)) oldest = s;
         }
     }

@@ -76,6 +76,8 @@ int qe_start(const std::string& qmName, QmObjectStore* store, const std::string&
     try {
         auto mgr = std::make_unique<QeManager>();
         mgr->name = qmName;
+        size_t slash = dbPath.rfind('/');
+        mgr->dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dbPath.substr(0, slash);
         mgr->store = store;
         mgr->startTimeMs = qe_now_ms();
         struct timespec ts;
@@ -108,8 +110,9 @@ int qe_start(const std::string& qmName, QmObjectStore* store, const std::string&
                 msg->key = qe_msg_key(q.get(), sm.md.Priority, sm.seq);
                 if (msg->expireAtMs) q->expiring++;
                 std::lock_guard<std::mutex> lock(q->mu);
-                qe_msg_add(q.get(), std::move(msg));
+                QeMsg* raw = qe_msg_add(q.get(), std::move(msg));
                 q->depth++;
+                qe_msg_settle(q.get(), raw);
             },
             err);
         if (rc) {

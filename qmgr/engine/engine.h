@@ -107,6 +107,11 @@ QmObjectStore* qe_store(QeManager* mgr);
 // good (from then on every persistent put, get and commit fails with MQRC_RESOURCE_PROBLEM or
 // MQRC_BACKED_OUT instead of being acknowledged).
 int qe_store_health(QeManager* mgr, std::string* why);
+// The periodic expiry scan, called often (any thread, no lock held): when the queue
+// manager's EXPRYINT is set (MQIA_EXPIRY_INTERVAL; OFF when it is absent or 0), every queue
+// holding messages with an expiry is swept for expired ones once per interval, each
+// discarded with its expiration report. Returns the number of messages discarded.
+long qe_expiry_tick(QeManager* mgr, int64_t nowMs);
 
 // A local queue's statistics since they were last reset (by RESET QUEUE STATISTICS or by a
 // queue depth event): the seconds since, the highest depth, the messages put and got.

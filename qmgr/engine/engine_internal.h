@@ -5,17 +5,41 @@
 // - A QeQueue is shared: the name map, every handle's destinations and every unit-of-work
 //   entry hold a reference, so a deleted queue (removed from the map and marked deleted)
 //   lives on until the last handle closes and the last unit of work ends.
-// - A message is in exactly one queue's map. Its state says who may see it: VISIBLE (any
-//   getter), PUT_PENDING (put in a unit of work, or being written to the store: nobody),
-//   GET_PENDING (got in a unit of work: nobody). Only the owning connection changes a
-//   pending message's state, always under the queue's mutex.
+// - A message is on exactly one queue, linked into the list of its band (the top byte of its
+//   key: 0 to 9, priority 9 first; every key of a FIFO queue is in band 0). Each band's list
+//   is in key order, so the queue in key order is band 0's list, then band 1's, and so on.
+//   Keys grow with arrival on a queue, so a message joins at the tail of its band.
+//   Its state says who may see it: VISIBLE (any getter), PUT_PENDING (put in a unit of work,
+//   or being written to the store: nobody), GET_PENDING (got in a unit of work: nobody).
+//   Only the owning connection changes a pending message's state, always under the queue's
+//   mutex.
+// - Browse cursors, the start of a logical-order browse and the message a waiting getter was
+//   woken for point at messages and pin them (pins, under the queue's mutex). A message
+//   taken off the queue while pinned stays linked as a tombstone (gone): every walk skips it,
+//   the pointers at it still lead on to the messages behind it, and it is freed when its
+//   last pin goes. Nobody else keeps a message pointer beyond one hold of the mutex, except a
+//   unit of work for its own pending messages.
 // - depth counts VISIBLE and PUT_PENDING messages (IBM's CURDEPTH), uncommitted counts the
 //   pending ones.
 // - Once a queue's id index is built (at the first get that matches on that identifier), a
 //   message's non-zero identifier of that kind is in it for as long as the message is in the
-//   map (whatever its state): messages enter and leave a queue only through qe_msg_add,
-//   qe_msg_remove, qe_msg_erase and qe_msg_clear, which keep the built indexes so. Queues
-//   nobody matches on pay nothing for them.
+//   queue (whatever its state; never a tombstone): messages enter and leave a queue only
+//   through qe_msg_add, qe_msg_remove and qe_msg_clear, which keep the built indexes so.
+//   Queues nobody matches on pay nothing for them.
+// - A message with an expiry stays on the queue (and in depth) once expired until a get or a
+//   browse meets it, a get that finds nothing sweeps the queue (at most once a second), the
+//   periodic scan of EXPRYINT runs, or the depth is inquired; then it is discarded with its
+//   expiration report. Nothing ever returns an expired message.
+// - A queue keeps at most QE_BODY_BUFFER bytes of message data in memory for the persistent
+//   messages that arrive once it is over that (spillBuffer for non-persistent ones): a stored
+//   visible message beyond it keeps
+//   its descriptor in memory and its body in the store only (bodyInStore), read back under
+//   the queue's mutex by whatever needs the data (a get, a browse, a report with data). A
+//   non-persistent one beyond it keeps its body in the queue's spill file only
+//   (bodyInSpill): a file without a name in the queue manager's directory, so that it is gone
+//   with the process, as non-persistent messages are; emptied once nothing is spilled, and
+//   rewritten with only the bodies still in it once the space of bodies gone from it
+//   outgrows them (and 64 MiB), so that its size stays bounded by what it holds.
 // - A get waiting on a queue is on the queue's waiter list (arrival order) from when it starts
 //   waiting until it is woken or its wait ends; a message that becomes visible wakes the first
 //   waiting getter that may take it (and the browsers it may concern), never all of them.
@@ -56,7 +80,33 @@ struct QeMsg {
     int state = QE_MSG_VISIBLE;
     QeConn* owner = nullptr;   // the connection whose unit of work holds it
     int stored = 0;            // 1 when written to the message store
+    // The body (data and properties) is in the store only: data and props are empty, bodyLen
+    // is the data's length. Only a stored visible message of a queue over its body buffer.
+    int bodyInStore = 0;
+    size_t bodyLen = 0;
+    // The body of a non-persistent message is in its queue's spill file only: data at
+    // spillOff (bodyLen bytes), then the encoded properties (spillPropsLen bytes).
+    int bodyInSpill = 0;
+    int spillFd = -1;
+    uint64_t spillOff = 0;
+    uint32_t spillPropsLen = 0;
+    // The queue's band list (guarded by the queue's mutex, as are pins and gone).
+    QeMsg* prev = nullptr;
+    QeMsg* next = nullptr;
+    int pins = 0;              // cursors and wake-ups pointing at it
+    int gone = 0;              // taken off the queue while pinned: a tombstone
 };
+
+// Bands of a queue: one per priority (FIFO queues use band 0 only).
+constexpr int QE_BANDS = 10;
+// A queue this deep trims the heap (gives freed memory back to the system) once it drains.
+constexpr MQLONG QE_DEEP_QUEUE = 10000;
+// Bytes of message bodies a queue keeps in memory; beyond them the bodies of persistent
+// messages that become visible stay in the store only, and are read back when got.
+constexpr size_t QE_BODY_BUFFER = (size_t)4 << 20;
+// The same for non-persistent bodies, which go to the queue's spill file beyond it: larger,
+// as each spilled body is a file write under the queue's mutex (the default of spillBuffer).
+constexpr size_t QE_SPILL_BUFFER = (size_t)256 << 20;
 
 // Queue attributes the put and get paths need, cached from the object store.
 struct QeQueueAttrs {
@@ -104,8 +154,8 @@ struct QeIdHash {
     }
 };
 
-// Message keys by identifier (zero identifiers are not indexed: nothing matches on them).
-using QeIdIndex = std::unordered_multimap<QeId, uint64_t, QeIdHash>;
+// Messages by identifier (zero identifiers are not indexed: nothing matches on them).
+using QeIdIndex = std::unordered_multimap<QeId, QeMsg*, QeIdHash>;
 
 // One get waiting on a queue (lives on the waiting thread's stack, on the queue's list while
 // it waits; guarded by the queue's mutex).
@@ -115,7 +165,7 @@ struct QeWaiter {
     int browse = 0;         // a browse: it takes nothing, so waking it does not use up a message
     int anyMessage = 0;     // its search cannot be judged from one message: woken by every one
     int woken = 0;          // taken off the list by a wake-up
-    uint64_t wokenKey = 0;  // the message it was woken for (0: a wake-up of every waiter)
+    QeMsg* wokenMsg = nullptr;  // the message it was woken for, pinned (null: every waiter woken)
     QeWaiter* prev = nullptr;
     QeWaiter* next = nullptr;
 };
@@ -125,7 +175,9 @@ struct QeQueue {
     std::mutex mu;
     QeWaiter* waitHead = nullptr;                    // waiting gets, in arrival order
     QeWaiter* waitTail = nullptr;
-    std::map<uint64_t, std::unique_ptr<QeMsg>> msgs;  // by key
+    // The messages, owned by the queue: one list per band, each in key order.
+    QeMsg* bandHead[QE_BANDS] = {};
+    QeMsg* bandTail[QE_BANDS] = {};
     QeIdIndex byMsgId, byCorrelId, byGroupId;
     int byMsgIdBuilt = 0, byCorrelIdBuilt = 0, byGroupIdBuilt = 0;
     MQLONG depth = 0;
@@ -135,6 +187,16 @@ struct QeQueue {
     QeQueueAttrs attrs;
     uint64_t attrsGen = 0;      // qmobj_generation the attributes were read at
     MQLONG expiring = 0;        // upper bound of messages with an expiry (0: skip scans)
+    int64_t lastSweepMs = 0;    // when a get that found nothing last swept for expired messages
+    int64_t lastScanMs = 0;     // when the periodic expiry scan last looked at this queue
+    int deepSinceTrim = 0;      // grew deep since the heap was last trimmed
+    size_t bodyBytes = 0;       // bytes of message data held in memory
+    int spillFd = -1;           // the spill file, open once a body is spilled
+    uint64_t spillEnd = 0;      // where the next spilled body goes
+    size_t spilled = 0;         // messages whose body is in the spill file
+    uint64_t spillLive = 0;     // bytes of the spill file those bodies take
+    std::string spillDir;       // where the spill file is made
+    size_t spillBuffer = QE_SPILL_BUFFER;  // bytes in memory beyond which bodies spill
     int deleted = 0;
     QeConn* tempOwner = nullptr;  // creator of a temporary dynamic queue
     // Handles open for input, readable without mu (trigger conditions of other queues).
@@ -144,6 +206,11 @@ struct QeQueue {
     int64_t statsResetMs = 0;
     MQLONG highDepth = 0, enqCount = 0, deqCount = 0;
     int64_t serviceTimerMs = 0;   // the service interval timer's start (0: not set yet, -1: off)
+
+    QeQueue() = default;
+    QeQueue(const QeQueue&) = delete;
+    QeQueue& operator=(const QeQueue&) = delete;
+    ~QeQueue();
 };
 
 // One destination of an output handle: a local queue, or a transmission queue with the
@@ -170,9 +237,8 @@ struct QeLogicalPos {
     MQLONG nextOffset = 0;  // Offset of the next segment
     // Browse in logical order: the physical place of the message that began the current
     // group or logical message, where the scan goes on once it is complete (its later pieces
-    // may lie physically before the one last returned).
-    int startValid = 0;
-    uint64_t startKey = 0;
+    // may lie physically before the one last returned). Pinned; null when none.
+    QeMsg* start = nullptr;
 };
 
 struct QeHandle {
@@ -186,9 +252,9 @@ struct QeHandle {
     MQLONG inputMode = 0;      // MQOO_INPUT_SHARED or MQOO_INPUT_EXCLUSIVE when open for input
     int deleteAtClose = 0;     // temporary dynamic queue created by this open
     int readAhead = 0;         // its gets are read ahead for the client (DISPLAY CONN READA)
-    // Browse cursor: key of the message it is on (valid when cursorValid).
-    int cursorValid = 0;
-    uint64_t cursorKey = 0;
+    // Browse cursor: the message it is on (pinned, perhaps a tombstone); null when none.
+    // Guarded by the queue's mutex.
+    QeMsg* cursor = nullptr;
     int browseLogical = -1;    // MQGMO_LOGICAL_ORDER of the browse scan under way; -1 none
     // Logical-order put state.
     int putGroupOpen = 0;      // inside a group (more messages to come)
@@ -256,6 +322,8 @@ struct QeManager {
     std::atomic<MQLONG> qmCcsid{1208};
     std::atomic<MQLONG> qmMaxHandles{256};
     std::atomic<MQLONG> qmTriggerInterval{999999999};
+    std::atomic<MQLONG> qmExpiryInterval{MQEXPI_OFF};  // seconds between expiry scans
+    std::atomic<int64_t> lastExpiryScanMs{0};
     std::atomic<MQLONG> qmPerfEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmInhibitEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmCommandEvents{MQEVR_DISABLED};
@@ -263,6 +331,7 @@ struct QeManager {
     std::atomic<MQLONG> qmAuthorityEvents{MQEVR_DISABLED};
     std::atomic<MQLONG> qmLocalEvents{MQEVR_DISABLED};
     std::string deadLetterQ, defXmitQ;
+    std::string dir;  // the queue manager's directory (spill files of its queues)
     std::mutex omu;  // outbox (leaf lock)
     std::vector<QeSysMsg> outbox;
 };
@@ -302,8 +371,25 @@ void qe_queue_drop(QeManager* mgr, QeQueue* q);
 uint64_t qe_msg_key(const QeQueue* q, MQLONG prio, uint64_t seq);
 // Refreshes the cached queue manager attributes when the store moved.
 void qe_mgr_refresh(QeManager* mgr);
-// Removes expired visible messages of q (q->mu held), deleting their stored copies.
-void qe_queue_expire(QeManager* mgr, QeQueue* q, int64_t nowMs);
+// Removes expired visible messages of q (q->mu held) with their expiration reports; the
+// deletions of their stored copies are appended to *ops, for the caller to apply once the
+// mutex is released.
+void qe_queue_expire(QeManager* mgr, QeQueue* q, int64_t nowMs, std::vector<QeStoreOp>* ops);
+// Discards one expired visible message m of q (q->mu held), as qe_queue_expire does.
+void qe_msg_expire(QeManager* mgr, QeQueue* q, QeMsg* m, std::vector<QeStoreOp>* ops);
+// Store changes made under a queue's mutex and applied once it is released: declare before
+// the lock, so that it is destroyed after it.
+struct QeDeferredStore {
+    QeMsgStore* ms;
+    std::vector<QeStoreOp> ops;
+    explicit QeDeferredStore(QeMsgStore* s) : ms(s) {}
+    QeDeferredStore(const QeDeferredStore&) = delete;
+    QeDeferredStore& operator=(const QeDeferredStore&) = delete;
+    ~QeDeferredStore()
+    {
+        if (!ops.empty()) msgstore_apply(ms, ops);
+    }
+};
 // Wakes every get waiting on q, to look again (q->mu held): the queue or the queue manager
 // changed state.
 void qe_queue_wake(QeQueue* q);
@@ -312,13 +398,37 @@ void qe_queue_wake(QeQueue* q);
 void qe_queue_wake_msg(QeManager* mgr, QeQueue* q, const QeMsg* m);
 
 // The messages of a queue (q->mu held), kept in step with its id indexes. qe_msg_add puts m
-// in at m->key and returns it; qe_msg_remove takes m out and hands it back (to be freed after
-// the lock is released, or kept); qe_msg_erase removes the message at it and returns the
-// next position; qe_msg_clear empties the queue (the caller has taken what it keeps).
+// in at m->key (at its band's tail, in constant time, when its key is the band's largest)
+// and returns it; qe_msg_remove takes m out in constant time and hands it back (to be freed
+// after the lock is released, or kept), or returns null when m is pinned (it stays as a
+// tombstone, the queue's to free); qe_msg_clear empties the queue. qe_msg_first and
+// qe_msg_next walk the queue in key order, skipping tombstones (m may be one).
 QeMsg* qe_msg_add(QeQueue* q, std::unique_ptr<QeMsg> m);
 std::unique_ptr<QeMsg> qe_msg_remove(QeQueue* q, QeMsg* m);
-std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator qe_msg_erase(QeQueue* q, std::map<uint64_t, std::unique_ptr<QeMsg>>::iterator it);
 void qe_msg_clear(QeQueue* q);
+QeMsg* qe_msg_first(const QeQueue* q);
+QeMsg* qe_msg_next(const QeQueue* q, const QeMsg* m);
+// The length of m's data, wherever its body is.
+size_t qe_msg_len(const QeMsg* m);
+// Reads the data of m wherever its body is into *data (any lock that keeps m alive held).
+// Returns 0, or 1 when it cannot be read.
+int qe_msg_read_data(QeManager* mgr, const QeMsg* m, std::vector<uint8_t>* data);
+// The bodies of persistent messages (q->mu held): qe_msg_settle leaves the body of m, stored
+// and just become visible, in the store only when the queue is over its body buffer;
+// qe_msg_load reads a body kept in the store only back into m (returns 0, or 1 when the
+// store cannot give it); qe_msg_unload lets go of a body loaded for a browse again. The
+// same for a non-persistent message, through the queue's spill file.
+void qe_msg_settle(QeQueue* q, QeMsg* m);
+int qe_msg_load(QeManager* mgr, QeQueue* q, QeMsg* m);
+void qe_msg_unload(QeQueue* q, QeMsg* m);
+// Pins m (q->mu held); qe_msg_unpin drops a pin and frees a tombstone whose last pin it was.
+void qe_msg_pin(QeMsg* m);
+void qe_msg_unpin(QeQueue* q, QeMsg* m);
+// Points *slot (a cursor or a start of h) at m (null: at nothing), moving the pin (q->mu held).
+void qe_msg_point(QeQueue* q, QeMsg** slot, QeMsg* m);
+// Drops the pins of h's browse cursor and browse position (q->mu held): h is closing.
+void qe_handle_unpin(QeQueue* q, QeHandle* h);
+
 // The index of q by MsgId (which 0), CorrelId (1) or GroupId (2), built first when it is not
 // yet (q->mu held).
 const QeIdIndex* qe_msg_index(QeQueue* q, int which);

@@ -19,8 +19,9 @@ MQLONG qe_queue_depth(QeManager* mgr, const std::string& qName)
 {
     std::shared_ptr<QeQueue> q = qe_queue_get(mgr, qName);
     if (!q) return 0;
+    QeDeferredStore deferred(mgr->ms);
     std::lock_guard<std::mutex> lock(q->mu);
-    qe_queue_expire(mgr, q.get(), qe_now_ms());
+    qe_queue_expire(mgr, q.get(), qe_now_ms(), &deferred.ops);
     return q->depth;
 }
 
@@ -37,18 +38,16 @@ MQLONG qe_clear_queue(QeManager* mgr, const std::string& qName)
     std::shared_ptr<QeQueue> q = qe_queue_get(mgr, qName);
     if (!q) return MQRC_UNKNOWN_OBJECT_NAME;
     std::vector<QeStoreOp> ops;
-    std::vector<std::unique_ptr<QeMsg>> gone;
     {
         std::lock_guard<std::mutex> lock(q->mu);
         if (q->openInput + q->openOutput + q->openBrowse > 0 || q->uncommitted > 0)
             return MQRC_OBJECT_IN_USE;
-        for (auto& kv : q->msgs) {
-            if (kv.second->stored) {
+        for (QeMsg* m = qe_msg_first(q.get()); m; m = qe_msg_next(q.get(), m)) {
+            if (m->stored) {
                 QeStoreOp op;
-                op.msg.seq = kv.second->seq;
+                op.msg.seq = m->seq;
                 ops.push_back(op);
             }
-            gone.push_back(std::move(kv.second));
         }
         qe_msg_clear(q.get());
         q->depth = 0;

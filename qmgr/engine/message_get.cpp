@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <malloc.h>
 
 static const MQLONG MQGMO_KNOWN =
     MQGMO_WAIT | MQGMO_SYNCPOINT | MQGMO_NO_SYNCPOINT | MQGMO_SET_SIGNAL | MQGMO_BROWSE_FIRST |
@@ -116,8 +117,7 @@ static int collect_segments(QeQueue* q, const MQBYTE* gid, MQLONG seq, int64_t n
                             std::vector<QeMsg*>* segs)
 {
     std::vector<QeMsg*> all;
-    for (auto& kv : q->msgs) {
-        QeMsg* m = kv.second.get();
+    for (QeMsg* m = qe_msg_first(q); m; m = qe_msg_next(q, m)) {
         if (visible(m, now) && (m->md.MsgFlags & SEGMENTED) && m->md.MsgSeqNumber == seq &&
             memcmp(m->md.GroupId, gid, 24) == 0)
             all.push_back(m);
@@ -131,8 +131,8 @@ static int collect_segments(QeQueue* q, const MQBYTE* gid, MQLONG seq, int64_t n
         if (!found) return 0;
         segs->push_back(found);
         if (found->md.MsgFlags & MQMF_LAST_SEGMENT) return 1;
-        next += (MQLONG)found->data.size();
-        if (found->data.empty()) return 0;  // a non-last empty segment cannot advance
+        next += (MQLONG)qe_msg_len(found);
+        if (qe_msg_len(found) == 0) return 0;  // a non-last empty segment cannot advance
     }
 }
 
@@ -142,8 +142,7 @@ static int group_complete(QeQueue* q, const MQBYTE* gid, int64_t now)
 {
     MQLONG last = 0;
     std::vector<MQLONG> seqs;
-    for (auto& kv : q->msgs) {
-        QeMsg* m = kv.second.get();
+    for (QeMsg* m = qe_msg_first(q); m; m = qe_msg_next(q, m)) {
         if (!visible(m, now) || memcmp(m->md.GroupId, gid, 24) != 0) continue;
         if (m->md.MsgFlags & SEGMENTED && m->md.Offset != 0) continue;
         if (m->md.MsgFlags & MQMF_LAST_MSG_IN_GROUP) last = m->md.MsgSeqNumber;
@@ -178,11 +177,17 @@ struct QeGetCall {
 };
 
 // Returns 1 when m is the message the call returns, if no earlier one is (q->mu held); *segs
-// as for find_candidate.
+// as for find_candidate. A visible message that has expired is discarded when met (its
+// deletion from the store appended to *expired).
 static int candidate_ok(QeManager* mgr, QeQueue* q, const QeGetCall& c, QeMsg* m, int64_t now,
-                        std::vector<QeMsg*>* segs)
+                        std::vector<QeMsg*>* segs, std::vector<QeStoreOp>* expired)
 {
-    if (!visible(m, now) || !matches(mgr, c.mt, m)) return 0;
+    if (m->state != QE_MSG_VISIBLE) return 0;
+    if (m->expireAtMs && m->expireAtMs <= now) {
+        qe_msg_expire(mgr, q, m, expired);
+        return 0;
+    }
+    if (!matches(mgr, c.mt, m)) return 0;
     if (c.logical && !logical_ok(c.pos, m)) return 0;
     MQLONG f = m->md.MsgFlags;
     // A group is judged when its retrieval starts; inside it the rest is already known.
@@ -204,28 +209,30 @@ static int candidate_ok(QeManager* mgr, QeQueue* q, const QeGetCall& c, QeMsg* m
 // Finds the message the call returns (q->mu held). *segs receives the segments of a complete
 // logical message when MQGMO_COMPLETE_MSG joins them. Returns the message or null.
 static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int64_t now,
-                             std::vector<QeMsg*>* segs, MQLONG* reason)
+                             std::vector<QeMsg*>* segs, MQLONG* reason, std::vector<QeStoreOp>* expired)
 {
     *reason = MQRC_NO_MSG_AVAILABLE;
     segs->clear();
     if (c.o & (MQGMO_MSG_UNDER_CURSOR | MQGMO_BROWSE_MSG_UNDER_CURSOR)) {
         *reason = MQRC_NO_MSG_UNDER_CURSOR;
-        if (!c.h->cursorValid) return nullptr;
-        auto it = q->msgs.find(c.h->cursorKey);
-        if (it == q->msgs.end() || !visible(it->second.get(), now)) return nullptr;
-        return it->second.get();
+        QeMsg* m = c.h->cursor;
+        if (!m || m->gone || m->state != QE_MSG_VISIBLE) return nullptr;
+        if (!visible(m, now)) {
+            qe_msg_expire(mgr, q, m, expired);
+            return nullptr;
+        }
+        return m;
     }
-    // Where the scan starts: after the key in *after when hasAfter.
-    int hasAfter = 0;
-    uint64_t after = 0;
-    if ((c.o & MQGMO_BROWSE_NEXT) && c.h->cursorValid) {
+    // Where the scan starts: behind the message *from (perhaps a tombstone) when it is set.
+    QeMsg* from = nullptr;
+    if ((c.o & MQGMO_BROWSE_NEXT) && c.h->cursor) {
         // In logical order the next piece of an open group or message can be anywhere; after
         // a complete one the scan goes on behind where that one began.
-        if (!(c.logical && (c.pos->groupOpen || c.pos->segOpen))) {
-            hasAfter = 1;
-            after = c.logical && c.pos->startValid ? c.pos->startKey : c.h->cursorKey;
-        }
+        if (!(c.logical && (c.pos->groupOpen || c.pos->segOpen)))
+            from = c.logical && c.pos->start ? c.pos->start : c.h->cursor;
     }
+    int hasAfter = from != nullptr;
+    uint64_t after = from ? from->key : 0;
     // A get that matches on an identifier looks only at the messages that carry it, in queue
     // order, instead of walking the whole queue.
     if (c.mt.msgId || c.mt.correlId || c.mt.groupId) {
@@ -234,19 +241,20 @@ static QeMsg* find_candidate(QeManager* mgr, QeQueue* q, const QeGetCall& c, int
         QeId k;
         memcpy(k.b, id, sizeof k.b);
         auto range = index->equal_range(k);
-        std::vector<uint64_t> keys;
+        std::vector<QeMsg*> found;
         for (auto it = range.first; it != range.second; ++it)
-            if (!hasAfter || it->second > after) keys.push_back(it->second);
-        std::sort(keys.begin(), keys.end());
-        for (uint64_t key : keys) {
-            auto it = q->msgs.find(key);
-            if (it != q->msgs.end() && candidate_ok(mgr, q, c, it->second.get(), now, segs)) return it->second.get();
-        }
+            if (!hasAfter || it->second->key > after) found.push_back(it->second);
+        std::sort(found.begin(), found.end(), [](const QeMsg* a, const QeMsg* b) { return a->key < b->key; });
+        // candidate_ok may discard an expired one (out of the index): found stays valid, as
+        // each is looked at once and only the one looked at can go.
+        for (QeMsg* m : found)
+            if (candidate_ok(mgr, q, c, m, now, segs, expired)) return m;
         return nullptr;
     }
-    auto it = hasAfter ? q->msgs.upper_bound(after) : q->msgs.begin();
-    for (; it != q->msgs.end(); ++it)
-        if (candidate_ok(mgr, q, c, it->second.get(), now, segs)) return it->second.get();
+    for (QeMsg *m = from ? qe_msg_next(q, from) : qe_msg_first(q), *next; m; m = next) {
+        next = qe_msg_next(q, m);
+        if (candidate_ok(mgr, q, c, m, now, segs, expired)) return m;
+    }
     return nullptr;
 }
 
@@ -399,7 +407,9 @@ struct QeGetSearch {
     int mustAgree = 0;
 };
 
-static void get_search(QeHandle* h, const MQMD* md, const MQGMO* gmo, QeGetSearch* s)
+// Takes what one get looks for from its descriptor and options (q->mu held: MQGMO_BROWSE_FIRST
+// lets go of the cursor).
+static void get_search(QeQueue* q, QeHandle* h, const MQMD* md, const MQGMO* gmo, QeGetSearch* s)
 {
     MQLONG o = gmo->Options;
     QeGetCall& c = s->c;
@@ -409,24 +419,33 @@ static void get_search(QeHandle* h, const MQMD* md, const MQGMO* gmo, QeGetSearc
     c.logical = (o & MQGMO_LOGICAL_ORDER) && md->Version >= MQMD_VERSION_2 &&
                 !(o & (MQGMO_MSG_UNDER_CURSOR | MQGMO_BROWSE_MSG_UNDER_CURSOR));
     c.pos = (o & MQGMO_BROWSES) ? &h->browsePos : &h->getPos;
-    if (o & MQGMO_BROWSE_FIRST) *c.pos = QeLogicalPos();
+    if (o & MQGMO_BROWSE_FIRST) {
+        qe_msg_point(q, &c.pos->start, nullptr);
+        *c.pos = QeLogicalPos();
+    }
     // Inside a group or logical message only its next piece can come: the match options do
     // not choose, they must agree with that piece (checked once it is found). Outside, they
     // choose among the first pieces.
     s->asked = c.mt;
     s->mustAgree = c.logical && (c.pos->groupOpen || c.pos->segOpen);
     if (s->mustAgree) c.mt.msgId = c.mt.correlId = c.mt.groupId = c.mt.seq = c.mt.offset = c.mt.token = 0;
-    if (o & MQGMO_BROWSE_FIRST) h->cursorValid = 0;
+    if (o & MQGMO_BROWSE_FIRST) qe_msg_point(q, &h->cursor, nullptr);
 }
 
 // One look at the queue (q->mu held). Returns MQRC_NONE with *msg set when a message is there,
 // MQRC_MATCH_OPTIONS_ERROR when the next piece does not agree with the match options, else
 // the reason no message was found (no message available, none under the cursor).
 static MQLONG look_once(QeManager* mgr, QeQueue* q, const QeGetSearch& s, int64_t now,
-                        std::vector<QeMsg*>* segs, QeMsg** msg)
+                        std::vector<QeMsg*>* segs, QeMsg** msg, std::vector<QeStoreOp>* expired)
 {
     MQLONG r = MQRC_NONE;
-    *msg = find_candidate(mgr, q, s.c, now, segs, &r);
+    *msg = find_candidate(mgr, q, s.c, now, segs, &r, expired);
+    if (!*msg && r == MQRC_NO_MSG_AVAILABLE && q->expiring > 0 && now - q->lastSweepMs >= 1000) {
+        // Nothing to take: expired messages the search did not meet go now (at most once a
+        // second, so that gets that keep finding nothing do not keep walking the queue).
+        q->lastSweepMs = now;
+        qe_queue_expire(mgr, q, now, expired);
+    }
     if (*msg && s.mustAgree && !matches(mgr, s.asked, *msg)) return MQRC_MATCH_OPTIONS_ERROR;
     return *msg ? MQRC_NONE : r;
 }
@@ -515,7 +534,10 @@ void qe_queue_wake_msg(QeManager* mgr, QeQueue* q, const QeMsg* m)
         if (fits) {
             waiter_unlink(q, w);
             w->woken = 1;
-            w->wokenKey = m->key;
+            if (!w->anyMessage) {
+                w->wokenMsg = const_cast<QeMsg*>(m);
+                qe_msg_pin(w->wokenMsg);
+            }
             w->cv.notify_one();
             if (!w->anyMessage) return;
         }
@@ -523,13 +545,28 @@ void qe_queue_wake_msg(QeManager* mgr, QeQueue* q, const QeMsg* m)
     }
 }
 
-// A getter woken for the message at key did not take it (it took an earlier one, or another
-// get came first): when it is still there, the next waiter that fits is woken for it, so that
-// it is not left behind while a waiter could take it (q->mu held).
-static void reoffer(QeManager* mgr, QeQueue* q, uint64_t key)
+// The message a getter was woken for, pinned until the getter has looked (q->mu held when it
+// is let go).
+struct QeOffer {
+    QeQueue* q;
+    QeMsg* m = nullptr;
+    explicit QeOffer(QeQueue* queue) : q(queue) {}
+    QeOffer(const QeOffer&) = delete;
+    QeOffer& operator=(const QeOffer&) = delete;
+    ~QeOffer() { drop(); }
+    void drop()
+    {
+        if (m) qe_msg_unpin(q, m);
+        m = nullptr;
+    }
+};
+
+// A getter woken for a message did not take it (it took an earlier one, or another get came
+// first): when it is still there, the next waiter that fits is woken for it, so that it is
+// not left behind while a waiter could take it (q->mu held).
+static void reoffer(QeManager* mgr, QeQueue* q, const QeMsg* m)
 {
-    auto it = q->msgs.find(key);
-    if (it != q->msgs.end()) qe_queue_wake_msg(mgr, q, it->second.get());
+    if (!m->gone) qe_queue_wake_msg(mgr, q, m);
 }
 
 // Finds the message of a get, waiting for one as MQGMO_WAIT and WaitInterval say (lock holds
@@ -537,23 +574,22 @@ static void reoffer(QeManager* mgr, QeQueue* q, uint64_t key)
 // reason the get ends with.
 static MQLONG wait_for_message(QeConn* conn, const std::shared_ptr<QeQueue>& qref, QeHandle* h,
                                const MQGMO* gmo, const QeGetSearch& s, std::unique_lock<std::mutex>& lock,
-                               std::vector<QeMsg*>* segs, QeMsg** msg)
+                               std::vector<QeMsg*>* segs, QeMsg** msg, std::vector<QeStoreOp>* expired)
 {
     QeManager* mgr = conn->mgr;
     QeQueue* q = qref.get();
     MQLONG o = gmo->Options;
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(gmo->WaitInterval > 0 ? gmo->WaitInterval : 0);
-    uint64_t offered = 0;  // the message this getter was last woken for
+    QeOffer offered(q);  // the message this getter was last woken for
     for (;;) {
         if (qe_queue_refresh(mgr, q)) return MQRC_Q_DELETED;
         // Checked on every pass, so that inhibiting the queue or its alias ends a waiting get.
         if (q->attrs.inhibitGet == MQQA_GET_INHIBITED || alias_get_inhibited(mgr, h)) return MQRC_GET_INHIBITED;
         int64_t now = qe_now_ms();
-        qe_queue_expire(mgr, q, now);
-        MQLONG r = look_once(mgr, q, s, now, segs, msg);
-        if (offered != 0 && (r != MQRC_NONE || (*msg)->key != offered)) reoffer(mgr, q, offered);
-        offered = 0;
+        MQLONG r = look_once(mgr, q, s, now, segs, msg, expired);
+        if (offered.m && (r != MQRC_NONE || *msg != offered.m)) reoffer(mgr, q, offered.m);
+        offered.drop();
         if (r == MQRC_NONE || r == MQRC_MATCH_OPTIONS_ERROR) return r;
         if (!(o & MQGMO_WAIT) || r == MQRC_NO_MSG_UNDER_CURSOR) return r;
         MQLONG stop = wait_register(conn, qref, o);
@@ -575,11 +611,11 @@ static MQLONG wait_for_message(QeConn* conn, const std::shared_ptr<QeQueue>& qre
         wait_unregister(conn);
         if (w.woken) {
             // Woken (also when the time ran out at once): the next pass looks again.
-            offered = w.anyMessage ? 0 : w.wokenKey;
+            offered.m = w.wokenMsg;
             continue;
         }
         // One last look: a message may have come with the time-out.
-        r = look_once(mgr, q, s, qe_now_ms(), segs, msg);
+        r = look_once(mgr, q, s, qe_now_ms(), segs, msg, expired);
         return r == MQRC_NONE || r == MQRC_MATCH_OPTIONS_ERROR ? r : MQRC_NO_MSG_AVAILABLE;
     }
 }
@@ -614,25 +650,24 @@ static void get_output(QeManager* mgr, const QeQueue* q, const QeMsg* msg, const
 // A browse (or a get of the message under the cursor) moves the cursor to the message and,
 // in logical order, the browse position past it (not when the message was left for being too
 // long for the buffer).
-static void browse_moved(QeHandle* h, const QeGetCall& c, const QeMsg* msg, int joined, int leave)
+static void browse_moved(QeQueue* q, QeHandle* h, const QeGetCall& c, QeMsg* msg, int joined, int leave)
 {
-    h->cursorValid = 1;
-    h->cursorKey = msg->key;
+    qe_msg_point(q, &h->cursor, msg);
     h->ctxValid = 0;
     if (c.logical && !leave) {
-        if (!c.pos->groupOpen && !c.pos->segOpen) {
-            c.pos->startValid = 1;
-            c.pos->startKey = msg->key;
-        }
-        update_logical(c.pos, msg->md, msg->data.size(), joined);
+        if (!c.pos->groupOpen && !c.pos->segOpen) qe_msg_point(q, &c.pos->start, msg);
+        update_logical(c.pos, msg->md, qe_msg_len(msg), joined);
     }
 }
 
 // Takes the got message (or every joined segment) off the queue: held in the unit of work
 // under syncpoint, else removed, and removed from the store when it was stored (lock is
-// released before the store is written).
-static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, const std::vector<QeMsg*>& taken,
-                          int syncpoint, std::unique_lock<std::mutex>& lock)
+// released before the store is written). The removed messages are handed to *gone, to be
+// freed (or read) by the caller without the lock. Returns 1 when the queue was deep and is
+// now empty: the caller trims the heap once it has freed them.
+static int take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, const std::vector<QeMsg*>& taken,
+                          int syncpoint, std::unique_lock<std::mutex>& lock,
+                          std::vector<std::unique_ptr<QeMsg>>* gone)
 {
     QeQueue* q = qref.get();
     if (syncpoint) {
@@ -644,9 +679,8 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
             conn->uow.push_back(QeUowEntry{qref, m, QE_UOW_GET});
         }
         qe_depth_events(conn->mgr, q, 0, (int)taken.size(), 0);
-        return;
+        return 0;
     }
-    std::vector<std::unique_ptr<QeMsg>> gone;
     std::vector<QeStoreOp> ops;
     for (QeMsg* m : taken) {
         if (m->stored) {
@@ -654,12 +688,16 @@ static void take_messages(QeConn* conn, const std::shared_ptr<QeQueue>& qref, co
             op.msg.seq = m->seq;
             ops.push_back(op);
         }
-        gone.push_back(qe_msg_remove(q, m));
+        gone->push_back(qe_msg_remove(q, m));
         q->depth--;
     }
     qe_depth_events(conn->mgr, q, 0, (int)taken.size(), 0);
+    // A queue that was deep and is empty again gives its memory back (below, unlocked).
+    int trim = q->depth == 0 && q->deepSinceTrim;
+    if (trim) q->deepSinceTrim = 0;
     lock.unlock();
     msgstore_apply(conn->mgr->ms, ops);
+    return trim;
 }
 
 // The get itself; qe_get sends what it made the queue manager send (reports) afterwards.
@@ -678,8 +716,14 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
         MQLONG o = gmo->Options;
         int browse = (o & MQGMO_BROWSES) != 0;
+        std::shared_ptr<QeQueue> qref = h->dest.q;
+        QeQueue* q = qref.get();
+        // Expired messages met on the way are discarded; their stored copies go once the
+        // queue is unlocked (declared before the lock, so done after it is released).
+        QeDeferredStore expired(mgr->ms);
+        std::unique_lock<std::mutex> lock(q->mu);
         QeGetSearch search;
-        get_search(h, md, gmo, &search);
+        get_search(q, h, md, gmo, &search);
         const QeGetCall& c = search.c;
         // A group or logical message is got within one unit of work, or outside any.
         int sp = (o & MQGMO_SYNCPOINT) != 0;
@@ -690,22 +734,34 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
             if (h->getLastLogical) uowWarn = MQRC_INCONSISTENT_UOW;
         }
 
-        std::shared_ptr<QeQueue> qref = h->dest.q;
-        QeQueue* q = qref.get();
-        std::unique_lock<std::mutex> lock(q->mu);
         std::vector<QeMsg*> segs;
         QeMsg* msg = nullptr;
-        r = wait_for_message(conn, qref, h, gmo, search, lock, &segs, &msg);
+        r = wait_for_message(conn, qref, h, gmo, search, lock, &segs, &msg, &expired.ops);
         if (r != MQRC_NONE) return qe_result(r, cc, rc);
         // Read ahead takes only what may be lost with the client: a whole non-persistent
-        // message outside any group, and one whose data and properties each fit the batch.
+        // message outside any group, whose body is in memory, and whose data and properties
+        // each fit the batch.
         if (ahead) {
+            if (msg->bodyInStore || msg->bodyInSpill) return qe_result(MQRC_NO_MSG_AVAILABLE, cc, rc);
             size_t propBytes = 0;
             for (const WireProp& p : msg->props) propBytes += p.name.size() + p.value.size() + 24;
             if (msg->md.Persistence == MQPER_PERSISTENT || (msg->md.MsgFlags & (GROUPED | SEGMENTED)) ||
                 msg->data.size() > (size_t)bufferLength || propBytes > (size_t)bufferLength)
                 return qe_result(MQRC_NO_MSG_AVAILABLE, cc, rc);
         }
+        // Bodies kept in the store only are read back (and let go again when the messages
+        // stay on the queue: unload runs while lock is still held).
+        std::vector<QeMsg*> bodies = segs.empty() ? std::vector<QeMsg*>{msg} : segs;
+        struct QeUnload {
+            QeQueue* q;
+            std::vector<QeMsg*>* ms;
+            ~QeUnload()
+            {
+                for (QeMsg* m : *ms) qe_msg_unload(q, m);
+            }
+        } unload{q, &bodies};
+        for (QeMsg* b : bodies)
+            if (qe_msg_load(mgr, q, b)) return qe_result(MQRC_RESOURCE_PROBLEM, cc, rc);
 
         // What the application receives, and whether it fits its buffer.
         QePropsTo propsTo = props_destination(o, q->attrs.propControl, propsOut != nullptr, msg->props);
@@ -739,17 +795,21 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
             if ((MQLONG)(conn->uow.size() + (segs.empty() ? 1 : segs.size())) > mgr->qmMaxUncommitted)
                 return qe_result(MQRC_SYNCPOINT_LIMIT_REACHED, cc, rc);
         }
-        data->assign(bytes.begin(), bytes.begin() + (long)give);
+        // A message got outside syncpoint whose data goes as it is leaves the queue with it:
+        // its data is moved out once the queue is unlocked, not copied under the lock.
+        int moveLater = !browse && !(o & MQGMO_BROWSE_MSG_UNDER_CURSOR) && !leave && !syncpoint &&
+                        use == &msg->data && msg->pins == 0 && segs.empty();
+        if (!moveLater) data->assign(bytes.begin(), bytes.begin() + (long)give);
         *dataLength = (MQLONG)full;
         if (propsTo == QE_PROPS_HANDLE) *propsOut = msg->props;
         get_output(mgr, q, msg, outMd, give, md, gmo);
 
         if (browse || (o & MQGMO_BROWSE_MSG_UNDER_CURSOR)) {
-            browse_moved(h, c, msg, !segs.empty(), leave);
+            browse_moved(q, h, c, msg, !segs.empty(), leave);
             return qe_result(warn, cc, rc);
         }
         if (leave) return qe_result(warn, cc, rc);
-        if (c.logical) update_logical(c.pos, msg->md, msg->data.size(), !segs.empty());
+        if (c.logical) update_logical(c.pos, msg->md, qe_msg_len(msg), !segs.empty());
         if (h->options & MQOO_SAVE_ALL_CONTEXT) {
             h->ctx = msg->md;
             h->ctxValid = 1;
@@ -761,7 +821,21 @@ static void get_impl(QeConn* conn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG buf
             for (QeMsg* t : taken) qe_report_make(mgr, t, MQFB_COD, &reports);
             for (QeSysMsg& x : reports) qe_outbox_add(mgr, std::move(x));
         }
-        take_messages(conn, qref, taken, syncpoint, lock);
+        // Taken: the bodies go with the messages (and the queue may be unlocked from here on).
+        bodies.clear();
+        std::vector<std::unique_ptr<QeMsg>> gone;
+        int trim = take_messages(conn, qref, taken, syncpoint, lock, &gone);
+        if (moveLater) {
+            // Unpinned and taken off outside syncpoint: the message is ours alone now.
+            for (auto& g : gone) {
+                if (g.get() == msg) {
+                    *data = std::move(g->data);
+                    data->resize(give);
+                }
+            }
+        }
+        gone.clear();
+        if (trim) malloc_trim(0);
         h->getLastLogical = c.logical;
         if (c.logical) h->getSyncpoint = sp;
         qe_result(warn, cc, rc);

@@ -280,8 +280,10 @@ static std::unique_ptr<QeMsg> deliver_build(QeManager* mgr, const QeDest& d, con
 }
 
 // Admits a built message to its queue (q->mu held): the queue's own defaults and limits,
-// then its expiry, arrival number and key. Returns a reason; *warn receives a warning.
-static MQLONG deliver_admit(QeManager* mgr, QeQueue* q, QeMsg* m, MQLONG* warn)
+// then its expiry, arrival number and key. A queue that is full only of messages that have
+// expired is not full: they are discarded first (their stored copies appended to *expired).
+// Returns a reason; *warn receives a warning.
+static MQLONG deliver_admit(QeManager* mgr, QeQueue* q, QeMsg* m, MQLONG* warn, std::vector<QeStoreOp>* expired)
 {
     if (qe_queue_refresh(mgr, q)) return MQRC_Q_DELETED;
     const QeQueueAttrs& a = q->attrs;
@@ -295,6 +297,7 @@ static MQLONG deliver_admit(QeManager* mgr, QeQueue* q, QeMsg* m, MQLONG* warn)
     if (m->md.Persistence == MQPER_PERSISTENT && a.definitionType == MQQDT_TEMPORARY_DYNAMIC)
         return MQRC_PERSISTENT_NOT_ALLOWED;
     if ((MQLONG)m->data.size() > a.maxMsgLen) return MQRC_MSG_TOO_BIG_FOR_Q;
+    if (q->depth >= a.maxDepth && q->expiring > 0) qe_queue_expire(mgr, q, qe_now_ms(), expired);
     if (q->depth >= a.maxDepth) return MQRC_Q_FULL;
     if (m->md.Expiry != MQEI_UNLIMITED) {
         m->expireAtMs = qe_now_ms() + (int64_t)m->md.Expiry * 100;
@@ -359,8 +362,9 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
     if (r != MQRC_NONE) return r;
     std::unique_ptr<QeMsg> m = deliver_build(mgr, d, appMd, data, props);
     QeQueue* q = d.q.get();
+    QeDeferredStore expired(mgr->ms);
     std::unique_lock<std::mutex> lock(q->mu);
-    r = deliver_admit(mgr, q, m.get(), warn);
+    r = deliver_admit(mgr, q, m.get(), warn, &expired.ops);
     if (r == MQRC_Q_FULL) qe_depth_events(mgr, q, 0, 0, 1);
     if (r != MQRC_NONE) return r;
     QeMsg* raw = m.get();
@@ -373,6 +377,7 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         q->uncommitted++;
         conn->uow.push_back(QeUowEntry{d.q, raw, QE_UOW_PUT});
         qe_depth_events(mgr, q, 1, 0, 0);
+        if (q->depth > QE_DEEP_QUEUE) q->deepSinceTrim = 1;
         // Uncommitted messages count towards triggering; the trigger message itself waits
         // for the commit (and the arrival report with it).
         qe_trigger_check(mgr, q, raw, &sys);
@@ -388,7 +393,9 @@ static MQLONG deliver(QeConn* conn, const QeDest& d, const MQMD& appMd,
         qe_queue_wake_msg(mgr, q, raw);
     }
     qe_depth_events(mgr, q, 1, 0, 0);
+    if (q->depth > QE_DEEP_QUEUE) q->deepSinceTrim = 1;
     qe_msg_arrived(mgr, q, raw, &sys);
+    qe_msg_settle(q, raw);
     for (QeSysMsg& x : sys) qe_outbox_add(mgr, std::move(x));
     return MQRC_NONE;
 }

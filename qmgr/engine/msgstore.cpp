@@ -44,6 +44,10 @@ struct QeMsgStore {
     // error); every later transaction is refused with the same reason.
     int failed = 0;
     std::string why;
+    // The read connection of msgstore_read, opened at its first use; rmu guards it.
+    std::mutex rmu;
+    sqlite3* rdb = nullptr;
+    sqlite3_stmt* sel = nullptr;
 };
 
 // The first bytes of every SQLite database file.
@@ -167,6 +171,8 @@ void msgstore_close(QeMsgStore* ms)
     sqlite3_finalize(ms->ins);
     sqlite3_finalize(ms->del);
     sqlite3_finalize(ms->upd);
+    sqlite3_finalize(ms->sel);
+    if (ms->rdb) sqlite3_close(ms->rdb);
     if (ms->db) sqlite3_close(ms->db);
     delete ms;
 }
@@ -315,6 +321,39 @@ int msgstore_apply(QeMsgStore* ms, std::span<const QeStoreOp> ops)
         ms->gcv.notify_all();
     }
     return self.result;
+}
+
+int msgstore_read(QeMsgStore* ms, uint64_t seq, std::vector<uint8_t>* data, std::vector<uint8_t>* props)
+{
+    std::lock_guard<std::mutex> lock(ms->rmu);
+    if (!ms->rdb) {
+        if (sqlite3_open_v2(ms->path.c_str(), &ms->rdb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(ms->rdb, "SELECT data,props FROM qe_messages WHERE seq=?", -1, &ms->sel, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(ms->sel);
+            ms->sel = nullptr;
+            sqlite3_close(ms->rdb);
+            ms->rdb = nullptr;
+            return 1;
+        }
+        sqlite3_busy_timeout(ms->rdb, 10000);
+    }
+    sqlite3_bind_int64(ms->sel, 1, (sqlite3_int64)seq);
+    int r = sqlite3_step(ms->sel);
+    int failed = 1;
+    if (r == SQLITE_ROW) {
+        const uint8_t* d = (const uint8_t*)sqlite3_column_blob(ms->sel, 0);
+        size_t dn = d ? (size_t)sqlite3_column_bytes(ms->sel, 0) : 0;
+        data->assign(d, d + dn);
+        if (props) {
+            const uint8_t* p = (const uint8_t*)sqlite3_column_blob(ms->sel, 1);
+            size_t pn = p ? (size_t)sqlite3_column_bytes(ms->sel, 1) : 0;
+            props->assign(p, p + pn);
+        }
+        failed = 0;
+    }
+    sqlite3_reset(ms->sel);
+    sqlite3_clear_bindings(ms->sel);
+    return failed;
 }
 
 int msgstore_health(QeMsgStore* ms, std::string* why)

@@ -53,6 +53,12 @@ int msgstore_load(QeMsgStore* ms, const std::function<void(const QeStoredMsg&)>&
 // has failed for good and refuses every later transaction.
 int msgstore_apply(QeMsgStore* ms, std::span<const QeStoreOp> ops);
 
+// Reads the data and the encoded properties of the stored message seq (props may be null),
+// for a message whose body is kept in the store only. Reads through a connection of its own,
+// so it never waits for a transaction being written; it sees every committed one. Returns 0,
+// or 1 when the row cannot be read.
+int msgstore_read(QeMsgStore* ms, uint64_t seq, std::vector<uint8_t>* data, std::vector<uint8_t>* props);
+
 // Checks the store's file (still the one opened, still starting as a database). Returns 0
 // while the store is sound, or 1 with the reason in *why once it has failed.
 int msgstore_health(QeMsgStore* ms, std::string* why);

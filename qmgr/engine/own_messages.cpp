@@ -83,11 +83,19 @@ static int report_build(QeManager* mgr, const QeMsg* m, const QeReportKind* k, M
     if (!(o.Report & k->plain)) return 0;
     std::string rq = qe_str(o.ReplyToQ, sizeof(o.ReplyToQ));
     if (rq.empty()) return 0;  // a put asking for reports has a reply queue; older messages may not
-    size_t n = 0;
+    size_t n = 0, len = qe_msg_len(m);
     if ((o.Report & k->withFullData) == k->withFullData)
-        n = m->data.size();
+        n = len;
     else if ((o.Report & k->withData) == k->withData)
-        n = m->data.size() < REPORT_DATA_LENGTH ? m->data.size() : REPORT_DATA_LENGTH;
+        n = len < REPORT_DATA_LENGTH ? len : REPORT_DATA_LENGTH;
+    // A body kept in the store or the spill file only is read for the report (a report
+    // without it when it cannot be read).
+    std::vector<uint8_t> kept;
+    const std::vector<uint8_t>* body = &m->data;
+    if ((m->bodyInStore || m->bodyInSpill) && n > 0) {
+        if (qe_msg_read_data(mgr, m, &kept) || kept.size() < n) n = 0;
+        body = &kept;
+    }
     QeSysMsg r;
     r.q = rq;
     r.qm = qe_str(o.ReplyToQMgr, sizeof(o.ReplyToQMgr));
@@ -122,9 +130,9 @@ static int report_build(QeManager* mgr, const QeMsg* m, const QeReportKind* k, M
     memcpy(md.AccountingToken, o.AccountingToken, sizeof(md.AccountingToken));
     memcpy(md.ApplIdentityData, o.ApplIdentityData, sizeof(md.ApplIdentityData));
     qmgr_origin(mgr, &md);
-    md.OriginalLength = (MQLONG)m->data.size();
+    md.OriginalLength = (MQLONG)len;
     r.md = md;
-    r.data.assign(m->data.begin(), m->data.begin() + (long)n);
+    r.data.assign(body->begin(), body->begin() + (long)n);
     out->push_back(std::move(r));
     return 1;
 }
@@ -134,8 +142,8 @@ static int report_build(QeManager* mgr, const QeMsg* m, const QeReportKind* k, M
 static MQLONG count_from_priority(const QeQueue* q, MQLONG prio)
 {
     MQLONG n = 0;
-    for (const auto& kv : q->msgs)
-        if (kv.second->state != QE_MSG_GET_PENDING && kv.second->md.Priority >= prio) n++;
+    for (const QeMsg* m = qe_msg_first(q); m; m = qe_msg_next(q, m))
+        if (m->state != QE_MSG_GET_PENDING && m->md.Priority >= prio) n++;
     return n;
 }
 

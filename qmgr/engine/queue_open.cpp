@@ -252,9 +252,10 @@ static MQLONG register_open(QeQueue* q, MQLONG options, MQLONG* inputMode)
     return MQRC_NONE;
 }
 
-static void unregister_open(QeQueue* q, MQLONG options, MQLONG inputMode)
+static void unregister_open(QeQueue* q, MQLONG options, MQLONG inputMode, QeHandle* h = nullptr)
 {
     std::lock_guard<std::mutex> lock(q->mu);
+    if (h) qe_handle_unpin(q, h);
     if (inputMode) {
         q->openInput--;
         q->inputOpeners--;
@@ -478,7 +479,7 @@ static void release_handle(QeConn* conn, QeHandle* h)
         return;
     }
     if (h->dest.q) {
-        unregister_open(h->dest.q.get(), h->options, h->inputMode);
+        unregister_open(h->dest.q.get(), h->options, h->inputMode, h);
         if (h->deleteAtClose && !h->dest.q->deleted) delete_dynamic(conn, h->dest.q.get());
     }
 }

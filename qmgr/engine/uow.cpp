@@ -3,6 +3,8 @@
 // at MQBACK (a got message returns with its BackoutCount raised).
 #include "qmgr/engine/engine_internal.h"
 
+#include <malloc.h>
+
 MQLONG qe_uow_end(QeConn* conn, int commit)
 {
     if (conn->uow.empty()) {
@@ -51,6 +53,7 @@ MQLONG qe_uow_end(QeConn* conn, int commit)
     }
     // Reports of the unit: arrival of its puts and delivery of its gets, made at the commit.
     std::vector<QeSysMsg> sys;
+    int trim = 0;  // a queue that was deep is empty again: give the memory back
     for (const QeUowEntry& e : conn->uow) {
         QeQueue* q = e.q.get();
         QeMsg* m = e.m;
@@ -65,6 +68,7 @@ MQLONG qe_uow_end(QeConn* conn, int commit)
                 m->owner = nullptr;
                 m->stored = m->md.Persistence == MQPER_PERSISTENT;
                 qe_queue_wake_msg(mgr, q, m);
+                qe_msg_settle(q, m);
             } else {
                 q->depth--;
                 qe_msg_remove(q, m);
@@ -72,12 +76,17 @@ MQLONG qe_uow_end(QeConn* conn, int commit)
         } else {
             if (commit) {
                 qe_msg_remove(q, m);
+                if (q->depth == 0 && q->deepSinceTrim) {
+                    q->deepSinceTrim = 0;
+                    trim = 1;
+                }
             } else {
                 m->state = QE_MSG_VISIBLE;
                 m->owner = nullptr;
                 m->md.BackoutCount++;
                 q->depth++;
                 qe_queue_wake_msg(mgr, q, m);
+                qe_msg_settle(q, m);
             }
         }
     }
@@ -86,6 +95,7 @@ MQLONG qe_uow_end(QeConn* conn, int commit)
         for (QeSysMsg& x : conn->uowSys) sys.push_back(std::move(x));
     conn->uowSys.clear();
     for (QeSysMsg& x : sys) qe_outbox_add(mgr, std::move(x));
+    if (trim) malloc_trim(0);
     return reason;
 }
 

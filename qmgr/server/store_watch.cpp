@@ -2,7 +2,8 @@
 // is removed, replaced or overwritten, persistent work can no longer be made durable, so the
 // queue manager logs why and ends in a controlled way (as a SIGTERM would) instead of going on
 // acknowledging work it cannot keep. Calls that meet the failed store in the meantime fail
-// with MQRC_RESOURCE_PROBLEM (see the message store).
+// with MQRC_RESOURCE_PROBLEM (see the message store). The same thread runs the periodic
+// expiry scan of the queues when the queue manager's EXPRYINT asks for one.
 #include "qmgr/server/log.h"
 #include "qmgr/server/server.h"
 
@@ -29,6 +30,9 @@ void store_loop(QsServer* srv)
     while (!g_store.stop) {
         g_store.cv.wait_for(lock, STORE_CHECK_INTERVAL);
         if (g_store.stop) break;
+        // The same beat drives the periodic expiry scan (a no-op unless EXPRYINT is set).
+        qe_expiry_tick(srv->mgr, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch()).count());
         std::string why;
         if (qe_store_health(srv->mgr, &why) == 0) continue;
         qs_log("message store failed: %s; ending the queue manager", why.c_str());
