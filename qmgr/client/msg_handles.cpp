@@ -161,15 +161,37 @@ CL_EXPORT void MQDLTMH(MQHCONN Hconn, PMQHMSG pHmsg, PMQVOID pDltMsgHOpts, PMQLO
     cl_set(pCompCode, pReason, MQCC_OK, MQRC_NONE);
 }
 
-CL_EXPORT void MQSETMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pSetPropOpts, PMQVOID pName, PMQVOID pPropDesc,
-                       MQLONG Type, MQLONG ValueLength, PMQVOID pValue, PMQLONG pCompCode, PMQLONG pReason)
+// The descriptor, buffer and data-length arguments of MQBUFMH and MQMHBUF, in IBM's order.
+static MQLONG cl_check_buffer_args(PMQVOID pMsgDesc, MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pDataLength)
+{
+    size_t len = 0;
+    MQLONG rc = cl_check_struc(pMsgDesc, CL_MD, &len);
+    if (rc == MQRC_NONE && BufferLength < 0)
+        rc = MQRC_BUFFER_LENGTH_ERROR;
+    if (rc == MQRC_NONE && BufferLength > 0 && pBuffer == nullptr)
+        rc = MQRC_BUFFER_ERROR;
+    if (rc == MQRC_NONE && pDataLength == nullptr)
+        rc = MQRC_DATA_LENGTH_ERROR;
+    return rc;
+}
+
+// The checks a call on an existing message handle starts with, in IBM's order: the
+// connection (none needed for an unassociated handle), the handle, then the options structure.
+static MQLONG cl_msgh_call_begin(MQHCONN Hconn, MQHMSG Hmsg, const void* opts, ClStruc kind, size_t* len)
 {
     MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
-    size_t len = 0;
     if (rc == MQRC_NONE && !cl_msgh_valid(Hmsg))
         rc = MQRC_HMSG_ERROR;
     if (rc == MQRC_NONE)
-        rc = cl_check_struc(pSetPropOpts, CL_SMPO, &len);
+        rc = cl_check_struc(opts, kind, len);
+    return rc;
+}
+
+CL_EXPORT void MQSETMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pSetPropOpts, PMQVOID pName, PMQVOID pPropDesc,
+                       MQLONG Type, MQLONG ValueLength, PMQVOID pValue, PMQLONG pCompCode, PMQLONG pReason)
+{
+    size_t len = 0;
+    MQLONG rc = cl_msgh_call_begin(Hconn, Hmsg, pSetPropOpts, CL_SMPO, &len);
     WireProp p;
     if (rc == MQRC_NONE)
         rc = cl_charv_name(pName, &p.name);
@@ -357,22 +379,12 @@ CL_EXPORT void MQDLTMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pDltPropOpts, PMQVOID
 CL_EXPORT void MQBUFMH(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pBufMsgHOpts, PMQVOID pMsgDesc, MQLONG BufferLength,
                        PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason)
 {
-    MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
     size_t len = 0;
-    if (rc == MQRC_NONE && !cl_msgh_valid(Hmsg))
-        rc = MQRC_HMSG_ERROR;
-    if (rc == MQRC_NONE)
-        rc = cl_check_struc(pBufMsgHOpts, CL_BMHO, &len);
+    MQLONG rc = cl_msgh_call_begin(Hconn, Hmsg, pBufMsgHOpts, CL_BMHO, &len);
     if (rc == MQRC_NONE && (static_cast<PMQBMHO>(pBufMsgHOpts)->Options & ~MQBMHO_DELETE_PROPERTIES) != 0)
         rc = MQRC_OPTIONS_ERROR;
     if (rc == MQRC_NONE)
-        rc = cl_check_struc(pMsgDesc, CL_MD, &len);
-    if (rc == MQRC_NONE && BufferLength < 0)
-        rc = MQRC_BUFFER_LENGTH_ERROR;
-    if (rc == MQRC_NONE && BufferLength > 0 && pBuffer == nullptr)
-        rc = MQRC_BUFFER_ERROR;
-    if (rc == MQRC_NONE && pDataLength == nullptr)
-        rc = MQRC_DATA_LENGTH_ERROR;
+        rc = cl_check_buffer_args(pMsgDesc, BufferLength, pBuffer, pDataLength);
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     PMQMD md = static_cast<PMQMD>(pMsgDesc);
@@ -425,12 +437,8 @@ CL_EXPORT void MQBUFMH(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pBufMsgHOpts, PMQVOID
 CL_EXPORT void MQMHBUF(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pMsgHBufOpts, PMQVOID pName, PMQVOID pMsgDesc,
                        MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason)
 {
-    MQLONG rc = Hconn == MQHC_UNASSOCIATED_HCONN ? MQRC_NONE : cl_conn_check(Hconn);
     size_t len = 0;
-    if (rc == MQRC_NONE && !cl_msgh_valid(Hmsg))
-        rc = MQRC_HMSG_ERROR;
-    if (rc == MQRC_NONE)
-        rc = cl_check_struc(pMsgHBufOpts, CL_MHBO, &len);
+    MQLONG rc = cl_msgh_call_begin(Hconn, Hmsg, pMsgHBufOpts, CL_MHBO, &len);
     MQLONG options = rc == MQRC_NONE ? static_cast<PMQMHBO>(pMsgHBufOpts)->Options : 0;
     // MQRFH2 is the one buffer format there is: it must be asked for.
     if (rc == MQRC_NONE && ((options & ~(MQMHBO_PROPERTIES_IN_MQRFH2 | MQMHBO_DELETE_PROPERTIES)) != 0 ||
@@ -440,13 +448,7 @@ CL_EXPORT void MQMHBUF(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID pMsgHBufOpts, PMQVOID
     if (rc == MQRC_NONE)
         rc = cl_charv_name(pName, &pattern);
     if (rc == MQRC_NONE)
-        rc = cl_check_struc(pMsgDesc, CL_MD, &len);
-    if (rc == MQRC_NONE && BufferLength < 0)
-        rc = MQRC_BUFFER_LENGTH_ERROR;
-    if (rc == MQRC_NONE && BufferLength > 0 && pBuffer == nullptr)
-        rc = MQRC_BUFFER_ERROR;
-    if (rc == MQRC_NONE && pDataLength == nullptr)
-        rc = MQRC_DATA_LENGTH_ERROR;
+        rc = cl_check_buffer_args(pMsgDesc, BufferLength, pBuffer, pDataLength);
     if (rc != MQRC_NONE)
         return cl_set(pCompCode, pReason, MQCC_FAILED, rc);
     PMQMD md = static_cast<PMQMD>(pMsgDesc);

@@ -2,6 +2,7 @@
 // over TCP only): delivery and order, batches, chains of three, dead letters with their MQDLH,
 // a partner that is missing or killed, stop modes, and bytes that are no channel at all.
 #include "tests/e2e/qmgr_cmdserver/pcf_exchange.h"
+#include "tests/e2e/qmgr_channels/channel_qm.h"
 #include "tests/support/qm_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -25,68 +26,12 @@
 
 namespace {
 
-// A queue manager of a test with the port of its listener.
-struct Qm {
-    QmFixture f;
-    std::string name;
-    int port = 0;
-};
-
 void create_and_start(Qm* qm, const std::string& name)
 {
     qm->name = name;
     qm->port = QmFixture::free_port();
     ASSERT_EQ(qm->f.create(name, 0, qm->port), 0) << qm->f.error();
     ASSERT_EQ(qm->f.start(), 0) << qm->f.error();
-}
-
-std::string mqsc(Qm& qm, const std::string& script)
-{
-    RunOptions o = qm.f.run_options();
-    o.input = script;
-    RunResult r;
-    run_program(qm.f.bin("qmgrctl"), {"mqsc", qm.name}, o, &r);
-    return r.out;
-}
-
-RunResult probe(Qm& qm, const std::vector<std::string>& args)
-{
-    RunResult r;
-    std::vector<std::string> all = {"-qm", qm.name};
-    all.insert(all.end(), args.begin(), args.end());
-    run_program(qm.f.bin("msgprobe"), all, qm.f.run_options(), &r);
-    return r;
-}
-
-// Waits (polling) until cond holds; fails the test after a minute.
-bool eventually(const std::function<bool()>& cond)
-{
-    for (int i = 0; i < 300; i++) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-// The value of one attribute in a DISPLAY reply ("" when absent).
-std::string attr(const std::string& text, const std::string& keyword)
-{
-    std::smatch m;
-    if (std::regex_search(text, m, std::regex("\\b" + keyword + "\\(([^)]*)\\)")))
-        return m[1];
-    return "";
-}
-
-std::string chstatus(Qm& qm, const std::string& channel)
-{
-    return mqsc(qm, "DISPLAY CHSTATUS(" + channel + ") ALL\n");
-}
-
-// Whether a channel has no current status (it is not running and not stopped).
-bool no_status(Qm& qm, const std::string& channel)
-{
-    return chstatus(qm, channel).find("No channel status matches " + channel + ".") != std::string::npos;
 }
 
 int depth(Qm& qm, const std::string& q)

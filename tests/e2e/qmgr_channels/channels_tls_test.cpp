@@ -2,6 +2,7 @@
 // repository): a sender/receiver pair delivering over each CipherSpec family (RSA and ECDSA
 // certificates, a channel's own certificate label, SSLCAUTH and SSLPEER on both ends), the
 // status both ends show, and every refusal with what each log says and the sender retrying.
+#include "tests/e2e/qmgr_channels/channel_qm.h"
 #include "tests/support/qm_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tls_pki.h"
@@ -17,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-struct Qm {
-    QmFixture f;
-    std::string name;
-    int port = 0;
-};
 
 // One authority; QA and QB each have an RSA certificate under the default label and a second
 // one (QA: another RSA one, QB: an ECDSA one); a stranger's certificate comes from another.
@@ -55,55 +50,9 @@ void create_and_start(Qm* qm, const std::string& name, const std::vector<PkiLabe
     ASSERT_EQ(qm->f.start(), 0) << qm->f.error();
 }
 
-std::string mqsc(Qm& qm, const std::string& script)
-{
-    RunOptions o = qm.f.run_options();
-    o.input = script;
-    RunResult r;
-    run_program(qm.f.bin("qmgrctl"), {"mqsc", qm.name}, o, &r);
-    return r.out;
-}
-
-bool eventually(const std::function<bool()>& cond)
-{
-    for (int i = 0; i < 300; i++) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-std::string attr(const std::string& text, const std::string& keyword)
-{
-    std::smatch m;
-    if (std::regex_search(text, m, std::regex("\\b" + keyword + "\\(([^)]*)\\)")))
-        return m[1];
-    return "";
-}
-
-std::string chstatus(Qm& qm, const std::string& channel)
-{
-    return mqsc(qm, "DISPLAY CHSTATUS(" + channel + ") ALL\n");
-}
-
-bool no_status(Qm& qm, const std::string& channel)
-{
-    return chstatus(qm, channel).find("No channel status matches") != std::string::npos;
-}
-
 std::string depth(Qm& qm, const std::string& q)
 {
     return attr(mqsc(qm, "DISPLAY QSTATUS(" + q + ") CURDEPTH UNCOM\n"), "CURDEPTH");
-}
-
-RunResult probe(Qm& qm, const std::vector<std::string>& args)
-{
-    RunResult r;
-    std::vector<std::string> all = {"-qm", qm.name};
-    all.insert(all.end(), args.begin(), args.end());
-    run_program(qm.f.bin("msgprobe"), all, qm.f.run_options(), &r);
-    return r;
 }
 
 // Whether a log has the text, waiting for it (for 15 s at most).
