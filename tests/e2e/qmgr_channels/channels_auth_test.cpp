@@ -148,6 +148,58 @@ TEST_F(ChannelAuth, RecordsOnTheReceivingQueueManagerDecideTheBind)
     }
 }
 
+// A requester is an inbound partner too: a server (or a sender called back) that a requester
+// asks is guarded by its queue manager's records, and a sender binding to a requester by the
+// requester's. The refused end retries; the guarding side names the record.
+TEST_F(ChannelAuth, RequesterPairsAreGuardedOnTheirReceivingSide)
+{
+    std::string aAddr = "127.0.0.1(" + std::to_string(qa.port) + ")", bAddr = "127.0.0.1(" + std::to_string(qb.port) + ")";
+    struct Case {
+        const char* name;
+        std::string onA, onB;  // the channel definitions
+        Qm* guard;             // whose records refuse
+        const char* partner;   // the refused partner's queue manager
+        Qm* starter;           // where START CHANNEL is given (the refused end)
+        const char* starterLog;
+        const char* endState;  // of the refused end: a sender retries, a requester has no retry
+    } cases[] = {
+        {"R.RQSTR.SVR", "CHLTYPE(SVR) XMITQ(QB)", "CHLTYPE(RQSTR) CONNAME('" + aAddr + "')",
+         &qa, "QB", &qb,
+         "channel R.RQSTR.SVR: request refused by the remote queue manager: the channel there is blocked by a "
+         "channel authentication record (reason 2577)",
+         "STOPPED"},
+        {"R.SDR.RQSTR", "CHLTYPE(SDR) CONNAME('" + bAddr + "') XMITQ(QB) SHORTRTY(100) SHORTTMR(1)",
+         "CHLTYPE(RQSTR) CONNAME('" + aAddr + "')", &qb, "QA", &qa,
+         "channel R.SDR.RQSTR refused by the remote queue manager: the channel there is blocked by a channel "
+         "authentication record (reason 2577)", "RETRYING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mqsc(*c.guard, std::string("ALTER QMGR CHLAUTH(ENABLED)\nSET CHLAUTH('R.*') TYPE(QMGRMAP) QMNAME('") +
+                           c.partner + "') USERSRC(NOACCESS)\n");
+        mqsc(qa, std::string("DEFINE CHANNEL(") + c.name + ") " + c.onA + "\n");
+        mqsc(qb, std::string("DEFINE CHANNEL(") + c.name + ") " + c.onB + "\n");
+        probe(qa, {"-q", "TO.B", "-m", "app", "MQPER_PERSISTENT"});
+        mqsc(*c.starter, std::string("START CHANNEL(") + c.name + ")\n");
+        ASSERT_TRUE(eventually([&] { return c.starter->f.log().find(c.starterLog) != std::string::npos; }));
+        ASSERT_TRUE(eventually([&] { return status(*c.starter, c.name) == c.endState; }));
+        std::string guardLog = std::string("channel ") + c.name + ": bind from 127.0.0.1 (queue manager " + c.partner +
+                               ") refused: channel blocked by QMGRMAP record of profile 'R.*' QMNAME('" + c.partner +
+                               "'), which has USERSRC(NOACCESS)";
+        EXPECT_NE(c.guard->f.log().find(guardLog), std::string::npos);
+        EXPECT_EQ(depth(qa, "QB"), 1);
+        EXPECT_EQ(depth(qb, "APP.Q"), 0);
+        // Without the record the channel gets through (a sender by its retry, a requester started again).
+        mqsc(*c.guard, "ALTER QMGR CHLAUTH(DISABLED)\n");
+        if (std::string(c.endState) != "RETRYING")
+            mqsc(*c.starter, std::string("START CHANNEL(") + c.name + ")\n");
+        ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 1 && depth(qa, "QB") == 0; }));
+        mqsc(qb, "CLEAR QLOCAL(APP.Q)\n");
+        mqsc(*c.starter, std::string("STOP CHANNEL(") + c.name + ")\n");
+        ASSERT_TRUE(eventually([&] { return status(*c.starter, c.name) == "STOPPED"; }));
+    }
+}
+
 // PUTAUT(CTX): each message is put with the authority of the user its context names, and only
 // where the agent's own user has it too; DEF: with the agent's (its MCAUSER, or the queue
 // manager's). What the command queue takes shows whose authority a put had.
