@@ -149,6 +149,18 @@ int32_t mca_chlauth_check(QsSession* s, const std::string& name, const QmObject&
         qs_log("channel %s: bind from %s (queue manager %s) runs as user '%s', mapped by %s", name.c_str(),
                s->peerAddress.c_str(), remoteQm.c_str(), v.user.c_str(), v.rule.c_str());
     *mcaUser = v.user;
+    // BLOCKUSER against the user the agent runs as: a blank MCAUSER is the queue manager's own
+    // user, which *MQADMIN covers (IBM's default rule thus blocks such a receiver).
+    std::string rule;
+    const std::string runAs = mcaUser->empty() ? mca_owner_user() : *mcaUser;
+    if (qca_user_blocked(srv->store, name, runAs, &rule)) {
+        qs_log("channel %s: bind from %s (queue manager %s) refused: user '%s' is blocked by %s", name.c_str(),
+               s->peerAddress.c_str(), remoteQm.c_str(), runAs.c_str(), rule.c_str());
+        return MQRC_CHANNEL_BLOCKED;
+    }
+    if (!rule.empty())
+        qs_log("channel %s: bind from %s (queue manager %s): user '%s' would be blocked by %s (WARN(YES))",
+               name.c_str(), s->peerAddress.c_str(), remoteQm.c_str(), runAs.c_str(), rule.c_str());
     return 0;
 }
 

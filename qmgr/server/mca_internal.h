@@ -70,9 +70,10 @@ MQLONG mca_sender_resolve(QsServer* srv, const std::string& name, int commit, in
 // The channel authentication records of the receiving end of a bind (a receiver, a requester
 // receiving, a server a requester asked for): the best mapping record for the channel, the
 // partner's address and its queue manager's name, when the queue manager's CHLAUTH is ENABLED
-// (BLOCKADDR was applied when the stream was accepted). Returns 0 with *mcaUser the user the
-// agent acts as (the channel's MCAUSER, or the one a USERSRC(MAP) record sets), or
-// MQRC_CHANNEL_BLOCKED for USERSRC(NOACCESS), logged with the record that refused.
+// (BLOCKADDR was applied when the stream was accepted), then BLOCKUSER against the user the
+// agent would run as. Returns 0 with *mcaUser the user the agent acts as (the channel's
+// MCAUSER, or the one a USERSRC(MAP) record sets), or MQRC_CHANNEL_BLOCKED for USERSRC(NOACCESS)
+// or a blocked user, logged with the record that refused.
 int32_t mca_chlauth_check(QsSession* s, const std::string& name, const QmObject& def, const std::string& remoteQm,
                           std::string* mcaUser);
 

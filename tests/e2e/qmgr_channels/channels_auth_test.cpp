@@ -1,6 +1,6 @@
 // Who may bind a message channel and as whom its receiving agent puts: channel authentication
-// records on the receiving queue manager (BLOCKADDR, QMGRMAP, IBM's SYSTEM.* rule, CHLAUTH
-// disabled), PUTAUT(CTX), and the partner's name in the saved status after a restart.
+// records on the receiving queue manager (BLOCKADDR, QMGRMAP, BLOCKUSER, IBM's SYSTEM.* rule,
+// CHLAUTH disabled), PUTAUT(CTX), and the partner's name in the saved status after a restart.
 #include "tests/e2e/qmgr_channels/channel_qm.h"
 #include "tests/support/qm_fixture.h"
 #include "tests/support/run_program.h"
@@ -105,6 +105,15 @@ TEST_F(ChannelAuth, RecordsOnTheReceivingQueueManagerDecideTheBind)
          "of profile 'SYSTEM.*' ADDRESS('*'), which has USERSRC(NOACCESS)",
          "channel SYSTEM.QA.QB refused by the remote queue manager: the channel there is blocked by a channel "
          "authentication record (reason 2577)"},
+        {"BLOCKUSER *MQADMIN: a blank MCAUSER is the queue manager's own user",
+         "ALTER QMGR CHLAUTH(ENABLED)\nSET CHLAUTH('*') TYPE(BLOCKUSER) USERLIST('*MQADMIN')\n", "QA.QB", 0, 0, 0, "",
+         "' is blocked by BLOCKUSER record of profile '*' USERLIST entry '*MQADMIN'",
+         "channel QA.QB refused by the remote queue manager: the channel there is blocked by a channel "
+         "authentication record (reason 2577)"},
+        {"BLOCKUSER *MQADMIN lets a mapped ordinary user through",
+         "ALTER QMGR CHLAUTH(ENABLED)\nSET CHLAUTH('*') TYPE(BLOCKUSER) USERLIST('*MQADMIN')\n"
+         "SET CHLAUTH('QA.*') TYPE(QMGRMAP) QMNAME('QA') USERSRC(MAP) MCAUSER('app1')\n",
+         "QA.QB", 1, 0, 1, "app1", "", ""},
         {"CHLAUTH(DISABLED): no record applies",
          "SET CHLAUTH('SYSTEM.*') TYPE(ADDRESSMAP) ADDRESS('*') USERSRC(NOACCESS)\n"
          "SET CHLAUTH('*') TYPE(BLOCKADDR) ADDRLIST('127.0.0.*')\nALTER QMGR CHLAUTH(DISABLED)\n",
@@ -138,7 +147,7 @@ TEST_F(ChannelAuth, RecordsOnTheReceivingQueueManagerDecideTheBind)
         // Clean slate for the next case: no records, nothing left on either side.
         mqsc(qb, "ALTER QMGR CHLAUTH(DISABLED)\n");
         for (const char* prof : {"*", "QA.*", "SYSTEM.*"})
-            for (const char* type : {"BLOCKADDR", "QMGRMAP", "ADDRESSMAP"})
+            for (const char* type : {"BLOCKADDR", "BLOCKUSER", "QMGRMAP", "ADDRESSMAP"})
                 mqsc(qb, std::string("SET CHLAUTH('") + prof + "') TYPE(" + type + ") ACTION(REMOVEALL)\n");
         mqsc(qa, std::string("DELETE CHANNEL(") + c.channel + ")\nCLEAR QLOCAL(QB)\n");
         mqsc(qb, std::string("DELETE CHANNEL(") + c.channel +
