@@ -362,14 +362,15 @@ int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held
         return QS_END_AFTER_REPLY;
     }
     // The channel authentication records decide whether this partner may bind and as whom the
-    // agent puts (a server asked by a requester was checked when the request came).
-    std::string mcaUser;
-    rc = held != nullptr ? 0 : mca_chlauth_check(s, rv.name, rv.def, senderQm, &mcaUser);
-    if (held != nullptr)
-        mcaUser = mca_str(rv.def, MQCACH_MCA_USER_ID);
-    if (rc != 0) {
-        wire_put_i32(&s->out, rc);
-        return QS_END_AFTER_REPLY;
+    // agent puts. Over a requester's own conversation (held) this end called out: the records
+    // that guard it are the partner's, applied to the request.
+    std::string mcaUser = mca_str(rv.def, MQCACH_MCA_USER_ID);
+    if (held == nullptr) {
+        rc = mca_chlauth_check(s, rv.name, rv.def, senderQm, &mcaUser);
+        if (rc != 0) {
+            wire_put_i32(&s->out, rc);
+            return QS_END_AFTER_REPLY;
+        }
     }
     int ping = (flags & MCA_BIND_PING) != 0;
     {

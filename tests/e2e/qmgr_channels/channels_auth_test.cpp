@@ -206,6 +206,8 @@ TEST_F(ChannelAuth, RequesterPairsAreGuardedOnTheirReceivingSide)
         mqsc(qb, "CLEAR QLOCAL(APP.Q)\n");
         mqsc(*c.starter, std::string("STOP CHANNEL(") + c.name + ")\n");
         ASSERT_TRUE(eventually([&] { return status(*c.starter, c.name) == "STOPPED"; }));
+        // The partner's agent ends too (a server holds the transmission queue until then).
+        ASSERT_TRUE(eventually([&] { return status(qa, c.name) != "RUNNING" && status(qb, c.name) != "RUNNING"; }));
     }
 }
 
