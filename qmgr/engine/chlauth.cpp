@@ -300,7 +300,8 @@ int qca_address_blocked(QmObjectStore* store, const std::string& address, std::s
 }
 
 void qca_map(QmObjectStore* store, const std::string& channel, const std::string& address,
-             const std::string& assertedUser, const std::string& user, QcaVerdict* v)
+             const std::string& assertedUser, const std::string& user, QcaVerdict* v,
+             const std::string* remoteQm)
 {
     v->reason = MQRC_NONE;
     v->user = user;
@@ -314,15 +315,16 @@ void qca_map(QmObjectStore* store, const std::string& channel, const std::string
     long bestProfile = 0, bestAddr = 0, bestName = 0;
     for (const QcaRecord& r : recs) {
         if (type_rank(r.type) > 3 || !qca_generic_match(r.profile, channel)) continue;
-        // Client connections carry no partner queue manager name and, without TLS, no
-        // certificate: QMGRMAP and SSLPEERMAP records are kept but never match them.
-        if (r.type == MQCAUT_QMGRMAP || r.type == MQCAUT_SSLPEERMAP) continue;
-        if (r.type == MQCAUT_USERMAP && r.clntUser != assertedUser) continue;
+        // Client connections carry no partner queue manager name, message channels no asserted
+        // client user; no certificate is matched here: such SSLPEERMAP records never match.
+        if (r.type == MQCAUT_SSLPEERMAP) continue;
+        if (r.type == MQCAUT_QMGRMAP && (remoteQm == nullptr || !qca_generic_match(r.qmName, *remoteQm))) continue;
+        if (r.type == MQCAUT_USERMAP && (remoteQm != nullptr || r.clntUser != assertedUser)) continue;
         if (!r.address.empty() && !qca_address_match(r.address, address)) continue;
         if (r.type == MQCAUT_ADDRESSMAP && r.address.empty()) continue;
         long ps = name_specificity(r.profile);
         long as = r.address.empty() ? -1 : address_specificity(r.address);
-        long ns = name_specificity(r.clntUser);
+        long ns = name_specificity(r.type == MQCAUT_QMGRMAP ? r.qmName : r.clntUser);
         int better = best == nullptr || ps > bestProfile ||
                      (ps == bestProfile && (type_rank(r.type) < type_rank(best->type) ||
                                             (r.type == best->type && (as > bestAddr || (as == bestAddr && ns > bestName)))));

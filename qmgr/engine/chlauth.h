@@ -66,9 +66,12 @@ struct QcaVerdict {
 };
 
 // The mapping step: starting from user (the asserted id, or the channel's MCAUSER when set),
-// applies the best matching SSLPEERMAP/USERMAP/QMGRMAP/ADDRESSMAP record.
+// applies the best matching SSLPEERMAP/USERMAP/QMGRMAP/ADDRESSMAP record. remoteQm is the
+// partner queue manager's name of a message channel (null for a client connection, which
+// has none): QMGRMAP records match only it, and USERMAP records match only client connections.
 void qca_map(QmObjectStore* store, const std::string& channel, const std::string& address,
-             const std::string& assertedUser, const std::string& user, QcaVerdict* v);
+             const std::string& assertedUser, const std::string& user, QcaVerdict* v,
+             const std::string* remoteQm = nullptr);
 // The BLOCKUSER step against the final user id. Returns 1 when blocked (*rule names it); a
 // WARN(YES) record that matches returns 0 with *rule set (the caller logs the warning).
 int qca_user_blocked(QmObjectStore* store, const std::string& channel, const std::string& user,

@@ -215,6 +215,16 @@ QeConn* qe_connect(QeManager* mgr, const QeConnInfo& info, MQLONG* cc, MQLONG* r
 
 void qe_close_all(QeConn* conn);  // queue_open.cpp
 
+void qe_set_authenticated(QeConn* conn, int authenticated)
+{
+    conn->info.authenticated = authenticated;
+}
+
+int qe_authenticated(const QeConn* conn)
+{
+    return conn->info.authenticated;
+}
+
 void qe_disconnect(QeConn* conn, int commit)
 {
     if (!conn) return;

@@ -134,6 +134,11 @@ QeConn* qe_connect(QeManager* mgr, const QeConnInfo& info, MQLONG* cc, MQLONG* r
 // Ends a connection and frees it: commit non-zero (MQDISC) commits the unit of work, zero (a
 // lost connection) backs it out; every handle is closed (temporary dynamic queues deleted).
 void qe_disconnect(QeConn* conn, int commit);
+// Whether the connection's next calls have the authority of a proved (authenticated) user:
+// a receiving channel agent with PUTAUT(CTX) puts each message with the authority of the user
+// its context names, then returns to its own. The connection's user id is not changed.
+void qe_set_authenticated(QeConn* conn, int authenticated);
+int qe_authenticated(const QeConn* conn);
 // Ends a wait in qe_get of this connection (it returns MQRC_CONNECTION_BROKEN) and makes any
 // later wait end at once. Safe from any thread.
 void qe_cancel_waits(QeConn* conn);

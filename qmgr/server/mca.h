@@ -66,6 +66,7 @@ struct McaSync {
     std::vector<std::array<uint8_t, MQ_MSG_ID_LENGTH>> indoubtIds;
     int resetPending = 0;              // sender: the next bind tells the receiver the new number
     int runState = 0;                  // sender: MCA_RUN_* as the queue manager last left it
+    std::string remoteQm;              // the partner queue manager at the last bind (RQMNAME)
 };
 
 // What a sending end was doing, kept in its record so that a restarted queue manager carries on:

@@ -1,6 +1,7 @@
 // The message channels of this queue manager as commands see them: START, STOP, PING, RESET
 // and RESOLVE CHANNEL, and DISPLAY CHSTATUS rows, over a table of the channel ends that run
 // or ran since qmgrd started.
+#include "qmgr/engine/chlauth.h"
 #include "qmgr/server/log.h"
 #include "qmgr/server/mca_internal.h"
 
@@ -101,7 +102,7 @@ QeConn* mca_connect(QsServer* srv, const std::string& channel, MQLONG* rc)
 }
 
 // The user qmgrd runs as: the one a channel agent without MCAUSER acts as.
-static std::string owner_user()
+std::string mca_owner_user()
 {
     struct passwd pw, *res = nullptr;
     char buf[1024];
@@ -121,9 +122,46 @@ QeConn* mca_connect_as(QsServer* srv, const std::string& channel, const std::str
     // The agent acts with the queue manager's own authority (administration included, as
     // remote administration through the command queue needs), or with that of its MCAUSER:
     // a user other than the queue manager's is held to what an unauthenticated client may do.
-    info.authenticated = mcaUser.empty() || mcaUser == owner_user();
+    info.authenticated = mcaUser.empty() || mcaUser == mca_owner_user();
     MQLONG cc = 0;
     return qe_connect(srv->mgr, info, &cc, rc);
+}
+
+int32_t mca_chlauth_check(QsSession* s, const std::string& name, const QmObject& def, const std::string& remoteQm,
+                          std::string* mcaUser)
+{
+    QsServer* srv = s->server;
+    *mcaUser = mca_str(def, MQCACH_MCA_USER_ID);
+    if (!qca_enabled(srv->store, srv->qmName))
+        return 0;
+    QcaVerdict v;
+    qca_map(srv->store, name, s->peerAddress, "", *mcaUser, &v, &remoteQm);
+    if (v.reason != MQRC_NONE) {
+        qs_log("channel %s: bind from %s (queue manager %s) refused: channel blocked by %s, which has "
+               "USERSRC(NOACCESS)",
+               name.c_str(), s->peerAddress.c_str(), remoteQm.c_str(), v.rule.c_str());
+        return MQRC_CHANNEL_BLOCKED;
+    }
+    if (v.warned)
+        qs_log("channel %s: bind from %s (queue manager %s) would be refused by %s (WARN(YES))", name.c_str(),
+               s->peerAddress.c_str(), remoteQm.c_str(), v.rule.c_str());
+    else if (!v.rule.empty() && v.user != *mcaUser)
+        qs_log("channel %s: bind from %s (queue manager %s) runs as user '%s', mapped by %s", name.c_str(),
+               s->peerAddress.c_str(), remoteQm.c_str(), v.user.c_str(), v.rule.c_str());
+    *mcaUser = v.user;
+    // BLOCKUSER against the user the agent runs as: a blank MCAUSER is the queue manager's own
+    // user, which *MQADMIN covers (IBM's default rule thus blocks such a receiver).
+    std::string rule;
+    const std::string runAs = mcaUser->empty() ? mca_owner_user() : *mcaUser;
+    if (qca_user_blocked(srv->store, name, runAs, &rule)) {
+        qs_log("channel %s: bind from %s (queue manager %s) refused: user '%s' is blocked by %s", name.c_str(),
+               s->peerAddress.c_str(), remoteQm.c_str(), runAs.c_str(), rule.c_str());
+        return MQRC_CHANNEL_BLOCKED;
+    }
+    if (!rule.empty())
+        qs_log("channel %s: bind from %s (queue manager %s): user '%s' would be blocked by %s (WARN(YES))",
+               name.c_str(), s->peerAddress.c_str(), remoteQm.c_str(), runAs.c_str(), rule.c_str());
+    return 0;
 }
 
 int mca_send(int fd, WireWriter* w, McaChannel* ch)
@@ -312,6 +350,7 @@ void mca_restart(QsServer* srv)
             sv.state = rec.runState == MCA_RUN_STOPPED ? MQCHS_STOPPED : MQCHS_INACTIVE;
             sv.connName = mca_str(def, MQCACH_CONNECTION_NAME);
             sv.xmitq = mca_str(def, MQCACH_XMIT_Q_NAME);
+            sv.remoteQm = rec.remoteQm;
             sv.lastSeq = rec.lastSeq;
             sv.curSeq = rec.indoubt ? rec.indoubtSeq : rec.lastSeq;
             memcpy(sv.lastLuwid, rec.lastLuwid, MCA_LUWID_LENGTH);
@@ -372,6 +411,12 @@ int qs_handle_mca_request(QsSession* s, WireReader* r)
             qs_log("channel %s: request refused: %s", name.c_str(), err.c_str());
             rc = bad;
         }
+    }
+    // A requester is an inbound partner: the channel authentication records apply to it as to
+    // a sender binding to a receiver.
+    if (rc == 0) {
+        std::string mcaUser;
+        rc = mca_chlauth_check(s, name, def, requesterQm, &mcaUser);
     }
     std::shared_ptr<McaChannel> ch;
     if (rc == 0) {

@@ -67,6 +67,16 @@ MQLONG mca_sender_ping(QsServer* srv, const QmObject& def, MQLONG dataLength);
 // Resolves a sender's in-doubt batch with its own connections (mca_sender.cpp).
 MQLONG mca_sender_resolve(QsServer* srv, const std::string& name, int commit, int64_t* lastSeq);
 
+// The channel authentication records of the receiving end of a bind (a receiver, a requester
+// receiving, a server a requester asked for): the best mapping record for the channel, the
+// partner's address and its queue manager's name, when the queue manager's CHLAUTH is ENABLED
+// (BLOCKADDR was applied when the stream was accepted), then BLOCKUSER against the user the
+// agent would run as. Returns 0 with *mcaUser the user the agent acts as (the channel's
+// MCAUSER, or the one a USERSRC(MAP) record sets), or MQRC_CHANNEL_BLOCKED for USERSRC(NOACCESS)
+// or a blocked user, logged with the record that refused.
+int32_t mca_chlauth_check(QsSession* s, const std::string& name, const QmObject& def, const std::string& remoteQm,
+                          std::string* mcaUser);
+
 // Frame helpers: send a built frame (counting it), read one frame into a reader.
 int mca_send(int fd, WireWriter* w, McaChannel* ch);
 int mca_read(WireInput* in, uint32_t* code, WireReader* r, McaChannel* ch);
@@ -76,4 +86,6 @@ std::string mca_str(const QmObject& o, MQLONG sel);
 // A connection of the channel agent to its own queue manager, with the queue manager's
 // authority, or (mca_connect_as) with that of the channel's MCAUSER when it names one.
 QeConn* mca_connect(QsServer* srv, const std::string& channel, MQLONG* rc);
+// The user qmgrd runs as: the one an agent without MCAUSER acts as ("" when unknown).
+std::string mca_owner_user();
 QeConn* mca_connect_as(QsServer* srv, const std::string& channel, const std::string& mcaUser, MQLONG* rc);

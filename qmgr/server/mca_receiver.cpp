@@ -28,6 +28,7 @@ struct Receiver {
     int64_t seq = 0;           // last sequence number received in this batch
     MQLONG batchFailed = 0;    // a message of this batch could not be delivered anywhere
     int inBatch = 0;
+    int putAutCtx = 0;         // PUTAUT(CTX): each message is put with its own user's authority
     WireWriter w;
 };
 
@@ -93,7 +94,13 @@ MQLONG deliver(Receiver* rv, std::span<const uint8_t> msg)
         MQPMO pmo = {MQPMO_DEFAULT};
         pmo.Options = MQPMO_SYNCPOINT | MQPMO_SET_ALL_CONTEXT;
         MQMD pmd = md;
+        // PUTAUT(CTX): the put has the authority of the user the message's context names, and
+        // only where the agent's own user has it too (IBM checks both); DEF: the agent's own.
+        int own = qe_authenticated(rv->conn);
+        if (rv->putAutCtx)
+            qe_set_authenticated(rv->conn, own && field(md.UserIdentifier, MQ_USER_ID_LENGTH) == mca_owner_user());
         qe_put1(rv->conn, &od, nullptr, &pmd, &pmo, body, nullptr, nullptr, nullptr, &cc, &rc);
+        qe_set_authenticated(rv->conn, own);
         if (cc != MQCC_FAILED)
             return 0;
         if (rc == MQRC_Q_MGR_STOPPING || rc == MQRC_Q_MGR_QUIESCING || rc == MQRC_CONNECTION_BROKEN)
@@ -354,6 +361,17 @@ int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held
         wire_put_i32(&s->out, rc);
         return QS_END_AFTER_REPLY;
     }
+    // The channel authentication records decide whether this partner may bind and as whom the
+    // agent puts. Over a requester's own conversation (held) this end called out: the records
+    // that guard it are the partner's, applied to the request.
+    std::string mcaUser = mca_str(rv.def, MQCACH_MCA_USER_ID);
+    if (held == nullptr) {
+        rc = mca_chlauth_check(s, rv.name, rv.def, senderQm, &mcaUser);
+        if (rc != 0) {
+            wire_put_i32(&s->out, rc);
+            return QS_END_AFTER_REPLY;
+        }
+    }
     int ping = (flags & MCA_BIND_PING) != 0;
     {
         // A bound channel is no longer held to the connect deadline of client sessions.
@@ -375,8 +393,8 @@ int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held
         std::lock_guard<std::mutex> lock(mca_table()->lock);
         rv.ch = std::make_shared<McaChannel>();  // a ping is counted nowhere
     }
-    // Puts are made with the authority of the channel's MCAUSER when it names one.
-    std::string mcaUser = mca_str(rv.def, MQCACH_MCA_USER_ID);
+    // Puts are made with the authority of the channel's MCAUSER (or the one a record mapped)
+    // when there is one.
     rv.conn = mca_connect_as(rv.srv, rv.name, mcaUser, &orc);
     if (rv.conn != nullptr)
         orc = mca_syncq_open(rv.srv, rv.conn, &rv.syncq);
@@ -403,6 +421,8 @@ int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held
         wire_put_i32(&s->out, MQRC_RESOURCE_PROBLEM);
         return QS_END_AFTER_REPLY;
     }
+    rv.sync.remoteQm = senderQm;  // kept with the next batch: RQMNAME of the saved status
+    rv.putAutCtx = mca_int(rv.def, MQIACH_PUT_AUTHORITY, MQPA_DEFAULT) == MQPA_CONTEXT;
     rv.seqWrap = mca_int(rv.def, MQIACH_SEQUENCE_NUMBER_WRAP, 999999999);
     rv.seq = rv.sync.lastSeq;
     MQLONG myBatch = mca_int(rv.def, MQIACH_BATCH_SIZE, 50);
@@ -416,6 +436,7 @@ int bind_and_serve(QsSession* s, WireReader* r, std::shared_ptr<McaChannel> held
         std::lock_guard<std::mutex> lock(mca_table()->lock);
         rv.ch->st.remoteQm = senderQm;
         mca_status_from_def(&rv.ch->st, rv.def);
+        rv.ch->st.mcaUser = mcaUser;
         rv.ch->st.batchSize = std::min<int32_t>(batch, myBatch);
         rv.ch->st.maxMsgLength = maxNeg;
         rv.ch->st.localAddress = mca_local_address(s->fd);

@@ -291,6 +291,7 @@ int bind_partner(Sender* s, int32_t flags)
     s->partnerEncoding = encoding;
     s->maxMsgLength = maxMsgL == 0 ? 100 * 1024 * 1024 : maxMsgL;
     s->remoteQm = rqm;
+    s->sync.remoteQm = rqm;  // kept with the next record: RQMNAME of the saved status
     if (s->ch != nullptr) {
         std::string local = mca_local_address(s->fd);
         std::lock_guard<std::mutex> lock(mca_table()->lock);

@@ -7,6 +7,7 @@
 #include <cmqcfc.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -25,7 +26,11 @@ struct SyncImage {
     uint8_t indoubtLuwid[MCA_LUWID_LENGTH];
     int32_t indoubtCount;
     int32_t runState;          // MCA_RUN_* (0 in records written before it was kept)
+    char remoteQm[MQ_Q_MGR_NAME_LENGTH];  // version 2: the partner's name, blank-padded
 };
+
+// A version 1 record ends before remoteQm.
+constexpr size_t SYNC_V1_SIZE = offsetof(SyncImage, remoteQm);
 
 constexpr int32_t SYNC_MAX_IDS = 10000;  // BATCHSZ is at most 9999
 
@@ -62,13 +67,19 @@ MQLONG mca_sync_read(QeConn* conn, MQHOBJ syncq, char side, const std::string& c
     if (cc == MQCC_FAILED)
         return rc;
     SyncImage img;
-    if (data.size() < sizeof img)
+    memset(&img, ' ', sizeof img);
+    if (data.size() < SYNC_V1_SIZE)
         return MQRC_FORMAT_ERROR;
-    memcpy(&img, data.data(), sizeof img);
-    if (memcmp(img.strucId, "MCAS", 4) != 0 || img.version != 1 || img.indoubtCount < 0 ||
+    memcpy(&img, data.data(), SYNC_V1_SIZE);
+    size_t fixed = img.version == 1 ? SYNC_V1_SIZE : sizeof img;
+    if (memcmp(img.strucId, "MCAS", 4) != 0 || (img.version != 1 && img.version != 2) || img.indoubtCount < 0 ||
         img.indoubtCount > SYNC_MAX_IDS ||
-        data.size() != sizeof img + static_cast<size_t>(img.indoubtCount) * MQ_MSG_ID_LENGTH)
+        data.size() != fixed + static_cast<size_t>(img.indoubtCount) * MQ_MSG_ID_LENGTH)
         return MQRC_FORMAT_ERROR;
+    memcpy(&img, data.data(), fixed);
+    out->remoteQm.assign(img.remoteQm, sizeof img.remoteQm);
+    while (!out->remoteQm.empty() && (out->remoteQm.back() == ' ' || out->remoteQm.back() == '\0'))
+        out->remoteQm.pop_back();
     out->lastSeq = img.lastSeq;
     memcpy(out->lastLuwid, img.lastLuwid, MCA_LUWID_LENGTH);
     out->indoubt = img.indoubt != 0;
@@ -78,7 +89,7 @@ MQLONG mca_sync_read(QeConn* conn, MQHOBJ syncq, char side, const std::string& c
     memcpy(out->indoubtLuwid, img.indoubtLuwid, MCA_LUWID_LENGTH);
     out->indoubtIds.resize(static_cast<size_t>(img.indoubtCount));
     for (size_t i = 0; i < out->indoubtIds.size(); i++)
-        memcpy(out->indoubtIds[i].data(), data.data() + sizeof img + i * MQ_MSG_ID_LENGTH, MQ_MSG_ID_LENGTH);
+        memcpy(out->indoubtIds[i].data(), data.data() + fixed + i * MQ_MSG_ID_LENGTH, MQ_MSG_ID_LENGTH);
     return 0;
 }
 
@@ -103,7 +114,8 @@ MQLONG mca_sync_write(QeConn* conn, MQHOBJ syncq, char side, const std::string& 
     SyncImage img;
     memset(&img, 0, sizeof img);
     memcpy(img.strucId, "MCAS", 4);
-    img.version = 1;
+    img.version = 2;
+    blank_copy(img.remoteQm, sizeof img.remoteQm, rec.remoteQm);
     img.lastSeq = rec.lastSeq;
     memcpy(img.lastLuwid, rec.lastLuwid, MCA_LUWID_LENGTH);
     img.indoubt = rec.indoubt;

@@ -176,6 +176,7 @@ const char* mca_refusal_text(int32_t rc)
     case MQRC_UNKNOWN_CHANNEL_NAME: return "the channel is not defined there";
     case MQRC_CHANNEL_CONFIG_ERROR: return "its channel there is not of a matching type";
     case MQRC_CHANNEL_NOT_AVAILABLE: return "its channel there is stopped";
+    case MQRC_CHANNEL_BLOCKED: return "the channel there is blocked by a channel authentication record";
     case MQRC_SSL_INITIALIZATION_ERROR:
         return "the TLS settings do not match (SSLCIPH differs, or only one end uses TLS)";
     case MQRC_SSL_PEER_NAME_MISMATCH: return "this queue manager's certificate does not match SSLPEER there";
