@@ -184,9 +184,6 @@ int main(int argc, char** argv)
     mca_restart(&srv);  // before the channel initiator: a trigger must find a stopped channel stopped
     qs_chinit_start(&srv);
     qs_listeners_autostart(&srv);
-    // Local requests are answered only from here on, so that a queue manager that answers its
-    // first ping (qmgrctl start waits for one) already has its TCP listeners up.
-    std::thread acceptor(qs_accept_loop, &srv);
     // The command server starts with the queue manager unless SCMDSERV is MANUAL.
     MQLONG scmdserv = MQSVC_CONTROL_Q_MGR;
     qmobj_get_int(srv.store, MQOT_Q_MGR, srv.qmName, MQIA_CMD_SERVER_CONTROL, &scmdserv);
@@ -195,6 +192,10 @@ int main(int argc, char** argv)
         if (rc != MQRC_NONE)
             qs_log("command server not started (reason %d)", static_cast<int>(rc));
     }
+    // Local requests are answered only from here on, so that a queue manager that answers its
+    // first ping (qmgrctl start waits for one) already has its TCP listeners up and its
+    // command server running.
+    std::thread acceptor(qs_accept_loop, &srv);
     qs_signals_run(&srv);
     acceptor.join();
     qs_chinit_stop();

@@ -13,11 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <netinet/in.h>
 #include <regex>
 #include <signal.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -246,23 +249,62 @@ std::string QmFixture::log() const
     return ss.str() + so.str();
 }
 
+// Ports are taken from below the system's ephemeral range, where neither a bind to port 0 nor
+// the local end of an outgoing connection (both of which the system picks from that range) can
+// take one between this choice and qmgrd's bind. Among tests running at the same time a port
+// is reserved by a lock file that this process holds until it ends (the descriptor is kept
+// open on purpose), so two tests never choose the same port; and it must still be free to
+// bind, as a process outside the tests may hold it.
 int QmFixture::free_port()
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    int ephemeralLow = 32768;
+    if (FILE* f = fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        int lo = 0, hi = 0;
+        if (fscanf(f, "%d %d", &lo, &hi) == 2 && lo > 0)
+            ephemeralLow = lo;
+        fclose(f);
+    }
+    const int low = 10000;
+    const int span = ephemeralLow - 1 - low;
+    if (span < 1000)
         return -1;
-    struct sockaddr_in a;
-    memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<struct sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<struct sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
+    const char* tmp = getenv("TMPDIR");
+    std::string dir = std::string((tmp != nullptr && tmp[0] != '\0') ? tmp : "/tmp") + "/qmgr-test-ports";
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+        return -1;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(now.tv_nsec);
+    for (int attempt = 0; attempt < 4000; attempt++) {
+        seed = seed * 1103515245u + 12345u;
+        int port = low + static_cast<int>((seed >> 8) % static_cast<unsigned>(span));
+        std::string path = dir + "/" + std::to_string(port);
+        int lockFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lockFd < 0)
+            continue;
+        if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+            close(lockFd);
+            continue;
+        }
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_in a;
+        memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        int one = 1;
+        // As qmgrd binds it: a connection of an earlier test still in TIME_WAIT does not count.
+        int bound = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
+                    bind(fd, reinterpret_cast<struct sockaddr*>(&a), sizeof a) == 0;
+        if (fd >= 0)
+            close(fd);
+        if (bound)
+            return port;  // lockFd stays open: the reservation lasts as long as this process
+        close(lockFd);
+    }
+    return -1;
 }
 
 std::string mask_regex(const std::string& text, const std::string& pattern, const std::string& replacement)

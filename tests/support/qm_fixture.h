@@ -65,7 +65,8 @@ public:
     // The content of qmgrd.log.
     std::string log() const;
     const std::string& error() const { return error_; }
-    // A TCP port that was free when asked (bound to port 0, then released).
+    // A TCP port for a test's listener: free to bind, outside the system's ephemeral range,
+    // and reserved for this process against every other test that runs meanwhile.
     static int free_port();
 
 private:

@@ -152,7 +152,10 @@ expect 0 "[TIMESTAMP] 1: message length: 5 get message : hello
 [TIMESTAMP] 2: message length: 5 get message : hello
 Elapsed time = <ELAPSED> sec" "" "$bin/msgprobe" -qm DEB.QM -q DEMO.Q -n 2
 expect 0 "Queue manager DEB.QM stopped." "" "$bin/qmgrctl" stop DEB.QM
-man -l "$root/usr/share/man/man1/msgprobe.1" 2>&1 | grep -q 'test driver for IBM MQ' || fail "man msgprobe"
+# The page is read whole before it is searched: a grep -q ending at its first match would let
+# man die of SIGPIPE while it still writes, and pipefail would fail the test for it.
+out=$(man -l "$root/usr/share/man/man1/msgprobe.1" 2>&1) || fail "man msgprobe: $out"
+grep -q 'test driver for IBM MQ' <<<"$out" || fail "man msgprobe: $out"
 
 # Removal leaves nothing behind.
 "${dpkg_scratch[@]}" -r msgprobe >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r failed"; }

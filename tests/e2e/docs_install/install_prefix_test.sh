@@ -58,7 +58,10 @@ check_runs() {
   out=$("$p/bin/msgprobe" 2>&1) || status=$?
   [ "$status" = 1 ] || fail "msgprobe from $p: exit status $status: $out"
   [ "$(head -1 <<<"$out")" = "USAGE:" ] || fail "msgprobe usage from $p: $(head -3 <<<"$out")"
-  ldd "$p/bin/msgprobe" | grep -q "libqmgrclient.so => $p/" || fail "msgprobe in $p does not load its own library"
+  # ldd's whole output first: with pipefail, a grep -q that ends at its first match would let
+  # ldd die of SIGPIPE while it still writes, and fail the pipeline though the line was there.
+  out=$(ldd "$p/bin/msgprobe") || fail "ldd of msgprobe in $p"
+  grep -qF "libqmgrclient.so => $p/" <<<"$out" || fail "msgprobe in $p does not load its own library: $out"
 }
 check_runs "$prefix"
 mv "$prefix" "$scratch/moved"

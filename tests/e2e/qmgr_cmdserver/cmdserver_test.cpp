@@ -726,6 +726,23 @@ TEST_F(CmdServer, GetInhibitedCommandQueueEndsTheServerUntilItIsStartedAgain)
     ASSERT_EQ(ask(cmd(MQCMD_PING_Q_MGR)).size(), 1u);
 }
 
+// A queue manager that has answered its first request already runs its command server: the
+// status asked right after each start (never polled) is running.
+TEST_F(CmdServer, CommandServerRunsAsSoonAsTheQueueManagerAnswers)
+{
+    MQDISC(&c.h, &c.cc, &c.rc);
+    c.cc = MQCC_FAILED;  // disconnected: the restarts below need no connection to end
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(qm.stop(), 0);
+        ASSERT_EQ(qm.start("QM1", {"-t", "2"}), 0) << qm.error();
+        RunResult r;
+        run_program(qm.bin("qmgrctl"), {"cmdserver", "status", "QM1"}, qm.run_options(), &r);
+        EXPECT_EQ(r.out, "Command server of QM1: running\n");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
 TEST_F(CmdServer, ManualCommandServerDoesNotStartWithTheQueueManager)
 {
     mqsc("ALTER QMGR SCMDSERV(MANUAL)");

@@ -649,7 +649,14 @@ TEST_F(Mqi, SharedNoBlockHandleInUseIsRefused)
     std::thread waiter([&] {
         std::string t;
         started = 1;
-        waitRc = get_text(c.h, o, &t, MQGMO_WAIT | MQGMO_NO_SYNCPOINT, nullptr, 60000);
+        // The poll below shares the handle: a get that begins while one of its MQCMITs runs is
+        // refused the same way, and is tried again (bounded) until it is the one that holds it.
+        for (int i = 0; i < 60000; i++) {
+            waitRc = get_text(c.h, o, &t, MQGMO_WAIT | MQGMO_NO_SYNCPOINT, nullptr, 60000);
+            if (waitRc != MQRC_CALL_IN_PROGRESS)
+                break;
+            usleep(1000);
+        }
     });
     // Poll until the other thread's get holds the handle.
     MQLONG cc = MQCC_OK;

@@ -212,19 +212,35 @@ void process_counts(pid_t pid, int* fds, int* threads)
     }
 }
 
+// Seconds on the monotonic clock. The polls below are bounded by it, not by a count of short
+// sleeps: on a loaded machine each sleep lasts longer, and a count would let a wait that never
+// succeeds run into the test's time-out instead of failing with its message.
+double now_seconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void sleep_10ms()
+{
+    struct timespec ts = {0, 10 * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+}
+
 // Polls (bounded, 60 s) until the process has at most the given descriptors and threads.
 // Returns 1 when it got there.
 int wait_counts_at_most(pid_t pid, int fds, int threads)
 {
-    for (int i = 0; i < 6000; i++) {
+    for (double end = now_seconds() + 60;;) {
         int f, t;
         process_counts(pid, &f, &t);
         if (f <= fds && t <= threads)
             return 1;
-        struct timespec ts = {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
+        if (now_seconds() > end)
+            return 0;
+        sleep_10ms();
     }
-    return 0;
 }
 
 // The process's resting counts: the lowest descriptor and thread counts seen, once no lower
@@ -234,9 +250,8 @@ void resting_counts(pid_t pid, int* fds, int* threads)
 {
     process_counts(pid, fds, threads);
     int steady = 0;
-    for (int i = 0; i < 1000 && steady < 30; i++) {
-        struct timespec ts = {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
+    for (double end = now_seconds() + 10; steady < 30 && now_seconds() < end;) {
+        sleep_10ms();
         int f, t;
         process_counts(pid, &f, &t);
         if (f < *fds || t < *threads) {
@@ -472,10 +487,11 @@ TEST_F(Transport, AnEndedEventChannelLeavesLaterConnectionsAlone)
     ASSERT_TRUE(wait_counts_at_most(qm.pid(), fds0 + 1, threads0 + 1));
     Raw spacer(connect_unix("QM1"));
     int fds1 = 0, threads1 = 0;
-    for (int i = 0; i < 6000 && fds1 < fds0 + 2; i++) {
+    for (double end = now_seconds() + 60;;) {
         process_counts(qm.pid(), &fds1, &threads1);
-        if (fds1 < fds0 + 2)
-            usleep(10000);
+        if (fds1 >= fds0 + 2 || now_seconds() > end)
+            break;
+        sleep_10ms();
     }
     ASSERT_EQ(fds1, fds0 + 2) << "the spacer stream was accepted";
     MQHCONN h = MQHC_UNUSABLE_HCONN;

@@ -29,6 +29,16 @@ void mqsc(QmFixture& qm, const std::string& script)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// The output of MQSC run against the fixture's queue manager.
+std::string mqsc_out(QmFixture& qm, const std::string& script)
+{
+    RunOptions opts = qm.run_options();
+    opts.input = script;
+    RunResult r;
+    run_program(qm.bin("qmgrctl"), {"mqsc", qm.name()}, opts, &r);
+    return r.out;
+}
+
 RunResult msgprobe(QmFixture& qm, const std::vector<std::string>& args)
 {
     RunResult r;
@@ -73,24 +83,21 @@ TEST(Robust, KilledWaitingApplicationReleasesItsExclusiveOpenAtOnce)
                                            "-wi", "60000"};
         waiter.insert(waiter.end(), c.connect.begin(), c.connect.end());
         std::vector<std::string> probe = {"-qm", "QM1", "-q", "Q1", "MQOO_INPUT_EXCLUSIVE"};
-        // Held: a second exclusive open fails with MQRC_OBJECT_IN_USE. A probe may win the
-        // open before the waiter does; the waiter then ends, and is started again.
-        pid_t pid = -1;
-        bool held = false;
-        for (int attempt = 0; attempt < 5 && !held; attempt++) {
-            pid = spawn_program(qm.bin("msgprobe"), waiter, qm.run_options(), "");
-            ASSERT_GT(pid, 0);
-            bool ended = false;
-            held = eventually([&] {
+        // The waiter is known to hold its open from the queue's status, which opens nothing:
+        // a probe tried meanwhile could take the exclusive open first and make the waiter fail.
+        pid_t pid = spawn_program(qm.bin("msgprobe"), waiter, qm.run_options(), "");
+        ASSERT_GT(pid, 0);
+        bool ended = false;
+        EXPECT_TRUE(eventually(
+            [&] {
                 ended = wait_program(pid, 1) != -1;
-                return ended || msgprobe(qm, probe).err.find("ReasonCd=2042") != std::string::npos;
-            }) && !ended;
-            if (!held && !ended) {
-                kill(pid, SIGKILL);
-                wait_program(pid, 0);
-            }
-        }
-        ASSERT_TRUE(held);
+                return ended || mqsc_out(qm, "DISPLAY QSTATUS(Q1) IPPROCS\n").find("IPPROCS(1)") != std::string::npos;
+            },
+            60s));
+        ASSERT_FALSE(ended) << "the waiter ended before it was killed";
+        // Held: a second exclusive open fails with MQRC_OBJECT_IN_USE.
+        RunResult held = msgprobe(qm, probe);
+        EXPECT_NE(held.err.find("ReasonCd=2042"), std::string::npos) << held.err;
         kill(pid, SIGKILL);
         wait_program(pid, 0);
         // Released: the open works and the get finds the queue empty, long before the minute.
@@ -100,7 +107,7 @@ TEST(Robust, KilledWaitingApplicationReleasesItsExclusiveOpenAtOnce)
                 r = msgprobe(qm, probe);
                 return r.status == 2;
             },
-            10s))
+            30s))
             << r.err;
         EXPECT_EQ(r.err, "no message available : Q1 CompCd=02 ReasonCd=2033\n");
     }

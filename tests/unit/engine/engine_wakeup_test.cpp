@@ -3,6 +3,7 @@
 // it, and a message is never left behind while a waiter could take it.
 #include "engine_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -255,15 +256,17 @@ TEST_F(Wakeup, AWaitEndingAsAMessageArrivesLeavesItToTheNextWaiter)
     MQHOBJ h1 = Open("WQ", MQOO_INPUT_SHARED, nullptr, first);
     MQHOBJ h2 = Open("WQ", MQOO_INPUT_SHARED, nullptr, second);
     MQHOBJ out = Open("WQ", MQOO_OUTPUT);
-    int tookIt = 0, leftIt = 0;
+    int tookIt = 0, leftIt = 0, late = 0;
     for (int i = 0; i < 120; i++) {
         SCOPED_TRACE(i);
         std::string got1, got2;
         MQLONG rc1 = MQRC_UNEXPECTED_ERROR, rc2 = MQRC_UNEXPECTED_ERROR;
+        std::atomic<bool> firstEnded{false};
         std::thread t1([&] {
             MQGMO gmo = {MQGMO_DEFAULT};
             gmo.WaitInterval = 40;
             rc1 = Get(h1, &got1, nullptr, MQGMO_WAIT, 100, first, &gmo);
+            firstEnded = true;
         });
         AwaitWaiting(1);
         std::thread t2([&] {
@@ -271,7 +274,24 @@ TEST_F(Wakeup, AWaitEndingAsAMessageArrivesLeavesItToTheNextWaiter)
             gmo.WaitInterval = 60000;
             rc2 = Get(h2, &got2, nullptr, MQGMO_WAIT, 100, second, &gmo);
         });
-        AwaitWaiting(2);
+        // A loaded machine may start the second waiter only after the first one's 40 ms have
+        // passed: then the two never wait together, and waiting for both would never end. Such
+        // a round tests nothing; it is ended with a message for the second waiter and run again
+        // (a bounded number of times).
+        while (qe_queue_waiting(mgr, "WQ") != 2 && !firstEnded.load()) std::this_thread::yield();
+        if (firstEnded.load() && qe_queue_waiting(mgr, "WQ") != 2) {
+            t1.join();
+            EXPECT_EQ(rc1, MQRC_NO_MSG_AVAILABLE);
+            AwaitWaiting(1);
+            EXPECT_EQ(Put(out, "release"), MQRC_NONE);
+            t2.join();
+            EXPECT_EQ(rc2, MQRC_NONE);
+            EXPECT_EQ(got2, "release");
+            ASSERT_EQ(Depth("WQ"), 0);
+            ASSERT_LT(++late, 1000) << "the second waiter never began before the first one's wait ended";
+            i--;
+            continue;
+        }
         // Odd rounds put in 100 us steps across the first waiter's 40 ms deadline, even rounds in
         // 2 ms steps from well before it to well after (a deadline this long is not passed
         // before the put only because a loaded machine was slow to start the second waiter).
@@ -288,7 +308,8 @@ TEST_F(Wakeup, AWaitEndingAsAMessageArrivesLeavesItToTheNextWaiter)
             EXPECT_EQ(rc1, MQRC_NO_MSG_AVAILABLE);
             leftIt++;
             // The second waiter is woken for the message, not after its own minute.
-            for (int spin = 0; spin < 20000 && Depth("WQ") != 0; spin++)
+            auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (Depth("WQ") != 0 && std::chrono::steady_clock::now() < bound)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             EXPECT_EQ(Depth("WQ"), 0) << "the message waits on the queue while a getter waits for it";
             if (Depth("WQ") != 0) Put(out, "release");  // lets the second waiter end
