@@ -3,6 +3,7 @@
 #pragma once
 #include "tests/support/qm_fixture.h"
 #include "tests/support/run_program.h"
+#include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -15,6 +16,15 @@ struct Qm {
     std::string name;
     int port = 0;
 };
+
+// Creates and starts a queue manager of that name listening on a free port.
+inline void create_and_start(Qm* qm, const std::string& name)
+{
+    qm->name = name;
+    qm->port = QmFixture::free_port();
+    ASSERT_EQ(qm->f.create(name, 0, qm->port), 0) << qm->f.error();
+    ASSERT_EQ(qm->f.start(), 0) << qm->f.error();
+}
 
 // Runs an MQSC script against qm; returns its output.
 inline std::string mqsc(Qm& qm, const std::string& script)
@@ -65,4 +75,11 @@ inline std::string chstatus(Qm& qm, const std::string& channel)
 inline bool no_status(Qm& qm, const std::string& channel)
 {
     return chstatus(qm, channel).find("No channel status matches " + channel + ".") != std::string::npos;
+}
+
+// The current depth of a local queue (-1 when it cannot be read).
+inline int depth(Qm& qm, const std::string& q)
+{
+    std::string v = attr(mqsc(qm, "DISPLAY QLOCAL(" + q + ") CURDEPTH\n"), "CURDEPTH");
+    return v.empty() ? -1 : std::stoi(v);
 }

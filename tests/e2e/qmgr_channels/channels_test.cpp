@@ -26,20 +26,6 @@
 
 namespace {
 
-void create_and_start(Qm* qm, const std::string& name)
-{
-    qm->name = name;
-    qm->port = QmFixture::free_port();
-    ASSERT_EQ(qm->f.create(name, 0, qm->port), 0) << qm->f.error();
-    ASSERT_EQ(qm->f.start(), 0) << qm->f.error();
-}
-
-int depth(Qm& qm, const std::string& q)
-{
-    std::string v = attr(mqsc(qm, "DISPLAY QLOCAL(" + q + ") CURDEPTH\n"), "CURDEPTH");
-    return v.empty() ? -1 : std::stoi(v);
-}
-
 // Whether q holds n messages and nothing uncommitted: what a channel moved there is committed.
 bool settled(Qm& qm, const std::string& q, int n)
 {

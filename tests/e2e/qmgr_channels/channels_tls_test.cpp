@@ -50,11 +50,6 @@ void create_and_start(Qm* qm, const std::string& name, const std::vector<PkiLabe
     ASSERT_EQ(qm->f.start(), 0) << qm->f.error();
 }
 
-std::string depth(Qm& qm, const std::string& q)
-{
-    return attr(mqsc(qm, "DISPLAY QSTATUS(" + q + ") CURDEPTH UNCOM\n"), "CURDEPTH");
-}
-
 // Whether a log has the text, waiting for it (for 15 s at most).
 bool log_has(Qm& qm, const std::string& text)
 {
@@ -133,7 +128,7 @@ TEST_F(ChannelsTls, PairsDeliverOverEachCipherSpecFamilyAndShowWhatTheyAgreed)
         RunResult put = probe(qa, {"-q", "TO.B", "-m", body, "MQPER_PERSISTENT"});
         ASSERT_EQ(put.status, 0) << put.err;
         mqsc(qa, "START CHANNEL(QA.QB)\n");
-        ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == "1"; }));
+        ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 1; }));
         std::string s = chstatus(qa, "QA.QB"), r = chstatus(qb, "QA.QB");
         EXPECT_EQ(attr(s, "STATUS"), "RUNNING");
         if (c.cipherSpec != nullptr) {
@@ -161,7 +156,7 @@ TEST_F(ChannelsTls, PairsDeliverOverEachCipherSpecFamilyAndShowWhatTheyAgreed)
     mqsc(qb, "ALTER CHANNEL(QA.QB) CHLTYPE(RCVR) SSLCIPH(ANY_TLS13) SSLCAUTH(OPTIONAL) CERTLABL(' ')\n");
     ASSERT_EQ(probe(qa, {"-q", "TO.B", "-m", "anonymous"}).status, 0);
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == "1"; }));
+    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 1; }));
     std::string r = chstatus(qb, "QA.QB");
     EXPECT_EQ(attr(r, "SECPROT"), "TLSV13");
     EXPECT_EQ(attr(r, "SSLPEER"), " ");  // blank, as MQSC shows an empty value
@@ -236,8 +231,8 @@ TEST_F(ChannelsTls, MismatchesEndTheChannelTheSenderRetriesAndBothLogsSayWhy)
         }
         EXPECT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "RETRYING"; }));
         // Nothing went through in clear or otherwise: the message waits on the transmission queue.
-        EXPECT_EQ(depth(qb, "APP.Q"), "0");
-        EXPECT_EQ(depth(qa, "QB"), "1");
+        EXPECT_EQ(depth(qb, "APP.Q"), 0);
+        EXPECT_EQ(depth(qa, "QB"), 1);
         mqsc(qa, "STOP CHANNEL(QA.QB)\n");
         ASSERT_TRUE(eventually([&] { return attr(chstatus(qa, "QA.QB"), "STATUS") == "STOPPED"; }));
         // Nor does a ping get through.
@@ -248,8 +243,8 @@ TEST_F(ChannelsTls, MismatchesEndTheChannelTheSenderRetriesAndBothLogsSayWhy)
              "ALTER QMGR CERTLABL('ibmwebspheremqqa')\n");
     mqsc(qb, "ALTER CHANNEL(QA.QB) CHLTYPE(RCVR) SSLCIPH(ANY_TLS12_OR_HIGHER)\nALTER QMGR CERTLABL('ibmwebspheremqqb')\n");
     mqsc(qa, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == "1"; }));
-    EXPECT_EQ(depth(qa, "QB"), "0");
+    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 1; }));
+    EXPECT_EQ(depth(qa, "QB"), 0);
     EXPECT_EQ(qa.f.log().find("Secret9"), std::string::npos);
     EXPECT_EQ(qb.f.log().find("Secret9"), std::string::npos);
 }
@@ -265,7 +260,7 @@ TEST_F(ChannelsTls, ARequesterPullsFromAServerOverTlsAndAPlainRequestIsRefused)
                  ")') SSLCIPH(ANY_TLS12_OR_HIGHER)\n");
     ASSERT_EQ(probe(qa, {"-q", "TO.B", "-m", "pulled", "MQPER_PERSISTENT"}).status, 0);
     mqsc(qb, "START CHANNEL(QA.QB)\n");
-    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == "1"; }));
+    ASSERT_TRUE(eventually([&] { return depth(qb, "APP.Q") == 1; }));
     std::string r = chstatus(qb, "QA.QB");
     EXPECT_EQ(attr(r, "SECPROT").rfind("TLSV1", 0), 0u) << r;
     EXPECT_EQ(attr(r, "SSLPEER"), "CN=QA,OU=QMGR,O=Stand-in") << r;
@@ -280,8 +275,8 @@ TEST_F(ChannelsTls, ARequesterPullsFromAServerOverTlsAndAPlainRequestIsRefused)
     mqsc(qb, "START CHANNEL(QA.QB)\n");
     EXPECT_TRUE(log_has(qa, "channel QA.QB: request refused: the channel requires TLS"));
     EXPECT_TRUE(log_has(qb, "request refused by the remote queue manager: the TLS settings do not match"));
-    EXPECT_EQ(depth(qa, "QB"), "1");
-    EXPECT_EQ(depth(qb, "APP.Q"), "0");
+    EXPECT_EQ(depth(qa, "QB"), 1);
+    EXPECT_EQ(depth(qb, "APP.Q"), 0);
 }
 
 }  // namespace
