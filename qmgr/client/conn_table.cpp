@@ -53,8 +53,10 @@ void cl_note_ending(ClConn* c, std::span<const uint8_t> payload)
     int32_t reconnect = 0, reason = MQRC_CONNECTION_BROKEN;
     wire_get_i32(&r, &reconnect);
     wire_get_i32(&r, &reason);
-    if (r.bad || reason <= 0)
+    if (r.bad)
         reconnect = 1, reason = MQRC_CONNECTION_BROKEN;  // unreadable: as an unexpected end
+    else if (reason != MQRC_CONNECTION_QUIESCING && reason != MQRC_Q_MGR_STOPPING)
+        reason = MQRC_CONNECTION_BROKEN;  // only a stop's reasons reach the application
     c->endReason = reason;
     c->endReconnect = reconnect != 0;
     c->endNotice = 1;
