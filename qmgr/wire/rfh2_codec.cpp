@@ -120,15 +120,28 @@ void wire_rfh2_build(const WireProps& props, MQLONG encoding, MQLONG ccsid, cons
         const char* dt = nullptr;
         for (const RfhType* t = RFH_TYPES; t->type; t++)
             if (t->type == p.type) dt = t->dt;
-        *body += "<" + elem;
+        // A dotted name is nested elements ("a.b.c": <a><b><c>), as the parser reads it back;
+        // an element name itself never holds a '.'. Empty parts of a name are passed over.
+        std::vector<std::string> path;
+        for (size_t at = 0; at <= elem.size();) {
+            size_t end = elem.find('.', at);
+            if (end == std::string::npos) end = elem.size();
+            if (end > at) path.push_back(elem.substr(at, end - at));
+            at = end + 1;
+        }
+        if (path.empty()) path.push_back("_");
+        const std::string& leaf = path.back();
+        for (size_t i = 0; i + 1 < path.size(); i++) *body += "<" + path[i] + ">";
+        *body += "<" + leaf;
         if (dt) *body += std::string(" dt='") + dt + "'";
         if (p.type == MQTYPE_NULL) {
-            *body += " xsi:nil='true'></" + elem + ">";
-            continue;
+            *body += " xsi:nil='true'></" + leaf + ">";
+        } else {
+            *body += ">";
+            prop_value_text(p, body);
+            *body += "</" + leaf + ">";
         }
-        *body += ">";
-        prop_value_text(p, body);
-        *body += "</" + elem + ">";
+        for (size_t i = path.size() - 1; i-- > 0;) *body += "</" + path[i] + ">";
     }
     size_t start = out->size();
     out->resize(start + sizeof(MQRFH2));

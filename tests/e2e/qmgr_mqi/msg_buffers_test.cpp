@@ -84,6 +84,9 @@ const std::vector<Prop>& sample_props()
         {"nothing", MQTYPE_NULL, {}},
         {"empty", MQTYPE_STRING, {}},
         {"jms.Dst", MQTYPE_STRING, text_of("queue:///Q1")},
+        // Dotted names are nested elements, in the usr folder and in a folder of their own.
+        {"order.line.qty", MQTYPE_INT32, bytes_of<int32_t>(3)},
+        {"ext.g.h", MQTYPE_INT64, bytes_of<int64_t>(-9)},
     };
     return props;
 }
