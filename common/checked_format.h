@@ -60,6 +60,19 @@ consteval ArgKind kind_of()
         return ARG_NONE;
 }
 
+// A field width or precision: '*' (taken from an int argument) or digits. Returns 1 for '*'.
+consteval int read_count(const char* text, std::size_t* i, ArgKind* kinds, int* count)
+{
+    if (text[*i] == '*') {
+        kinds[(*count)++] = ARG_INT;
+        (*i)++;
+        return 1;
+    }
+    while (text[*i] >= '0' && text[*i] <= '9')
+        (*i)++;
+    return 0;
+}
+
 // Reads the next conversion of text from *at (just past a '%'), advancing *at past it. Stores
 // the kinds it reads (a "*" width or precision first, then the value) in kinds[], their count
 // in *count. Returns 1, or 0 for a conversion this checker refuses.
@@ -70,24 +83,12 @@ consteval int read_conversion(const char* text, std::size_t* at, ArgKind* kinds,
     while (text[i] == '-' || text[i] == '+' || text[i] == ' ' || text[i] == '#' ||
            text[i] == '0' || text[i] == '\'')
         i++;
-    if (text[i] == '*') {
-        kinds[(*count)++] = ARG_INT;
-        i++;
-    } else {
-        while (text[i] >= '0' && text[i] <= '9')
-            i++;
-        if (text[i] == '$')
-            return 0;
-    }
+    // The field width; digits then '$' would be a positional argument, which is refused.
+    if (!read_count(text, &i, kinds, count) && text[i] == '$')
+        return 0;
     if (text[i] == '.') {
         i++;
-        if (text[i] == '*') {
-            kinds[(*count)++] = ARG_INT;
-            i++;
-        } else {
-            while (text[i] >= '0' && text[i] <= '9')
-                i++;
-        }
+        read_count(text, &i, kinds, count);  // the precision
     }
     // Length modifier: 0 none, 1 hh/h, 2 l, 3 ll, 4 z/j/t (long on this platform), 5 L.
     int length = 0;

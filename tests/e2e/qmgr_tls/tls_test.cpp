@@ -499,6 +499,17 @@ TEST_F(Tls, RefreshSecurityReadsTheRepositoryAgain)
 
 namespace {
 
+// Starts QM1 on a free port; opts runs the setup script with this build's programs on PATH.
+void start_for_setup_script(QmFixture* qm, int* port, RunOptions* opts)
+{
+    *port = QmFixture::free_port();
+    ASSERT_EQ(qm->create("QM1", 0, *port), 0) << qm->error();
+    ASSERT_EQ(qm->start(), 0) << qm->error();
+    *opts = qm->run_options();
+    const char* path = getenv("PATH");
+    opts->env.push_back(std::string("PATH=") + MQ_TEST_BIN_DIR + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+}
+
 TEST(TlsSetupScript, MakesBothRepositoriesAndAChannelThatWorks)
 {
     struct Case {
@@ -513,12 +524,9 @@ TEST(TlsSetupScript, MakesBothRepositoriesAndAChannelThatWorks)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + c.cipherSpec);
         QmFixture qm;
-        int port = QmFixture::free_port();
-        ASSERT_EQ(qm.create("QM1", 0, port), 0) << qm.error();
-        ASSERT_EQ(qm.start(), 0) << qm.error();
-        RunOptions opts = qm.run_options();
-        const char* path = getenv("PATH");
-        opts.env.push_back(std::string("PATH=") + MQ_TEST_BIN_DIR + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+        int port = 0;
+        RunOptions opts;
+        ASSERT_NO_FATAL_FAILURE(start_for_setup_script(&qm, &port, &opts));
         const std::string dir = qm.home() + "/tls";
         std::vector<std::string> args = {"QM1", dir};
         if (*c.option != '\0')
@@ -553,12 +561,9 @@ TEST(TlsSetupScript, MakesBothRepositoriesAndAChannelThatWorks)
     }
     // An ECDSA CipherSpec cannot be had from RSA certificates: the handshake fails.
     QmFixture qm;
-    int port = QmFixture::free_port();
-    ASSERT_EQ(qm.create("QM1", 0, port), 0) << qm.error();
-    ASSERT_EQ(qm.start(), 0) << qm.error();
-    RunOptions opts = qm.run_options();
-    const char* path = getenv("PATH");
-    opts.env.push_back(std::string("PATH=") + MQ_TEST_BIN_DIR + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    int port = 0;
+    RunOptions opts;
+    ASSERT_NO_FATAL_FAILURE(start_for_setup_script(&qm, &port, &opts));
     const std::string dir = qm.home() + "/tls";
     RunResult r;
     ASSERT_EQ(run_program(std::string(MQ_TEST_SOURCE_DIR) + "/scripts/tls-setup.sh", {"QM1", dir}, opts, &r), 0);
